@@ -1,0 +1,215 @@
+#include "app/Main.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScreen>
+
+#include <exception>
+#include <initializer_list>
+
+#include "app/caption_fit.h"
+
+namespace skarvo {
+namespace {
+
+// A control's name and place; for a group box's child, relative to the area
+// inside the frame and below the caption, which the style and font decide.
+struct Placement {
+    QWidget* Control;
+    const char* Name;
+    const QGroupBox* Box;
+    QRect Rect;
+};
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+    BuildLayout();
+    for (QRadioButton* button : {&BitmaskButton, &AlphaButton, &SolidButton}) {
+        connect(button, &QRadioButton::clicked, this, &TForm1::MaskChange);
+        button->installEventFilter(this);
+    }
+    connect(&ConvertButton, &QPushButton::clicked, this, &TForm1::ConvertButtonClick);
+    connect(&DirTree, &FolderTree::FolderSelected, this, &TForm1::DirTreeChange);
+    connect(&Files, &FileList::SelectionStateChanged, this, &TForm1::FilesSelectItem);
+    FormCreate();
+}
+
+TForm1::~TForm1() {
+    FormDestroy();
+}
+
+void TForm1::BuildLayout() {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(tr("Skarvo sprite converter v1.05"));
+    setFixedSize(992, 368);
+    Panel1.setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel1.setLineWidth(1);
+    BinaryButton.setChecked(true);
+    Mode32Button.setChecked(true);
+    AlphaButton.setChecked(true);
+    RLECheck.setChecked(true);
+
+    const Placement placements[] = {
+        {&DirTree, "DirTree", nullptr, {8, 8, 288, 271}},
+        {&Files, "Files", nullptr, {304, 8, 400, 271}},
+        {&Panel1, "Panel1", nullptr, {712, 8, 272, 271}},
+        {&Img, "Img", nullptr, {1, 1, 270, 269}},
+        {&GroupBox2, "GroupBox2", nullptr, {8, 282, 105, 80}},
+        {&AssemblyButton, "AssemblyButton", &GroupBox2, {6, 2, 71, 19}},
+        {&BinaryButton, "BinaryButton", &GroupBox2, {6, 20, 53, 19}},
+        {&SepBox, "SepBox", &GroupBox2, {6, 38, 78, 19}},
+        {&GroupBox1, "GroupBox1", nullptr, {120, 282, 161, 80}},
+        {&Mode16Button, "Mode16Button", &GroupBox1, {6, 2, 139, 19}},
+        {&Mode32Button, "Mode32Button", &GroupBox1, {6, 20, 133, 19}},
+        {&Mode64Button, "Mode64Button", &GroupBox1, {6, 38, 131, 19}},
+        {&GroupBox3, "GroupBox3", nullptr, {288, 282, 97, 80}},
+        {&BitmaskButton, "BitmaskButton", &GroupBox3, {6, 2, 62, 19}},
+        {&AlphaButton, "AlphaButton", &GroupBox3, {6, 20, 51, 19}},
+        {&SolidButton, "SolidButton", &GroupBox3, {6, 38, 46, 19}},
+        {&GroupBox5, "GroupBox5", nullptr, {392, 282, 145, 80}},
+        {&RLECheck, "RLECheck", &GroupBox5, {6, 2, 110, 19}},
+        {&ShadowCheck, "ShadowCheck", &GroupBox5, {6, 20, 86, 19}},
+        {&GroupBox4, "GroupBox4", nullptr, {544, 282, 336, 80}},
+        {&Label5, "Label5", &GroupBox4, {8, 4, 196, 15}},
+        {&NameEdit, "NameEdit", &GroupBox4, {213, 0, 113, 23}},
+        {&Label6, "Label6", &GroupBox4, {8, 32, 102, 15}},
+        {&XOEdit, "XOEdit", &GroupBox4, {213, 29, 49, 23}},
+        {&YOEdit, "YOEdit", &GroupBox4, {277, 29, 49, 23}},
+        {&ConvertButton, "ConvertButton", nullptr, {888, 337, 96, 25}},
+    };
+    for (const Placement& placement : placements) {
+        placement.Control->setObjectName(QString::fromLatin1(placement.Name));
+        placement.Control->resize(placement.Rect.size());
+    }
+    // The font decides where a group box's inner area starts, so the
+    // children are placed once it is settled.
+    FitCaptions(*this);
+    for (const Placement& placement : placements) {
+        const QPoint origin = placement.Box != nullptr ? placement.Box->contentsRect().topLeft() : QPoint();
+        placement.Control->setGeometry(placement.Rect.translated(origin));
+    }
+
+    // Tab order: window level Convert, Output format, Mask, Sprite data,
+    // preview, Extras, Colour mode, folder tree, file list; inside each group
+    // box top to bottom.
+    const std::initializer_list<QWidget*> tabOrder = {
+        &ConvertButton, &AssemblyButton, &BinaryButton, &SepBox,
+        &BitmaskButton, &AlphaButton, &SolidButton, &NameEdit,
+        &XOEdit, &YOEdit, &RLECheck, &ShadowCheck,
+        &Mode16Button, &Mode32Button, &Mode64Button, &DirTree,
+        &Files};
+    QWidget* previous = nullptr;
+    for (QWidget* next : tabOrder) {
+        if (previous != nullptr) {
+            setTabOrder(previous, next);
+        }
+        previous = next;
+    }
+}
+
+void TForm1::FormCreate() {
+    PreviewPicture = std::make_unique<Picture>();
+}
+
+void TForm1::FormDestroy() {
+    PreviewPicture.reset();
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    if (!centred_) {
+        centred_ = true;
+        if (const QScreen* desktop = screen()) {
+            move(desktop->availableGeometry().center() - rect().center());
+        }
+    }
+    QWidget::showEvent(event);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    const bool maskButton = watched == &BitmaskButton || watched == &AlphaButton || watched == &SolidButton;
+    if (maskButton && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        MaskChange();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// The check mark of ShadowCheck is left alone: it counts again once Alpha is
+// chosen again.
+void TForm1::MaskChange() {
+    ShadowCheck.setEnabled(AlphaButton.isChecked());
+}
+
+ConversionSettings TForm1::TakeSettings() const {
+    ConversionSettings settings;
+    settings.ColourChoice = Mode16Button.isChecked()   ? ColourMode::Mode16
+                            : Mode32Button.isChecked() ? ColourMode::Mode32
+                                                       : ColourMode::Mode64;
+    settings.MaskChoice = BitmaskButton.isChecked() ? MaskType::Bitmask
+                          : AlphaButton.isChecked() ? MaskType::Alpha
+                                                    : MaskType::Solid;
+    settings.BinaryOutput = BinaryButton.isChecked();
+    settings.UnderscoreSeparator = SepBox.isChecked();
+    settings.RLECompression = RLECheck.isChecked();
+    settings.ShadowEnabled = ShadowCheck.isEnabled() && ShadowCheck.isChecked();
+    settings.SpriteName = NameEdit.text().toStdString();
+    settings.XOriginText = XOEdit.text().toStdString();
+    settings.YOriginText = YOEdit.text().toStdString();
+    return settings;
+}
+
+// Every selected row with the same settings, in list order. A file that fails
+// is noted and skipped; the batch goes on.
+void TForm1::ConvertButtonClick() {
+    const ConversionSettings settings = TakeSettings();
+    std::vector<ConversionFailure> failures;
+    const int rows = Files.topLevelItemCount();
+    for (int row = 0; row < rows; ++row) {
+        const QTreeWidgetItem* item = Files.topLevelItem(row);
+        if (!item->isSelected()) {
+            continue;
+        }
+        const std::string path = Files.PathOf(item);
+        try {
+            ConvertFile(path, settings);
+        } catch (const std::exception& error) {
+            failures.push_back({path, error.what()});
+        } catch (...) {
+            failures.push_back({path, "unknown error"});
+        }
+    }
+    lastFailures_ = std::move(failures);
+}
+
+void TForm1::DirTreeChange(const std::string& folder) {
+    try {
+        Files.SetFolder(folder);
+    } catch (const std::exception& error) {
+        QMessageBox::critical(this, QGuiApplication::applicationDisplayName(),
+                              QString::fromStdString(error.what()));
+    }
+}
+
+// Draws the newly selected file unscaled and centred over white. A file that
+// does not load leaves the area white and the previous picture in place.
+void TForm1::FilesSelectItem(QTreeWidgetItem* item, bool selected) {
+    if (!selected) {
+        return;
+    }
+    try {
+        QImage& surface = Img.Surface();
+        QPainter painter(&surface);
+        painter.fillRect(surface.rect(), Qt::white);
+        PreviewPicture->LoadFromFile(Files.PathOf(item));
+        // Integer division truncates toward zero, as the centring wants.
+        PreviewPicture->Draw(painter, (Img.width() - PreviewPicture->Width()) / 2,
+                             (Img.height() - PreviewPicture->Height()) / 2);
+    } catch (...) {
+        // The preview is for looking only; whatever was drawn stays.
+    }
+    Img.update();
+}
+
+}  // namespace skarvo

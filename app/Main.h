@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/file_list.h"
+#include "app/folder_tree.h"
+#include "app/image_view.h"
+#include "app/picture.h"
+#include "conversion/conversion_job.h"
+
+namespace skarvo {
+
+// One file of a batch that could not be converted.
+struct ConversionFailure {
+    std::string Path;
+    std::string Message;
+};
+
+// The program's only window: folder tree, file list, preview, the option
+// controls and Convert. The controls are declared parents first, so each is
+// built after, and destroyed before, the widget that holds it.
+class TForm1 : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The options as the controls stand now.
+    ConversionSettings TakeSettings() const;
+    // The files that the last Convert could not convert, in list order.
+    const std::vector<ConversionFailure>& LastFailures() const { return lastFailures_; }
+
+    FolderTree DirTree{this};
+    FileList Files{this};
+    QFrame Panel1{this};
+    ImageView Img{&Panel1};
+    QGroupBox GroupBox2{tr("Output format"), this};
+    QRadioButton AssemblyButton{tr("Assembly"), &GroupBox2};
+    QRadioButton BinaryButton{tr("Binary"), &GroupBox2};
+    QCheckBox SepBox{tr("\"_\" Ext.sep."), &GroupBox2};
+    QGroupBox GroupBox1{tr("Colour mode"), this};
+    QRadioButton Mode16Button{tr("Mode 16 (8 bit Aurora)"), &GroupBox1};
+    QRadioButton Mode32Button{tr("Mode 32 (16 bit Kelbo)"), &GroupBox1};
+    QRadioButton Mode64Button{tr("Mode 64 (32 bit RGB)"), &GroupBox1};
+    QGroupBox GroupBox3{tr("Mask"), this};
+    QRadioButton BitmaskButton{tr("Bitmask"), &GroupBox3};
+    QRadioButton AlphaButton{tr("Alpha"), &GroupBox3};
+    QRadioButton SolidButton{tr("Solid"), &GroupBox3};
+    QGroupBox GroupBox5{tr("Extras"), this};
+    QCheckBox RLECheck{tr("RLE compression"), &GroupBox5};
+    QCheckBox ShadowCheck{tr("Add shadow"), &GroupBox5};
+    QGroupBox GroupBox4{tr("Sprite data"), this};
+    QLabel Label5{tr("Name (ASM only, blank for filename)"), &GroupBox4};
+    QLineEdit NameEdit{&GroupBox4};
+    QLabel Label6{tr("Origin (-1 = center)"), &GroupBox4};
+    QLineEdit XOEdit{QStringLiteral("0"), &GroupBox4};
+    QLineEdit YOEdit{QStringLiteral("0"), &GroupBox4};
+    QPushButton ConvertButton{tr("Convert"), this};
+    // The last picture that the preview loaded; lives from FormCreate to FormDestroy.
+    std::unique_ptr<Picture> PreviewPicture;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void BuildLayout();
+    void FormCreate();
+    void FormDestroy();
+    void DirTreeChange(const std::string& folder);
+    void FilesSelectItem(QTreeWidgetItem* item, bool selected);
+    void MaskChange();
+    void ConvertButtonClick();
+
+    std::vector<ConversionFailure> lastFailures_;
+    bool centred_ = false;
+};
+
+}  // namespace skarvo

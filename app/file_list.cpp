@@ -1,0 +1,105 @@
+#include "app/file_list.h"
+
+#include <QFileIconProvider>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLocale>
+
+#include <algorithm>
+#include <vector>
+
+#include "app/file_mask.h"
+#include "app/folder_entries.h"
+
+namespace skarvo {
+namespace {
+
+enum Column { NameColumn, SizeColumn };
+
+bool IsBlank(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
+}
+
+std::vector<int> RowsOf(const QItemSelection& selection) {
+    std::vector<int> rows;
+    for (const QModelIndex& index : selection.indexes()) {
+        if (index.column() == NameColumn) {
+            rows.push_back(index.row());
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+}  // namespace
+
+FileList::FileList(QWidget* parent) : QTreeWidget(parent) {
+    setColumnCount(2);
+    setHeaderLabels({tr("Name"), tr("Size")});
+    header()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
+    header()->setSectionResizeMode(SizeColumn, QHeaderView::ResizeToContents);
+    header()->setStretchLastSection(false);
+    header()->setSectionsClickable(false);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setSortingEnabled(false);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &FileList::ReportSelectionChanges);
+}
+
+void FileList::SetFolder(const std::string& folder) {
+    if (folder == folder_) {
+        return;
+    }
+    std::vector<FolderEntry> entries;
+    if (!IsBlank(folder)) {
+        entries = ReadFolderEntries(folder);
+    }
+    folder_ = folder;
+    clear();
+    const QIcon icon = QFileIconProvider().icon(QFileIconProvider::File);
+    const QLocale locale;
+    for (const FolderEntry& entry : entries) {
+        const QString name = QString::fromStdString(entry.Name);
+        if (entry.IsFolder || !MatchesFileMask(name, QString::fromLatin1(Mask))) {
+            continue;
+        }
+        auto row = std::make_unique<QTreeWidgetItem>(QStringList{
+            name, locale.formattedDataSize(static_cast<qint64>(entry.Size))});
+        row->setIcon(NameColumn, icon);
+        row->setTextAlignment(SizeColumn, Qt::AlignRight | Qt::AlignVCenter);
+        addTopLevelItem(row.release());
+    }
+}
+
+std::string FileList::PathOf(const QTreeWidgetItem* item) const {
+    std::string path = folder_;
+    if (path.empty() || path.back() != '/') {
+        path += '/';
+    }
+    return path + item->text(NameColumn).toStdString();
+}
+
+// Unselected rows are reported before selected ones, each in row order: a
+// click that moves the selection first lets the old row go, and the last
+// report of a change is always the row that became selected.
+void FileList::ReportSelectionChanges(const QItemSelection& selected,
+                                      const QItemSelection& deselected) {
+    for (const int row : RowsOf(deselected)) {
+        if (QTreeWidgetItem* item = topLevelItem(row)) {
+            emit SelectionStateChanged(item, false);
+        }
+    }
+    for (const int row : RowsOf(selected)) {
+        if (QTreeWidgetItem* item = topLevelItem(row)) {
+            emit SelectionStateChanged(item, true);
+        }
+    }
+}
+
+}  // namespace skarvo

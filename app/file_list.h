@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QItemSelection>
+#include <QTreeWidget>
+
+#include <string>
+
+namespace skarvo {
+
+// The image files of one folder (its current folder), in the file system's
+// order. Several rows can be selected; every change of a row's selection
+// state is reported on its own by SelectionStateChanged.
+class FileList : public QTreeWidget {
+    Q_OBJECT
+
+public:
+    static constexpr const char* Mask = "*.png;*.jpg;*.jpeg;*.bmp";
+
+    explicit FileList(QWidget* parent);
+
+    const std::string& Folder() const { return folder_; }
+    // Reads folder and, if it can be read, makes it the current folder and
+    // lists its matching files, dropping the selection. Throws, leaving the
+    // list as it was, when it cannot. Does nothing for the current folder.
+    void SetFolder(const std::string& folder);
+    // The current folder joined with the row's caption.
+    std::string PathOf(const QTreeWidgetItem* item) const;
+
+signals:
+    void SelectionStateChanged(QTreeWidgetItem* item, bool selected);
+
+private:
+    void ReportSelectionChanges(const QItemSelection& selected, const QItemSelection& deselected);
+
+    std::string folder_;
+};
+
+}  // namespace skarvo

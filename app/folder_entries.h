@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace skarvo {
+
+struct FolderEntry {
+    std::string Name;
+    bool IsFolder = false;
+    std::uintmax_t Size = 0;
+};
+
+// The entries of a folder in the order the file system enumerates them,
+// unsorted, without ".", ".." and hidden entries. Throws std::runtime_error
+// naming the folder when it cannot be read.
+std::vector<FolderEntry> ReadFolderEntries(const std::string& folder);
+
+}  // namespace skarvo

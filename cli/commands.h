@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace skarvo::cli {
+
+// Exit statuses of every subcommand.
+inline constexpr int ExitSuccess = 0;
+inline constexpr int ExitFailure = 1;  // at least one file failed; the others were handled
+inline constexpr int ExitUsage = 2;    // bad arguments; nothing was done
+
+// Each subcommand receives the arguments after its own name.
+int RunConvert(const std::vector<std::string>& args);
+int RunInfo(const std::vector<std::string>& args);
+int RunDecode(const std::vector<std::string>& args);
+
+}  // namespace skarvo::cli

@@ -1,0 +1,47 @@
+// skarvo-sprite: the converter for scripted builds, without the window.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+
+namespace {
+
+constexpr const char* Usage =
+    "Usage: skarvo-sprite COMMAND [OPTIONS] FILE...\n"
+    "\n"
+    "Converts PNG, JPEG and BMP images into Skarvo sprites and reads sprites back.\n"
+    "\n"
+    "Commands:\n"
+    "  convert   convert images into binary sprite files or assembler source\n"
+    "  info      describe binary sprite files\n"
+    "  decode    turn binary sprite files back into PNG images\n"
+    "\n"
+    "Run 'skarvo-sprite COMMAND --help' for a command's options.\n"
+    "Options: --help, --version\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace skarvo::cli;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) {
+        std::cerr << Usage;
+        return ExitUsage;
+    }
+    const std::string command = args.front();
+    args.erase(args.begin());
+    if (command == "--help" || command == "-h") {
+        std::cout << Usage;
+        return ExitSuccess;
+    }
+    if (command == "--version") {
+        std::cout << "skarvo-sprite 1.05\n";
+        return ExitSuccess;
+    }
+    if (command == "convert") return RunConvert(args);
+    if (command == "info") return RunInfo(args);
+    if (command == "decode") return RunDecode(args);
+    std::cerr << "skarvo-sprite: unknown command '" << command << "'\n" << Usage;
+    return ExitUsage;
+}

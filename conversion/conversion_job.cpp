@@ -1,0 +1,36 @@
+#include "conversion/conversion_job.h"
+
+#include "conversion/conversion_error.h"
+#include "conversion/lower_case_utf8.h"
+#include "conversion/path_names.h"
+#include "conversion/sprite_builder.h"
+#include "image/load_rgba_image.h"
+#include "output/output_file.h"
+#include "output/sprite_writer.h"
+
+namespace skarvo {
+
+std::string OutputPathFor(const std::string& inputPath, const ConversionSettings& settings) {
+    return StripExtension(inputPath) + (settings.UnderscoreSeparator ? "_" : ".") +
+           (settings.BinaryOutput ? "spr" : "asm");
+}
+
+void ConvertFile(const std::string& inputPath, const ConversionSettings& settings) {
+    RgbaImage image = LoadRgbaImage(inputPath);
+    Sprite sprite;
+    try {
+        sprite = BuildSprite(std::move(image), settings);
+    } catch (const ConversionError& error) {
+        throw ConversionError(inputPath + ": " + error.what());
+    }
+
+    const std::string baseName = FileNamePart(StripExtension(inputPath));
+    const std::string labelName = settings.SpriteName.empty() ? LowerCaseUtf8(baseName) : settings.SpriteName;
+
+    OutputFile file(OutputPathFor(inputPath, settings));
+    OutputStream stream(file);
+    WriteSprite(stream, sprite, labelName, settings.BinaryOutput);
+    file.Close();
+}
+
+}  // namespace skarvo

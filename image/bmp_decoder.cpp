@@ -1,0 +1,376 @@
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "image/decoders.h"
+
+// Our own BMP reader: the file is in memory, and every read below is checked
+// against its size first, whatever the headers claim.
+namespace skarvo {
+
+namespace {
+
+constexpr std::size_t kFileHeaderSize = 14;
+constexpr uint32_t kCoreHeaderSize = 12;
+
+enum Compression : uint32_t {
+    kUncompressed = 0,
+    kRle8 = 1,
+    kRle4 = 2,
+    kBitFields = 3,
+    kAlphaBitFields = 6,
+};
+
+uint16_t ReadLittleEndian16(const uint8_t* bytes) {
+    return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+}
+
+uint32_t ReadLittleEndian32(const uint8_t* bytes) {
+    return uint32_t{bytes[0]} | (uint32_t{bytes[1]} << 8) | (uint32_t{bytes[2]} << 16) | (uint32_t{bytes[3]} << 24);
+}
+
+// One channel of a bit-field pixel: cut out by its mask and shifted so that
+// the mask's highest bit lands on bit 7. Narrower channels keep zeros below,
+// wider ones keep their top 8 bits.
+struct BitField {
+    uint32_t mask = 0;
+    int shift = 0;  // right shift; negative shifts left
+
+    explicit BitField(uint32_t channelMask = 0) : mask(channelMask) {
+        if (mask != 0) {
+            shift = (31 - std::countl_zero(mask)) - 7;
+        }
+    }
+    uint8_t Extract(uint32_t pixel) const {
+        const uint32_t value = pixel & mask;
+        return static_cast<uint8_t>(shift >= 0 ? value >> shift : value << -shift);
+    }
+};
+
+struct Palette {
+    std::array<std::array<uint8_t, 4>, 256> rgba{};
+    uint32_t size = 0;
+};
+
+struct BmpLayout {
+    int32_t width = 0;
+    int32_t height = 0;
+    bool topDown = false;
+    uint32_t bitCount = 0;
+    uint32_t compression = kUncompressed;
+    std::size_t pixelOffset = 0;
+    std::array<BitField, 3> fields;  // red, green, blue
+    Palette palette;
+};
+
+std::string CompressionName(uint32_t compression) {
+    switch (compression) {
+        case kRle8: return "RLE8";
+        case kRle4: return "RLE4";
+        case kBitFields:
+        case kAlphaBitFields: return "bit fields";
+        default: return "method " + std::to_string(compression);
+    }
+}
+
+BmpLayout ReadLayout(const std::string& path, std::span<const uint8_t> file) {
+    if (file.size() < kFileHeaderSize + 4 || file[0] != 'B' || file[1] != 'M') {
+        throw DecodeError(path, "not a BMP file");
+    }
+    BmpLayout layout;
+    const uint32_t pixelOffset = ReadLittleEndian32(&file[10]);
+    const uint32_t headerSize = ReadLittleEndian32(&file[14]);
+    if (headerSize != kCoreHeaderSize && headerSize != 40 && headerSize != 52 && headerSize != 56 &&
+        headerSize != 108 && headerSize != 124) {
+        throw DecodeError(path, "unsupported BMP header of " + std::to_string(headerSize) + " bytes");
+    }
+    if (file.size() - kFileHeaderSize < headerSize) {
+        throw DecodeError(path, "BMP header extends past the end of the file (truncated)");
+    }
+    const uint8_t* header = &file[kFileHeaderSize];
+    std::size_t tablesStart = kFileHeaderSize + headerSize;
+    uint32_t colourCount = 0;
+    std::size_t entrySize = 4;
+    if (headerSize == kCoreHeaderSize) {
+        layout.width = ReadLittleEndian16(header + 4);
+        layout.height = ReadLittleEndian16(header + 6);
+        layout.bitCount = ReadLittleEndian16(header + 10);
+        entrySize = 3;
+    } else {
+        layout.width = static_cast<int32_t>(ReadLittleEndian32(header + 4));
+        const int32_t height = static_cast<int32_t>(ReadLittleEndian32(header + 8));
+        layout.bitCount = ReadLittleEndian16(header + 14);
+        layout.compression = ReadLittleEndian32(header + 16);
+        colourCount = ReadLittleEndian32(header + 32);
+        if (layout.width < 0) {
+            throw DecodeError(path, "negative BMP width " + std::to_string(layout.width));
+        }
+        if (height == INT32_MIN) {
+            throw DecodeError(path, "invalid BMP height " + std::to_string(height));
+        }
+        layout.topDown = height < 0;
+        layout.height = height < 0 ? -height : height;
+    }
+
+    const uint32_t bits = layout.bitCount;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
+        throw DecodeError(path, "unsupported BMP with " + std::to_string(bits) + " bits per pixel");
+    }
+    switch (layout.compression) {
+        case kUncompressed:
+            break;
+        case kRle8:
+        case kRle4:
+            if (bits != (layout.compression == kRle8 ? 8u : 4u)) {
+                throw DecodeError(path, CompressionName(layout.compression) + " compression does not fit " +
+                                            std::to_string(bits) + " bits per pixel");
+            }
+            // Run-length data is always stored bottom-up.
+            if (layout.topDown) {
+                throw DecodeError(path, "compressed BMP stored top-down");
+            }
+            break;
+        case kBitFields:
+        case kAlphaBitFields: {
+            if (bits != 16 && bits != 32) {
+                throw DecodeError(path, "bit fields do not fit " + std::to_string(bits) + " bits per pixel");
+            }
+            // The masks sit in the larger headers, or just after the 40-byte one.
+            // An alpha mask, where present, is not used.
+            std::size_t masksAt = kFileHeaderSize + 40;
+            if (headerSize == 40) {
+                tablesStart += layout.compression == kAlphaBitFields ? 16 : 12;
+                if (tablesStart > file.size()) {
+                    throw DecodeError(path, "BMP bit fields extend past the end of the file (truncated)");
+                }
+            }
+            for (std::size_t channel = 0; channel < 3; ++channel) {
+                layout.fields[channel] = BitField(ReadLittleEndian32(&file[masksAt + 4 * channel]));
+            }
+            break;
+        }
+        default:
+            throw DecodeError(path, "unsupported BMP compression " + CompressionName(layout.compression));
+    }
+
+    if (bits <= 8) {
+        // Entries beyond 2^bits cannot be indexed; a count of 0 means all of them.
+        const uint32_t fullSize = 1u << bits;
+        layout.palette.size = colourCount == 0 || colourCount > fullSize ? fullSize : colourCount;
+        const std::size_t paletteEnd = tablesStart + layout.palette.size * entrySize;
+        if (paletteEnd > file.size()) {
+            throw DecodeError(path, "BMP palette extends past the end of the file (truncated)");
+        }
+        if (paletteEnd > pixelOffset) {
+            throw DecodeError(path, "BMP palette of " + std::to_string(layout.palette.size) +
+                                        " entries overlaps the pixel data at byte " + std::to_string(pixelOffset));
+        }
+        for (uint32_t i = 0; i < layout.palette.size; ++i) {
+            const uint8_t* entry = &file[tablesStart + i * entrySize];
+            const uint8_t unused = entrySize == 4 ? entry[3] : 0;
+            layout.palette.rgba[i] = {entry[2], entry[1], entry[0], static_cast<uint8_t>(255 - unused)};
+        }
+    }
+    if (pixelOffset < tablesStart) {
+        throw DecodeError(path, "BMP pixel data offset " + std::to_string(pixelOffset) + " lies inside the headers");
+    }
+    if (pixelOffset > file.size()) {
+        throw DecodeError(path, "BMP pixel data offset " + std::to_string(pixelOffset) +
+                                    " lies past the end of the file (truncated)");
+    }
+    layout.pixelOffset = pixelOffset;
+    return layout;
+}
+
+[[noreturn]] void ThrowIndexOutside(const std::string& path, unsigned index, const Palette& palette, int32_t row) {
+    throw DecodeError(path, "palette index " + std::to_string(index) + " outside a palette of " +
+                                std::to_string(palette.size) + " entries (row " + std::to_string(row) + ")");
+}
+
+// Rows of 1, 4 or 8 bits per pixel; the most significant bits come first.
+void DecodePaletteRow(const std::string& path, const uint8_t* source, uint8_t* out, const BmpLayout& layout,
+                      int32_t row) {
+    const uint32_t bits = layout.bitCount;
+    const unsigned mask = (1u << bits) - 1;
+    const Palette& palette = layout.palette;
+    for (int32_t x = 0; x < layout.width; ++x, out += 4) {
+        const std::size_t bitPos = static_cast<std::size_t>(x) * bits;
+        const unsigned index = (source[bitPos / 8] >> (8 - bits - bitPos % 8)) & mask;
+        if (index >= palette.size) {
+            ThrowIndexOutside(path, index, palette, row);
+        }
+        std::memcpy(out, palette.rgba[index].data(), 4);
+    }
+}
+
+void DecodeDirectRow(const uint8_t* source, uint8_t* out, const BmpLayout& layout) {
+    const int32_t width = layout.width;
+    const bool bitFields = layout.compression == kBitFields || layout.compression == kAlphaBitFields;
+    const auto& fields = layout.fields;
+    switch (layout.bitCount) {
+        case 16:
+            for (int32_t x = 0; x < width; ++x, source += 2, out += 4) {
+                const uint32_t pixel = ReadLittleEndian16(source);
+                if (bitFields) {
+                    out[0] = fields[0].Extract(pixel);
+                    out[1] = fields[1].Extract(pixel);
+                    out[2] = fields[2].Extract(pixel);
+                } else {
+                    // 5 bits each, every value v giving v × 8.
+                    out[0] = static_cast<uint8_t>(((pixel >> 10) & 31) * 8);
+                    out[1] = static_cast<uint8_t>(((pixel >> 5) & 31) * 8);
+                    out[2] = static_cast<uint8_t>((pixel & 31) * 8);
+                }
+                out[3] = 255;
+            }
+            break;
+        case 24:
+            for (int32_t x = 0; x < width; ++x, source += 3, out += 4) {
+                out[0] = source[2];
+                out[1] = source[1];
+                out[2] = source[0];
+                out[3] = 255;
+            }
+            break;
+        case 32:
+            for (int32_t x = 0; x < width; ++x, source += 4, out += 4) {
+                if (bitFields) {
+                    const uint32_t pixel = ReadLittleEndian32(source);
+                    out[0] = fields[0].Extract(pixel);
+                    out[1] = fields[1].Extract(pixel);
+                    out[2] = fields[2].Extract(pixel);
+                    out[3] = 255;
+                } else {
+                    out[0] = source[2];
+                    out[1] = source[1];
+                    out[2] = source[0];
+                    out[3] = static_cast<uint8_t>(255 - source[3]);
+                }
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+RgbaImage DecodeUncompressed(const std::string& path, std::span<const uint8_t> file, const BmpLayout& layout) {
+    // Rows are padded to 4 bytes; the last row's padding may be missing.
+    const uint64_t rowBits = uint64_t{static_cast<uint32_t>(layout.width)} * layout.bitCount;
+    const uint64_t stride = (rowBits + 31) / 32 * 4;
+    const uint64_t height = static_cast<uint32_t>(layout.height);
+    const uint64_t needed = height == 0 ? 0 : (height - 1) * stride + (rowBits + 7) / 8;
+    if (needed > file.size() - layout.pixelOffset) {
+        throw DecodeError(path, "BMP pixel data extends past the end of the file (truncated)");
+    }
+
+    RgbaImage image(layout.width, layout.height);
+    for (int32_t fileRow = 0; fileRow < layout.height; ++fileRow) {
+        const int32_t row = layout.topDown ? fileRow : layout.height - 1 - fileRow;
+        const uint8_t* source = file.data() + layout.pixelOffset + static_cast<std::size_t>(fileRow) * stride;
+        if (layout.bitCount <= 8) {
+            DecodePaletteRow(path, source, image.Row(row), layout, row);
+        } else {
+            DecodeDirectRow(source, image.Row(row), layout);
+        }
+    }
+    return image;
+}
+
+// RLE4 and RLE8. Pixels that the data never reaches (skipped by a delta, an
+// end of line or the end of the bitmap) stay transparent black.
+RgbaImage DecodeRunLength(const std::string& path, std::span<const uint8_t> file, const BmpLayout& layout) {
+    const bool fourBits = layout.compression == kRle4;
+    const int64_t width = layout.width;
+    const int64_t height = layout.height;
+    const Palette& palette = layout.palette;
+
+    RgbaImage image(layout.width, layout.height);
+    std::memset(image.Data(), 0, image.ByteCount());
+
+    std::size_t pos = layout.pixelOffset;
+    int64_t x = 0;
+    int64_t y = 0;  // counted from the bottom, as stored
+    const auto need = [&](std::size_t count) {
+        if (file.size() - pos < count) {
+            throw DecodeError(path, "BMP run-length data ends before its end-of-bitmap mark (truncated)");
+        }
+    };
+    // Checks that count pixels fit at the current place and returns where they go.
+    const auto place = [&](int64_t count) {
+        const int32_t row = static_cast<int32_t>(height - 1 - y);
+        if (y >= height) {
+            throw DecodeError(path, "BMP run-length data runs past the end of the image");
+        }
+        if (x + count > width) {
+            throw DecodeError(path, "BMP run-length data runs past the end of row " + std::to_string(row));
+        }
+        return image.Row(row) + x * 4;
+    };
+    const auto put = [&](uint8_t* out, unsigned index) {
+        if (index >= palette.size) {
+            ThrowIndexOutside(path, index, palette, static_cast<int32_t>(height - 1 - y));
+        }
+        std::memcpy(out, palette.rgba[index].data(), 4);
+    };
+
+    for (;;) {
+        need(2);
+        const unsigned count = file[pos];
+        const unsigned value = file[pos + 1];
+        pos += 2;
+        if (count > 0) {
+            // A run: one index, or for RLE4 two indexes taking turns.
+            uint8_t* out = place(count);
+            for (unsigned i = 0; i < count; ++i, out += 4) {
+                put(out, fourBits ? (i % 2 == 0 ? value >> 4 : value & 15) : value);
+            }
+            x += count;
+        } else if (value == 0) {  // end of line
+            x = 0;
+            ++y;
+            if (y > height) {
+                throw DecodeError(path, "BMP run-length data runs past the end of the image");
+            }
+        } else if (value == 1) {  // end of bitmap
+            break;
+        } else if (value == 2) {  // delta: move right and up
+            need(2);
+            x += file[pos];
+            y += file[pos + 1];
+            pos += 2;
+            if (x > width || y > height) {
+                throw DecodeError(path, "BMP run-length delta moves past the end of the image");
+            }
+        } else {
+            // Literal indexes, padded to an even number of bytes.
+            const std::size_t bytes = fourBits ? (value + 1) / 2 : value;
+            need(bytes + bytes % 2);
+            uint8_t* out = place(value);
+            for (unsigned i = 0; i < value; ++i, out += 4) {
+                const uint8_t byte = file[pos + (fourBits ? i / 2 : i)];
+                put(out, fourBits ? (i % 2 == 0 ? byte >> 4 : byte & 15) : byte);
+            }
+            x += value;
+            pos += bytes + bytes % 2;
+        }
+    }
+    return image;
+}
+
+}  // namespace
+
+bool HasBmpSignature(std::span<const uint8_t> file) {
+    return file.size() >= 2 && file[0] == 'B' && file[1] == 'M';
+}
+
+RgbaImage DecodeBmp(const std::string& path, std::span<const uint8_t> file) {
+    const BmpLayout layout = ReadLayout(path, file);
+    if (layout.compression == kRle8 || layout.compression == kRle4) {
+        return DecodeRunLength(path, file, layout);
+    }
+    return DecodeUncompressed(path, file, layout);
+}
+
+}  // namespace skarvo

@@ -1,0 +1,98 @@
+#include "image/load_rgba_image.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "image/decoders.h"
+#include "image/file_bytes.h"
+
+namespace skarvo {
+
+namespace {
+
+enum class ImageFormat { Unknown, Png, Jpeg, Bmp };
+
+const char* FormatName(ImageFormat format) {
+    switch (format) {
+        case ImageFormat::Png: return "PNG";
+        case ImageFormat::Jpeg: return "JPEG";
+        case ImageFormat::Bmp: return "BMP";
+        case ImageFormat::Unknown: break;
+    }
+    return "unknown";
+}
+
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// The text after the last "." of the file name, lower-cased; empty without one.
+std::string LowerCaseExtension(const std::string& path) {
+    const std::size_t nameStart = path.find_last_of("/\\");
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (nameStart != std::string::npos && dot < nameStart)) {
+        return {};
+    }
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension) {
+        c = LowerAscii(c);
+    }
+    return extension;
+}
+
+ImageFormat FormatFromExtension(const std::string& path) {
+    const std::string extension = LowerCaseExtension(path);
+    if (extension == "png") {
+        return ImageFormat::Png;
+    }
+    if (extension == "jpg" || extension == "jpeg") {
+        return ImageFormat::Jpeg;
+    }
+    if (extension == "bmp") {
+        return ImageFormat::Bmp;
+    }
+    return ImageFormat::Unknown;
+}
+
+ImageFormat FormatFromSignature(std::span<const uint8_t> file) {
+    if (HasPngSignature(file)) {
+        return ImageFormat::Png;
+    }
+    if (HasJpegSignature(file)) {
+        return ImageFormat::Jpeg;
+    }
+    if (HasBmpSignature(file)) {
+        return ImageFormat::Bmp;
+    }
+    return ImageFormat::Unknown;
+}
+
+}  // namespace
+
+RgbaImage LoadRgbaImage(const std::string& path) {
+    const std::vector<uint8_t> file = ReadWholeFile(path);
+    const ImageFormat byContent = FormatFromSignature(file);
+    ImageFormat format = FormatFromExtension(path);
+    if (format == ImageFormat::Unknown) {
+        if (byContent == ImageFormat::Unknown) {
+            throw DecodeError(path, "not a PNG, JPEG or BMP file");
+        }
+        format = byContent;
+    } else if (byContent != format) {
+        std::string reason = std::string("not a ") + FormatName(format) + " file";
+        if (byContent != ImageFormat::Unknown) {
+            reason += std::string(" (its content is ") + FormatName(byContent) + ")";
+        }
+        throw DecodeError(path, reason);
+    }
+    switch (format) {
+        case ImageFormat::Png: return DecodePng(path, file);
+        case ImageFormat::Jpeg: return DecodeJpeg(path, file);
+        case ImageFormat::Bmp: return DecodeBmp(path, file);
+        case ImageFormat::Unknown: break;
+    }
+    throw DecodeError(path, "not a PNG, JPEG or BMP file");
+}
+
+}  // namespace skarvo

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+#include "image/rgba_image.h"
+
+namespace skarvo {
+
+// Decodes a PNG, JPEG or BMP file. The format is chosen by the file name's
+// extension and must match the content's signature; a name without a known
+// extension is identified by its content. Throws ImageError.
+RgbaImage LoadRgbaImage(const std::string& path);
+
+}  // namespace skarvo

@@ -1,0 +1,278 @@
+#include <png.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "image/decoders.h"
+
+namespace skarvo {
+
+namespace {
+
+constexpr std::array<uint8_t, 8> kPngSignature = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+
+// Deflate turns one byte into at most 1032 (a 258-byte match coded in two bits).
+constexpr uint64_t kMaxInflateRatio = 1032;
+
+uint32_t ReadBigEndian32(const uint8_t* bytes) {
+    return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) | bytes[3];
+}
+
+bool IsChunkLetter(uint8_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Walks the chunk list once before libpng reads it. The failures that must
+// be raised are found here with messages a user can act on; libpng on its own
+// would pass over some of them (a short palette with a long tRNS, a broken
+// PLTE in a truecolour image) or word them as internals. Returns the number
+// of bytes in IDAT chunks.
+uint64_t CheckChunks(const std::string& path, std::span<const uint8_t> file) {
+    if (!HasPngSignature(file)) {
+        throw DecodeError(path, "not a PNG file");
+    }
+    std::size_t pos = kPngSignature.size();
+    bool seenHeader = false;
+    int colourType = -1;
+    uint32_t paletteEntries = 0;
+    uint64_t imageDataBytes = 0;
+    for (;;) {
+        if (file.size() - pos < 8) {
+            throw DecodeError(path, "file ends before the IEND chunk (truncated)");
+        }
+        const uint8_t* chunk = file.data() + pos;
+        const uint32_t length = ReadBigEndian32(chunk);
+        if (!IsChunkLetter(chunk[4]) || !IsChunkLetter(chunk[5]) || !IsChunkLetter(chunk[6]) ||
+            !IsChunkLetter(chunk[7]) || length > 0x7FFFFFFF) {
+            throw DecodeError(path, "damaged chunk header at byte " + std::to_string(pos));
+        }
+        const std::string name(reinterpret_cast<const char*>(chunk + 4), 4);
+        if (file.size() - pos - 8 < uint64_t{length} + 4) {
+            throw DecodeError(path, "file ends inside chunk " + name + " (truncated)");
+        }
+        const uint8_t* data = chunk + 8;
+        uLong crc = crc32(0, chunk + 4, 4);
+        crc = crc32(crc, data, length);
+        if (crc != ReadBigEndian32(data + length)) {
+            throw DecodeError(path, "CRC error in chunk " + name);
+        }
+        if (!seenHeader && name != "IHDR") {
+            throw DecodeError(path, "first chunk is " + name + ", not IHDR");
+        }
+        if (name == "IHDR") {
+            if (seenHeader) {
+                throw DecodeError(path, "second IHDR chunk");
+            }
+            seenHeader = true;
+            if (length >= 10) {
+                colourType = data[9];
+            }
+        } else if (name == "PLTE") {
+            if (length % 3 != 0) {
+                throw DecodeError(path, "PLTE chunk length " + std::to_string(length) + " is not a multiple of 3");
+            }
+            paletteEntries = length / 3;
+        } else if (name == "tRNS") {
+            if (colourType == PNG_COLOR_TYPE_PALETTE && length > paletteEntries) {
+                throw DecodeError(path, "tRNS chunk has " + std::to_string(length) + " entries, more than the " +
+                                            std::to_string(paletteEntries) + " palette entries");
+            }
+        } else if (name == "IDAT") {
+            imageDataBytes += length;
+        } else if (name == "IEND") {
+            return imageDataBytes;
+        } else if ((chunk[4] & 0x20) == 0) {
+            throw DecodeError(path, "unknown critical chunk " + name);
+        }
+        pos += 12 + std::size_t{length};
+    }
+}
+
+// Plain data shared with libpng's callbacks; nothing here has a destructor,
+// since libpng leaves its functions by longjmp.
+struct PngState {
+    const uint8_t* data;
+    std::size_t size;
+    std::size_t pos;
+    char message[256];
+};
+
+void OnPngError(png_structp png, png_const_charp message) {
+    auto* state = static_cast<PngState*>(png_get_error_ptr(png));
+    std::snprintf(state->message, sizeof state->message, "%s", message);
+    png_longjmp(png, 1);
+}
+
+// Warnings (benign faults that common decoders accept) do not fail a file.
+void OnPngWarning(png_structp, png_const_charp) {}
+
+void ReadFromMemory(png_structp png, png_bytep out, std::size_t count) {
+    auto* state = static_cast<PngState*>(png_get_io_ptr(png));
+    if (state->size - state->pos < count) {
+        png_error(png, "file ends early (truncated)");
+    }
+    std::memcpy(out, state->data + state->pos, count);
+    state->pos += count;
+}
+
+// Owns libpng's read and info structures.
+class PngReader {
+public:
+    explicit PngReader(PngState* state) {
+        png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, state, OnPngError, OnPngWarning);
+        if (png_ == nullptr) {
+            throw std::bad_alloc();
+        }
+        info_ = png_create_info_struct(png_);
+        if (info_ == nullptr) {
+            png_destroy_read_struct(&png_, nullptr, nullptr);
+            throw std::bad_alloc();
+        }
+        png_set_read_fn(png_, state, ReadFromMemory);
+    }
+    ~PngReader() { png_destroy_read_struct(&png_, &info_, nullptr); }
+    PngReader(const PngReader&) = delete;
+    PngReader& operator=(const PngReader&) = delete;
+
+    png_structp Png() const { return png_; }
+    png_infop Info() const { return info_; }
+
+private:
+    png_structp png_ = nullptr;
+    png_infop info_ = nullptr;
+};
+
+// The three steps below run libpng under setjmp. Their frames hold only plain
+// data; each returns false with the message in PngState, and the caller throws.
+
+bool ReadPngInfo(png_structp png, png_infop info) {
+    if (setjmp(png_jmpbuf(png))) {
+        return false;
+    }
+    png_set_crc_action(png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
+    // Every known ancillary chunk except tRNS is skipped unread, so gAMA,
+    // cHRM, sRGB, iCCP, sBIT and bKGD take no effect and cannot fail a file.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
+    png_read_info(png, info);
+    return true;
+}
+
+bool SetPngTransforms(png_structp png, png_infop info, bool keyToAlpha) {
+    if (setjmp(png_jmpbuf(png))) {
+        return false;
+    }
+    const int colourType = png_get_color_type(png, info);
+    if (colourType == PNG_COLOR_TYPE_PALETTE) {
+        png_set_palette_to_rgb(png);  // with tRNS this gives the entries' alpha
+    }
+    if (colourType == PNG_COLOR_TYPE_GRAY) {
+        png_set_expand_gray_1_2_4_to_8(png);  // bit replication: v × 255 / (2^depth − 1)
+    }
+    if (keyToAlpha) {
+        png_set_tRNS_to_alpha(png);  // compares the raw samples, before widening
+    }
+    png_set_strip_16(png);  // the more significant byte, without rounding
+    if ((colourType & PNG_COLOR_MASK_COLOR) == 0) {
+        png_set_gray_to_rgb(png);
+    }
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);  // only where no alpha exists
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    return true;
+}
+
+bool ReadPngPixels(png_structp png, png_infop info, png_bytepp rows) {
+    if (setjmp(png_jmpbuf(png))) {
+        return false;
+    }
+    png_read_image(png, rows);
+    // With the info structure, so that a fault after the image data (an
+    // unknown critical chunk, a bad CRC) is still found.
+    png_read_end(png, info);
+    return true;
+}
+
+// libpng words chunk faults as "NAME: fault"; turn them into "fault in chunk NAME".
+std::string PngFailure(const char* message) {
+    const std::string text = message;
+    if (text.size() > 6 && text[4] == ':' && text[5] == ' ' && IsChunkLetter(text[0]) && IsChunkLetter(text[1]) &&
+        IsChunkLetter(text[2]) && IsChunkLetter(text[3])) {
+        return text.substr(6) + " in chunk " + text.substr(0, 4);
+    }
+    return text;
+}
+
+// A tRNS key outside the bit depth's range matches no sample. libpng would
+// mask it to the depth and so make matching pixels transparent: leave it out.
+bool KeyMatchesSomeSample(png_structp png, png_infop info) {
+    png_bytep alphas = nullptr;
+    int count = 0;
+    png_color_16p key = nullptr;
+    if (png_get_tRNS(png, info, &alphas, &count, &key) == 0 || key == nullptr) {
+        return false;
+    }
+    const int depth = png_get_bit_depth(png, info);
+    const unsigned maxSample = depth >= 16 ? 0xFFFFu : (1u << depth) - 1;
+    if ((png_get_color_type(png, info) & PNG_COLOR_MASK_COLOR) == 0) {
+        return key->gray <= maxSample;
+    }
+    return key->red <= maxSample && key->green <= maxSample && key->blue <= maxSample;
+}
+
+}  // namespace
+
+bool HasPngSignature(std::span<const uint8_t> file) {
+    return file.size() >= kPngSignature.size() && std::equal(kPngSignature.begin(), kPngSignature.end(), file.begin());
+}
+
+RgbaImage DecodePng(const std::string& path, std::span<const uint8_t> file) {
+    const uint64_t imageDataBytes = CheckChunks(path, file);
+
+    PngState state{file.data(), file.size(), 0, {}};
+    PngReader reader(&state);
+    png_structp png = reader.Png();
+    png_infop info = reader.Info();
+    if (!ReadPngInfo(png, info)) {
+        throw DecodeError(path, PngFailure(state.message));
+    }
+
+    const uint32_t width = png_get_image_width(png, info);
+    const uint32_t height = png_get_image_height(png, info);
+    const int colourType = png_get_color_type(png, info);
+    // Refuse sizes that the image data cannot hold before anything that size
+    // is allocated.
+    const uint64_t rowBits = uint64_t{width} * png_get_channels(png, info) * png_get_bit_depth(png, info);
+    const uint64_t rawBytes = uint64_t{height} * ((rowBits + 7) / 8 + 1);
+    if (rawBytes / kMaxInflateRatio > imageDataBytes) {
+        throw DecodeError(path, "image data too short for " + std::to_string(width) + " x " +
+                                    std::to_string(height) + " pixels");
+    }
+    const bool keyToAlpha = colourType != PNG_COLOR_TYPE_PALETTE && KeyMatchesSomeSample(png, info);
+    if (!SetPngTransforms(png, info, keyToAlpha)) {
+        throw DecodeError(path, PngFailure(state.message));
+    }
+    if (png_get_bit_depth(png, info) != 8 || png_get_channels(png, info) != 4 ||
+        png_get_rowbytes(png, info) != std::size_t{width} * 4) {
+        throw DecodeError(path, "unsupported PNG layout");
+    }
+
+    RgbaImage image(static_cast<int32_t>(width), static_cast<int32_t>(height));
+    std::vector<png_bytep> rows(height);
+    for (uint32_t y = 0; y < height; ++y) {
+        rows[y] = image.Row(static_cast<int32_t>(y));
+    }
+    if (!ReadPngPixels(png, info, rows.data())) {
+        throw DecodeError(path, PngFailure(state.message));
+    }
+    return image;
+}
+
+}  // namespace skarvo

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace skarvo {
+
+// A decoded image: rows top to bottom, each pixel four bytes red, green, blue,
+// alpha. Decoders write their rows straight into it; nothing changes it after.
+class RgbaImage {
+public:
+    RgbaImage() = default;
+    // Pixels are left uninitialised: every decoder writes every row.
+    RgbaImage(int32_t width, int32_t height);
+
+    int32_t Width() const { return width_; }
+    int32_t Height() const { return height_; }
+    std::size_t RowBytes() const { return static_cast<std::size_t>(width_) * 4; }
+    std::size_t ByteCount() const { return RowBytes() * static_cast<std::size_t>(height_); }
+
+    uint8_t* Row(int32_t y) { return pixels_.get() + RowBytes() * static_cast<std::size_t>(y); }
+    const uint8_t* Row(int32_t y) const { return pixels_.get() + RowBytes() * static_cast<std::size_t>(y); }
+    uint8_t* Data() { return pixels_.get(); }
+    const uint8_t* Data() const { return pixels_.get(); }
+
+private:
+    int32_t width_ = 0;
+    int32_t height_ = 0;
+    std::unique_ptr<uint8_t[]> pixels_;
+};
+
+}  // namespace skarvo

@@ -1,0 +1,42 @@
+#include "output/output_stream.h"
+
+namespace skarvo {
+namespace {
+constexpr std::size_t ChunkBytes = std::size_t{1} << 20;
+}
+
+OutputStream::OutputStream(ByteSink& sink) : sink_(sink), buffer_(ChunkBytes) {}
+
+void OutputStream::Flush() {
+    if (used_ > 0) {
+        sink_.WriteAll(buffer_.data(), used_);
+        used_ = 0;
+    }
+}
+
+void OutputStream::WriteSlow(const uint8_t* data, std::size_t size) {
+    Flush();
+    if (size >= buffer_.size()) {
+        sink_.WriteAll(data, size);
+        return;
+    }
+    std::memcpy(buffer_.data(), data, size);
+    used_ = size;
+}
+
+void WriteWordBE(OutputStream& stream, int64_t value) {
+    const auto v = static_cast<uint16_t>(value);
+    const uint8_t bytes[2] = {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
+    stream.Write(bytes, sizeof bytes);
+}
+
+void WriteLongBE(OutputStream& stream, int64_t value) {
+    const auto v = static_cast<uint32_t>(value);
+    const uint8_t bytes[4] = {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16),
+                              static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
+    stream.Write(bytes, sizeof bytes);
+}
+
+void WriteText(OutputStream& stream, std::string_view text) { stream.Write(text); }
+
+}  // namespace skarvo

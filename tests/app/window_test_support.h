@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+class QTreeWidgetItem;
+
+namespace skarvo {
+class FileList;
+class FolderTree;
+}
+
+namespace skarvo::test {
+
+// A picture of the given size in one colour (straight alpha).
+QImage Filled(int width, int height, QRgb colour);
+bool SavePng(const QString& path, const QImage& image);
+bool WriteBytes(const QString& path, const QByteArray& bytes);
+
+// Expands the tree down to folder (an absolute path without a trailing "/")
+// and selects its node, as a user clicking through would. Null when a folder
+// on the way is not in the tree.
+QTreeWidgetItem* SelectFolder(FolderTree& tree, const QString& folder);
+
+QTreeWidgetItem* RowNamed(const FileList& list, const QString& name);
+QStringList RowNames(const FileList& list);
+
+// Runs the action and closes the message box it opens; gives the box's text,
+// or an empty string when none opened.
+template <typename Action>
+QString CloseMessageBoxOf(Action action);
+QString CloseNextMessageBox(const std::function<void()>& action);
+
+}  // namespace skarvo::test

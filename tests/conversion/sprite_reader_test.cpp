@@ -1,0 +1,195 @@
+#include "conversion/sprite_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "conversion/conversion_error.h"
+#include "tests/support/temp_dir.h"
+
+namespace skarvo {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// 2 x 1 pixels, opaque red and half-transparent blue, Mode 32 with an alpha mask.
+const Bytes AlphaSprite = {0x02, 0x20, 0x00, 0x20, 0x00, 0x02, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                           0x0C, 0x00, 0x00, 0x00, 0x0C, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF8, 0x1F, 0x00, 0xFF, 0x80};
+// The same without mask.
+const Bytes SolidSprite = {0x02, 0x20, 0x00, 0x00, 0x00, 0x02, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                           0x00, 0x0C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF8, 0x1F, 0x00};
+// 16 x 1 opaque red pixels, Mode 32, alpha mask, both blocks compressed.
+const Bytes CompressedSprite = {0x02, 0x20, 0x00, 0xE0, 0x00, 0x10, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00,
+                                0x00, 0x00, 0x00, 0x0C, 0x00, 0x00, 0x00, 0x14, 0x00, 0x00, 0x00, 0x00,
+                                0x52, 0x4C, 0x45, 0x32, 0x00, 0x00, 0x00, 0x20, 0xF1, 0x00, 0xF8, 0x00,
+                                0x52, 0x4C, 0x45, 0x31, 0x00, 0x00, 0x00, 0x10, 0xF1, 0xFF};
+
+Bytes Repeat(const Bytes& item, int count) {
+    Bytes out;
+    for (int i = 0; i < count; ++i) out.insert(out.end(), item.begin(), item.end());
+    return out;
+}
+
+Bytes Changed(Bytes bytes, std::size_t at, const Bytes& replacement) {
+    bytes.resize(std::max(bytes.size(), at + replacement.size()));
+    std::copy(replacement.begin(), replacement.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+    return bytes;
+}
+
+Bytes Cut(Bytes bytes, std::size_t length) {
+    bytes.resize(length);
+    return bytes;
+}
+
+TEST(ParseSprite, ReadsTheHeaderAndBothBlocks) {
+    const SpriteFile sprite = ParseSprite(AlphaSprite, "ship.spr");
+    EXPECT_EQ(sprite.FormWord, 0x0220);
+    EXPECT_EQ(sprite.Colour, ColourMode::Mode32);
+    EXPECT_EQ(sprite.Mode, 32);
+    EXPECT_EQ(sprite.BytesPerPixel, 2);
+    EXPECT_EQ(sprite.Flags, 0x20);
+    EXPECT_EQ(sprite.MaskKind, MaskType::Alpha);
+    EXPECT_EQ(sprite.Width, 2);
+    EXPECT_EQ(sprite.Height, 1);
+    EXPECT_EQ(sprite.MaskPointer, 12u);
+    EXPECT_EQ(sprite.Pattern, (Bytes{0x00, 0xF8, 0x1F, 0x00}));
+    EXPECT_EQ(sprite.Mask, (Bytes{0xFF, 0x80}));
+    EXPECT_EQ(sprite.PatternBlock.Offset, 24u);
+    EXPECT_EQ(sprite.PatternBlock.StoredLength, 4u);
+    EXPECT_FALSE(sprite.PatternBlock.Compressed);
+    EXPECT_EQ(sprite.MaskBlock.Offset, 28u);
+    EXPECT_EQ(sprite.MaskBlock.StoredLength, 2u);
+}
+
+TEST(ParseSprite, ASolidSpriteHasNoMask) {
+    const SpriteFile sprite = ParseSprite(SolidSprite, "ship.spr");
+    EXPECT_EQ(sprite.MaskKind, MaskType::Solid);
+    EXPECT_EQ(sprite.Pattern, (Bytes{0x00, 0xF8, 0x1F, 0x00}));
+    EXPECT_TRUE(sprite.Mask.empty());
+    EXPECT_EQ(sprite.MaskBlock.StoredLength, 0u);
+}
+
+TEST(ParseSprite, ExpandsCompressedBlocks) {
+    const SpriteFile sprite = ParseSprite(CompressedSprite, "ship.spr");
+    EXPECT_EQ(sprite.Pattern, Repeat({0x00, 0xF8}, 16));
+    EXPECT_EQ(sprite.Mask, Repeat({0xFF}, 16));
+    EXPECT_TRUE(sprite.PatternBlock.Compressed);
+    EXPECT_EQ(sprite.PatternBlock.StoredLength, 12u);
+    EXPECT_EQ(sprite.PatternBlock.UncompressedLength, 32u);
+    EXPECT_TRUE(sprite.MaskBlock.Compressed);
+    EXPECT_EQ(sprite.MaskBlock.Offset, 36u);
+    EXPECT_EQ(sprite.MaskBlock.StoredLength, 10u);
+    EXPECT_EQ(sprite.MaskBlock.UncompressedLength, 16u);
+}
+
+TEST(ParseSprite, DropsRowPadsAndReadsSignedOrigins) {
+    // 3 x 2 pixels in Mode 32 with a bitmask: rows of 6 bytes and a pad of 2; origin -5, -32768.
+    Bytes file = {0x02, 0x20, 0x00, 0x00, 0x00, 0x03, 0x00, 0x02, 0xFF, 0xFB, 0x80, 0x00,
+                  0x00, 0x00, 0x00, 0x0C, 0x00, 0x00, 0x00, 0x18, 0x00, 0x00, 0x00, 0x00};
+    const Bytes pattern = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0};
+    const Bytes mask = {0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0};
+    file.insert(file.end(), pattern.begin(), pattern.end());
+    file.insert(file.end(), mask.begin(), mask.end());
+
+    const SpriteFile sprite = ParseSprite(file, "pads.spr");
+    EXPECT_EQ(sprite.MaskKind, MaskType::Bitmask);
+    EXPECT_EQ(sprite.XOrigin, -5);
+    EXPECT_EQ(sprite.YOrigin, -32768);
+    EXPECT_EQ(sprite.Pattern, (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    EXPECT_EQ(sprite.Mask, (Bytes{0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0}));
+}
+
+struct BadFile {
+    const char* name;
+    Bytes bytes;
+    std::string fault;
+};
+
+TEST(ParseSprite, RejectsDamagedAndForeignFilesSayingWhatAndWhere) {
+    const BadFile cases[] = {
+        {"empty", {}, "bad.spr: the file is empty"},
+        {"truncated header", Cut(AlphaSprite, 10), "bad.spr: a file of 10 bytes is shorter than the 24-byte sprite header"},
+        {"unknown form word", Changed(AlphaSprite, 0, {0x02, 0x30}), "bad.spr: unknown form word 0x0230"},
+        {"a PNG file", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0x0D, 'I', 'H', 'D', 'R', 0, 0, 0, 1, 0, 0, 0, 1},
+         "bad.spr: unknown form word 0x8950"},
+        {"undefined flag bits", Changed(AlphaSprite, 2, {0x01, 0x21}),
+         "bad.spr: flags 0x0121 have bits set other than 0x20, 0x40 and 0x80"},
+        {"pattern pointer past the end", Changed(AlphaSprite, 12, {0x00, 0x00, 0x0F, 0xA0}),
+         "bad.spr: pattern pointer 4000 points past the end of a 30-byte file"},
+        {"pattern pointer elsewhere", Changed(AlphaSprite, 12, {0x00, 0x00, 0x00, 0x0E}),
+         "bad.spr: pattern pointer 14 does not point just past the 24-byte header"},
+        {"mask pointer past the end", Changed(AlphaSprite, 16, {0x00, 0x00, 0x0F, 0xA0}),
+         "bad.spr: mask pointer 4000 points past the end of a 30-byte file"},
+        {"mask pointer into the header", Changed(AlphaSprite, 16, {0x00, 0x00, 0x00, 0x04}),
+         "bad.spr: mask pointer 4 points into the 24-byte header"},
+        {"a second sprite", Changed(AlphaSprite, 20, {0x00, 0x00, 0x00, 0x08}),
+         "bad.spr: third pointer 8 is not 0: only files holding a single sprite can be read"},
+        {"alpha flag without mask", Changed(SolidSprite, 2, {0x00, 0x20}),
+         "bad.spr: the flags announce an alpha mask but the mask pointer is 0"},
+        {"compressed mask without mask", Changed(SolidSprite, 2, {0x00, 0x80}),
+         "bad.spr: the flags announce a compressed mask but the mask pointer is 0"},
+        {"truncated mask", Cut(AlphaSprite, 29),
+         "bad.spr: mask block at byte 28 has 1 byte, but a 2 x 1 alpha mask has 2 bytes: the file is cut short"},
+        {"truncated pattern", Cut(SolidSprite, 26),
+         "bad.spr: pattern block at byte 24 has 2 bytes, but a 2 x 1 Mode 32 pattern has 4 bytes: the file is cut short"},
+        {"pattern block too long", Changed(AlphaSprite, 16, {0x00, 0x00, 0x00, 0x0E}),
+         "bad.spr: pattern block at byte 24 has 6 bytes, but a 2 x 1 Mode 32 pattern has 4 bytes"},
+        {"trailing bytes", Changed(AlphaSprite, 30, {0x00}),
+         "bad.spr: mask block at byte 28 has 3 bytes, but a 2 x 1 alpha mask has 2 bytes"},
+        {"compressed flag without tag", Changed(AlphaSprite, 2, {0x00, 0x60}),
+         "bad.spr: pattern block at byte 24: compressed block of 4 bytes is shorter than its 8-byte head"},
+        {"wrong item size", Changed(CompressedSprite, 24, {0x52, 0x4C, 0x45, 0x31}),
+         "bad.spr: pattern block at byte 24: RLE items of 1 byte, but a 16 x 1 Mode 32 pattern has items of 2 bytes"},
+        {"wrong uncompressed length", Changed(CompressedSprite, 28, {0x00, 0x00, 0x00, 0x1E}),
+         "bad.spr: pattern block at byte 24: uncompressed length 30, but a 16 x 1 Mode 32 pattern has 32 bytes"},
+        {"control byte 128", Changed(CompressedSprite, 44, {0x80}),
+         "bad.spr: mask block at byte 36: control byte 128 at offset 8 of the block"},
+        {"packets past the length", Changed(CompressedSprite, 44, {0xF0}),
+         "bad.spr: mask block at byte 36: RLE packets overrun the block's length 16"},
+        {"packets past the block", Changed(CompressedSprite, 44, {0x01}),
+         "bad.spr: mask block at byte 36: literal packet at offset 8 of the block runs past its end at offset 10"},
+        {"packets short of the length", Changed(CompressedSprite, 32, {0xF2}),
+         "bad.spr: pattern block at byte 24: RLE packets end at offset 11 of the block after 30 bytes"},
+    };
+    for (const BadFile& c : cases) {
+        try {
+            ParseSprite(c.bytes, "bad.spr");
+            ADD_FAILURE() << c.name << ": accepted";
+        } catch (const ConversionError& error) {
+            EXPECT_EQ(std::string(error.what()).find(c.fault), 0u)
+                << c.name << "\n message: " << error.what() << "\nexpected: " << c.fault;
+        }
+    }
+}
+
+TEST(ParseSprite, ALyingLengthIsRefusedBeforeItIsAllocated) {
+    // 65535 x 65535 pixels in Mode 64 whose pattern claims 17 GB from 4 bytes of packets.
+    const Bytes file = {0x02, 0x40, 0x00, 0x40, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0C,
+                        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x52, 0x4C, 0x45, 0x34, 0xFF, 0xFF, 0x00, 0x04,
+                        0x81, 0x00, 0x00, 0x00, 0x00, 0x00};
+    EXPECT_THROW(ParseSprite(file, "huge.spr"), ConversionError);
+}
+
+TEST(ReadSprite, NamesTheFileThatCannotBeRead) {
+    test::TempDir dir;
+    const std::string missing = dir.File("missing.spr");
+    try {
+        ReadSprite(missing);
+        ADD_FAILURE() << "read a missing file";
+    } catch (const ConversionError& error) {
+        EXPECT_EQ(std::string(error.what()), missing + ": cannot open: No such file or directory");
+    }
+    try {
+        ReadSprite(dir.Path().string());
+        ADD_FAILURE() << "read a folder";
+    } catch (const ConversionError& error) {
+        EXPECT_EQ(std::string(error.what()), dir.Path().string() + ": is a folder");
+    }
+    test::WriteFileBytes(dir.File("ship.spr"), CompressedSprite);
+    EXPECT_EQ(ReadSprite(dir.File("ship.spr")).Pattern, Repeat({0x00, 0xF8}, 16));
+}
+
+}  // namespace
+}  // namespace skarvo
