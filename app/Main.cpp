@@ -37,7 +37,14 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     FormCreate();
 }
 
+// The controls are destroyed one by one after this body; a focused mask
+// button or the list must not call back into the window while they go.
 TForm1::~TForm1() {
+    for (QRadioButton* button : {&BitmaskButton, &AlphaButton, &SolidButton}) {
+        button->removeEventFilter(this);
+    }
+    disconnect(&Files, nullptr, this, nullptr);
+    disconnect(&DirTree, nullptr, this, nullptr);
     FormDestroy();
 }
 

@@ -30,7 +30,7 @@ void ConvertFile(const std::string& inputPath, const ConversionSettings& setting
     OutputFile file(OutputPathFor(inputPath, settings));
     OutputStream stream(file);
     WriteSprite(stream, sprite, labelName, settings.BinaryOutput);
-    file.Close();
+    file.Commit();
 }
 
 }  // namespace skarvo

@@ -56,7 +56,8 @@ private:
 };
 
 std::vector<uint8_t> ReadWholeFile(const std::string& path) {
-    const FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Without O_NONBLOCK, opening a named pipe would wait for a writer.
+    const FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.Get() < 0) {
         throw ConversionError(path + ": cannot open: " + std::strerror(errno));
     }

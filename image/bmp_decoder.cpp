@@ -186,7 +186,8 @@ BmpLayout ReadLayout(const std::string& path, std::span<const uint8_t> file) {
 
 [[noreturn]] void ThrowIndexOutside(const std::string& path, unsigned index, const Palette& palette, int32_t row) {
     throw DecodeError(path, "palette index " + std::to_string(index) + " outside a palette of " +
-                                std::to_string(palette.size) + " entries (row " + std::to_string(row) + ")");
+                                std::to_string(palette.size) + (palette.size == 1 ? " entry" : " entries") +
+                                " (row " + std::to_string(row) + ")");
 }
 
 // Rows of 1, 4 or 8 bits per pixel; the most significant bits come first.

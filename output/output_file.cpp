@@ -1,10 +1,13 @@
 #include "output/output_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <random>
 
 #include "conversion/conversion_error.h"
 
@@ -15,15 +18,44 @@ namespace {
     throw ConversionError(path + ": " + what + ": " + std::strerror(error));
 }
 
+// Hidden, so that the window's file list never shows it; random, so that
+// parallel writers never meet (O_EXCL catches the rest).
+std::string TemporaryName(const std::filesystem::path& target) {
+    std::random_device random;
+    const std::string unique = std::to_string(::getpid()) + "-" + std::to_string(random());
+    return (target.parent_path() / ("." + target.filename().string() + "." + unique + ".tmp")).string();
+}
+
 }  // namespace
 
-OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0) Fail(path_, "cannot create the file", errno);
+OutputFile::OutputFile(const std::string& path) : path_(path), target_(path) {
+    struct stat existing {};
+    if (::lstat(path_.c_str(), &existing) == 0 && S_ISLNK(existing.st_mode)) {
+        std::error_code error;
+        const auto resolved = std::filesystem::canonical(path_, error);
+        if (!error) target_ = resolved.string();
+    }
+    mode_t mode = 0666;
+    if (::stat(target_.c_str(), &existing) == 0) {
+        if (!S_ISREG(existing.st_mode)) Fail(path_, "cannot create the file", EISDIR);
+        // A read-only sprite stays read-only, also for a user who could override it.
+        if (::access(target_.c_str(), W_OK) != 0 || (existing.st_mode & 0222) == 0) {
+            Fail(path_, "cannot create the file", EACCES);
+        }
+        mode = existing.st_mode & 07777;
+    }
+    for (int attempt = 0; fd_ < 0; ++attempt) {
+        tempPath_ = TemporaryName(target_);
+        fd_ = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ < 0 && (errno != EEXIST || attempt > 100)) Fail(path_, "cannot create the file", errno);
+    }
+    // A replaced file keeps its permissions; a new one gets the usual ones.
+    if (mode != 0666) (void)::fchmod(fd_, mode);
 }
 
 OutputFile::~OutputFile() {
     if (fd_ >= 0) ::close(fd_);
+    if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
 }
 
 void OutputFile::WriteAll(const uint8_t* data, std::size_t size) {
@@ -39,10 +71,12 @@ void OutputFile::WriteAll(const uint8_t* data, std::size_t size) {
     }
 }
 
-void OutputFile::Close() {
+void OutputFile::Commit() {
     const int fd = fd_;
     fd_ = -1;
-    if (fd >= 0 && ::close(fd) != 0) Fail(path_, "cannot write", errno);
+    if (::close(fd) != 0) Fail(path_, "cannot write", errno);
+    if (::rename(tempPath_.c_str(), target_.c_str()) != 0) Fail(path_, "cannot replace the file", errno);
+    tempPath_.clear();
 }
 
 }  // namespace skarvo

@@ -5,12 +5,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QTreeWidgetItem;
 
 namespace skarvo {
 class FileList;
 class FolderTree;
-}
+}  // namespace skarvo
 
 namespace skarvo::test {
 
@@ -19,18 +21,15 @@ QImage Filled(int width, int height, QRgb colour);
 bool SavePng(const QString& path, const QImage& image);
 bool WriteBytes(const QString& path, const QByteArray& bytes);
 
-// Expands the tree down to folder (an absolute path without a trailing "/")
-// and selects its node, as a user clicking through would. Null when a folder
-// on the way is not in the tree.
+// Expands the tree down to folder (an absolute path) and selects its node, as
+// a user clicking through would. Null when a folder on the way is not shown.
 QTreeWidgetItem* SelectFolder(FolderTree& tree, const QString& folder);
 
 QTreeWidgetItem* RowNamed(const FileList& list, const QString& name);
 QStringList RowNames(const FileList& list);
 
-// Runs the action and closes the message box it opens; gives the box's text,
+// Runs the action, closing the message box it opens; gives the box's text,
 // or an empty string when none opened.
-template <typename Action>
-QString CloseMessageBoxOf(Action action);
-QString CloseNextMessageBox(const std::function<void()>& action);
+QString CloseMessageBoxOf(const std::function<void()>& action);
 
 }  // namespace skarvo::test

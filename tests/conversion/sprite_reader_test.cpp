@@ -150,8 +150,8 @@ TEST(ParseSprite, RejectsDamagedAndForeignFilesSayingWhatAndWhere) {
          "bad.spr: mask block at byte 36: RLE packets overrun the block's length 16"},
         {"packets past the block", Changed(CompressedSprite, 44, {0x01}),
          "bad.spr: mask block at byte 36: literal packet at offset 8 of the block runs past its end at offset 10"},
-        {"packets short of the length", Changed(CompressedSprite, 32, {0xF2}),
-         "bad.spr: pattern block at byte 24: RLE packets end at offset 11 of the block after 30 bytes"},
+        {"packets short of the length", Changed(CompressedSprite, 44, {0xF2}),
+         "bad.spr: mask block at byte 36: RLE packets end at offset 10 of the block after 15 bytes"},
     };
     for (const BadFile& c : cases) {
         try {
@@ -165,11 +165,17 @@ TEST(ParseSprite, RejectsDamagedAndForeignFilesSayingWhatAndWhere) {
 }
 
 TEST(ParseSprite, ALyingLengthIsRefusedBeforeItIsAllocated) {
-    // 65535 x 65535 pixels in Mode 64 whose pattern claims 17 GB from 4 bytes of packets.
-    const Bytes file = {0x02, 0x40, 0x00, 0x40, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0C,
-                        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x52, 0x4C, 0x45, 0x34, 0xFF, 0xFF, 0x00, 0x04,
+    // 65535 x 16384 pixels in Mode 64: a pattern of 4294901760 bytes claimed by one packet.
+    const Bytes file = {0x02, 0x40, 0x00, 0x40, 0xFF, 0xFF, 0x40, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0C,
+                        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x52, 0x4C, 0x45, 0x34, 0xFF, 0xFF, 0x00, 0x00,
                         0x81, 0x00, 0x00, 0x00, 0x00, 0x00};
-    EXPECT_THROW(ParseSprite(file, "huge.spr"), ConversionError);
+    try {
+        ParseSprite(file, "huge.spr");
+        ADD_FAILURE() << "accepted a lying length";
+    } catch (const ConversionError& error) {
+        EXPECT_EQ(std::string(error.what()), "huge.spr: pattern block at byte 24: uncompressed length 4294901760 "
+                                             "is more than 6 bytes of RLE packets can hold");
+    }
 }
 
 TEST(ReadSprite, NamesTheFileThatCannotBeRead) {

@@ -1,0 +1,308 @@
+#include <QApplication>
+#include <QFocusEvent>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+#include "app/Main.h"
+#include "app/caption_fit.h"
+
+using skarvo::ColourMode;
+using skarvo::ConversionSettings;
+using skarvo::MaskType;
+using skarvo::TForm1;
+
+Q_DECLARE_METATYPE(ConversionSettings)
+Q_DECLARE_METATYPE(std::function<void(TForm1&)>)
+
+namespace {
+
+enum class Check { None, Unchecked, Checked };
+
+struct ControlDefault {
+    const char* Name;
+    const char* Kind;
+    const char* Parent;
+    QRect Rect;  // for a group box's child, inside the frame below the caption
+    QString Caption;
+    Check State;
+};
+
+// Every control as the window is first built.
+const ControlDefault Defaults[] = {
+    {"DirTree", "skarvo::FolderTree", "Form1", {8, 8, 288, 271}, {}, Check::None},
+    {"Files", "skarvo::FileList", "Form1", {304, 8, 400, 271}, {}, Check::None},
+    {"Panel1", "QFrame", "Form1", {712, 8, 272, 271}, {}, Check::None},
+    {"Img", "skarvo::ImageView", "Panel1", {1, 1, 270, 269}, {}, Check::None},
+    {"GroupBox2", "QGroupBox", "Form1", {8, 282, 105, 80}, "Output format", Check::None},
+    {"AssemblyButton", "QRadioButton", "GroupBox2", {6, 2, 71, 19}, "Assembly", Check::Unchecked},
+    {"BinaryButton", "QRadioButton", "GroupBox2", {6, 20, 53, 19}, "Binary", Check::Checked},
+    {"SepBox", "QCheckBox", "GroupBox2", {6, 38, 78, 19}, "\"_\" Ext.sep.", Check::Unchecked},
+    {"GroupBox1", "QGroupBox", "Form1", {120, 282, 161, 80}, "Colour mode", Check::None},
+    {"Mode16Button", "QRadioButton", "GroupBox1", {6, 2, 139, 19}, "Mode 16 (8 bit Aurora)", Check::Unchecked},
+    {"Mode32Button", "QRadioButton", "GroupBox1", {6, 20, 133, 19}, "Mode 32 (16 bit Kelbo)", Check::Checked},
+    {"Mode64Button", "QRadioButton", "GroupBox1", {6, 38, 131, 19}, "Mode 64 (32 bit RGB)", Check::Unchecked},
+    {"GroupBox3", "QGroupBox", "Form1", {288, 282, 97, 80}, "Mask", Check::None},
+    {"BitmaskButton", "QRadioButton", "GroupBox3", {6, 2, 62, 19}, "Bitmask", Check::Unchecked},
+    {"AlphaButton", "QRadioButton", "GroupBox3", {6, 20, 51, 19}, "Alpha", Check::Checked},
+    {"SolidButton", "QRadioButton", "GroupBox3", {6, 38, 46, 19}, "Solid", Check::Unchecked},
+    {"GroupBox5", "QGroupBox", "Form1", {392, 282, 145, 80}, "Extras", Check::None},
+    {"RLECheck", "QCheckBox", "GroupBox5", {6, 2, 110, 19}, "RLE compression", Check::Checked},
+    {"ShadowCheck", "QCheckBox", "GroupBox5", {6, 20, 86, 19}, "Add shadow", Check::Unchecked},
+    {"GroupBox4", "QGroupBox", "Form1", {544, 282, 336, 80}, "Sprite data", Check::None},
+    {"Label5", "QLabel", "GroupBox4", {8, 4, 196, 15}, "Name (ASM only, blank for filename)", Check::None},
+    {"NameEdit", "QLineEdit", "GroupBox4", {213, 0, 113, 23}, "", Check::None},
+    {"Label6", "QLabel", "GroupBox4", {8, 32, 102, 15}, "Origin (-1 = center)", Check::None},
+    {"XOEdit", "QLineEdit", "GroupBox4", {213, 29, 49, 23}, "0", Check::None},
+    {"YOEdit", "QLineEdit", "GroupBox4", {277, 29, 49, 23}, "0", Check::None},
+    {"ConvertButton", "QPushButton", "Form1", {888, 337, 96, 25}, "Convert", Check::None},
+};
+
+QString CaptionOf(const QWidget& control) {
+    if (const auto* button = qobject_cast<const QAbstractButton*>(&control)) {
+        return button->text();
+    }
+    if (const auto* label = qobject_cast<const QLabel*>(&control)) {
+        return label->text();
+    }
+    if (const auto* edit = qobject_cast<const QLineEdit*>(&control)) {
+        return edit->text();
+    }
+    if (const auto* box = qobject_cast<const QGroupBox*>(&control)) {
+        return box->title();
+    }
+    return {};
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void WindowIsFixedAndTitled();
+    void ControlsStartAtTheirDefaults();
+    void CaptionsShowInFull();
+    void TabOrderFollowsTheLayout();
+    void RadioButtonsAreExclusiveWithinTheirGroupOnly();
+    void ShadowFollowsAlphaAndKeepsItsCheckMark();
+    void FocusOnAMaskButtonAppliesTheShadowRule();
+    void ArrowKeysAmongMaskButtonsApplyTheShadowRule();
+    void ClosingWithTheFocusOnAMaskButton();
+    void SettingsComeFromTheControls_data();
+    void SettingsComeFromTheControls();
+};
+
+void MainWindowTest::WindowIsFixedAndTitled() {
+    TForm1 form;
+    QCOMPARE(form.windowTitle(), QStringLiteral("Skarvo sprite converter v1.05"));
+    QCOMPARE(form.size(), QSize(992, 368));
+    QCOMPARE(form.minimumSize(), QSize(992, 368));
+    QCOMPARE(form.maximumSize(), QSize(992, 368));
+    QVERIFY(form.PreviewPicture != nullptr);
+    QVERIFY(form.PreviewPicture->IsEmpty());
+}
+
+void MainWindowTest::ControlsStartAtTheirDefaults() {
+    TForm1 form;
+    for (const ControlDefault& expected : Defaults) {
+        const QString name = QString::fromLatin1(expected.Name);
+        const auto* control = form.findChild<QWidget*>(name);
+        QVERIFY2(control != nullptr, expected.Name);
+        QVERIFY2(control->inherits(expected.Kind), expected.Name);
+        const QWidget* parent = control->parentWidget();
+        QCOMPARE(parent->objectName(), QString::fromLatin1(expected.Parent));
+        QRect rect = expected.Rect;
+        if (const auto* box = qobject_cast<const QGroupBox*>(parent)) {
+            rect.translate(box->contentsRect().topLeft());
+            QVERIFY2(box->contentsRect().contains(rect), expected.Name);
+        }
+        QCOMPARE(control->geometry(), rect);
+        QCOMPARE(CaptionOf(*control), expected.Caption);
+        if (const auto* button = qobject_cast<const QAbstractButton*>(control)) {
+            QCOMPARE(button->isChecked(), expected.State == Check::Checked);
+        }
+        QVERIFY2(control->isEnabled(), expected.Name);
+    }
+    QCOMPARE(form.Files.topLevelItemCount(), 0);
+    QVERIFY(form.Files.Folder().empty());
+    QVERIFY(form.DirTree.selectedItems().isEmpty());
+    QVERIFY(form.DirTree.topLevelItemCount() >= 1);
+    QCOMPARE(form.DirTree.topLevelItem(0)->text(0), QStringLiteral("/"));
+    for (int i = 0; i < form.DirTree.topLevelItemCount(); ++i) {
+        QVERIFY(!form.DirTree.topLevelItem(i)->isExpanded());
+        QCOMPARE(form.DirTree.topLevelItem(i)->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+    }
+    QVERIFY(!form.Img.HasSurface());
+}
+
+void MainWindowTest::CaptionsShowInFull() {
+    TForm1 form;
+    for (const ControlDefault& expected : Defaults) {
+        const auto* control = form.findChild<QWidget*>(QString::fromLatin1(expected.Name));
+        QVERIFY2(skarvo::CaptionFits(*control), expected.Name);
+    }
+}
+
+void MainWindowTest::TabOrderFollowsTheLayout() {
+    TForm1 form;
+    const QStringList expected = {
+        "ConvertButton", "AssemblyButton", "BinaryButton", "SepBox",      "BitmaskButton",
+        "AlphaButton",   "SolidButton",    "NameEdit",     "XOEdit",      "YOEdit",
+        "RLECheck",      "ShadowCheck",    "Mode16Button", "Mode32Button", "Mode64Button",
+        "DirTree",       "Files"};
+    QStringList chain;
+    QWidget* widget = &form.ConvertButton;
+    do {
+        if (expected.contains(widget->objectName()) && !chain.contains(widget->objectName())) {
+            chain << widget->objectName();
+        }
+        widget = widget->nextInFocusChain();
+    } while (widget != &form.ConvertButton);
+    QCOMPARE(chain, expected);
+}
+
+void MainWindowTest::RadioButtonsAreExclusiveWithinTheirGroupOnly() {
+    TForm1 form;
+    const QList<QList<QRadioButton*>> groups = {
+        {&form.AssemblyButton, &form.BinaryButton},
+        {&form.Mode16Button, &form.Mode32Button, &form.Mode64Button},
+        {&form.BitmaskButton, &form.AlphaButton, &form.SolidButton}};
+    for (const auto& group : groups) {
+        for (QRadioButton* chosen : group) {
+            chosen->click();
+            for (QRadioButton* button : group) {
+                QCOMPARE(button->isChecked(), button == chosen);
+            }
+        }
+    }
+    // The last click of each group stands.
+    QVERIFY(form.BinaryButton.isChecked());
+    QVERIFY(form.Mode64Button.isChecked());
+    QVERIFY(form.SolidButton.isChecked());
+}
+
+void MainWindowTest::ShadowFollowsAlphaAndKeepsItsCheckMark() {
+    TForm1 form;
+    QVERIFY(form.ShadowCheck.isEnabled());
+    form.ShadowCheck.click();
+    QVERIFY(form.TakeSettings().ShadowEnabled);
+
+    for (QRadioButton* other : {&form.BitmaskButton, &form.SolidButton}) {
+        other->click();
+        QVERIFY(!form.ShadowCheck.isEnabled());
+        QVERIFY(form.ShadowCheck.isChecked());
+        QVERIFY(!form.TakeSettings().ShadowEnabled);
+
+        form.AlphaButton.click();
+        QVERIFY(form.ShadowCheck.isEnabled());
+        QVERIFY(form.ShadowCheck.isChecked());
+        QVERIFY(form.TakeSettings().ShadowEnabled);
+    }
+}
+
+void MainWindowTest::FocusOnAMaskButtonAppliesTheShadowRule() {
+    TForm1 form;
+    // Checked without a click: only the focus events can bring the rule in.
+    form.SolidButton.setChecked(true);
+    QVERIFY(form.ShadowCheck.isEnabled());
+    QFocusEvent focusIn(QEvent::FocusIn);
+    QApplication::sendEvent(&form.SolidButton, &focusIn);
+    QVERIFY(!form.ShadowCheck.isEnabled());
+
+    form.AlphaButton.setChecked(true);
+    QFocusEvent focusOut(QEvent::FocusOut);
+    QApplication::sendEvent(&form.BitmaskButton, &focusOut);
+    QVERIFY(form.ShadowCheck.isEnabled());
+}
+
+void MainWindowTest::ArrowKeysAmongMaskButtonsApplyTheShadowRule() {
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.AlphaButton.setFocus();
+    QTest::keyClick(&form.AlphaButton, Qt::Key_Down);
+    QVERIFY(form.SolidButton.isChecked());
+    QVERIFY(!form.ShadowCheck.isEnabled());
+    QTest::keyClick(&form.SolidButton, Qt::Key_Up);
+    QVERIFY(form.AlphaButton.isChecked());
+    QVERIFY(form.ShadowCheck.isEnabled());
+}
+
+// The focus-lost event of a mask button came while the window's controls were
+// being destroyed, and the shadow rule touched one already gone.
+void MainWindowTest::ClosingWithTheFocusOnAMaskButton() {
+    auto form = std::make_unique<TForm1>();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    form->SolidButton.setFocus();
+    QVERIFY(form->SolidButton.hasFocus());
+    form.reset();
+}
+
+void MainWindowTest::SettingsComeFromTheControls_data() {
+    QTest::addColumn<std::function<void(TForm1&)>>("change");
+    QTest::addColumn<ConversionSettings>("expected");
+
+    const ConversionSettings defaults{ColourMode::Mode32, MaskType::Alpha, true, false, true, false, "", "0", "0"};
+    QTest::newRow("defaults") << std::function<void(TForm1&)>([](TForm1&) {}) << defaults;
+
+    ConversionSettings everyOther{ColourMode::Mode16, MaskType::Bitmask, false, true, false, false,
+                                  "ship", "-1", "12"};
+    QTest::newRow("every option changed") << std::function<void(TForm1&)>([](TForm1& form) {
+        form.Mode16Button.click();
+        form.BitmaskButton.click();
+        form.AssemblyButton.click();
+        form.SepBox.click();
+        form.RLECheck.click();
+        form.ShadowCheck.click();
+        form.NameEdit.setText("ship");
+        form.XOEdit.setText("-1");
+        form.YOEdit.setText("12");
+    }) << everyOther;
+
+    ConversionSettings solid = defaults;
+    solid.ColourChoice = ColourMode::Mode64;
+    solid.MaskChoice = MaskType::Solid;
+    QTest::newRow("mode 64, solid") << std::function<void(TForm1&)>([](TForm1& form) {
+        form.Mode64Button.click();
+        form.SolidButton.click();
+    }) << solid;
+
+    ConversionSettings shadow = defaults;
+    shadow.ShadowEnabled = true;
+    QTest::newRow("shadow with alpha") << std::function<void(TForm1&)>([](TForm1& form) {
+        form.ShadowCheck.click();
+    }) << shadow;
+
+    ConversionSettings text = defaults;
+    text.SpriteName = "\xc3\xa6r\xc3\xb8 ";
+    text.XOriginText = " 0x10";
+    text.YOriginText = "";
+    QTest::newRow("text as typed, UTF-8") << std::function<void(TForm1&)>([](TForm1& form) {
+        form.NameEdit.setText(QStringLiteral("ærø "));
+        form.XOEdit.setText(" 0x10");
+        form.YOEdit.clear();
+    }) << text;
+}
+
+void MainWindowTest::SettingsComeFromTheControls() {
+    QFETCH(std::function<void(TForm1&)>, change);
+    QFETCH(ConversionSettings, expected);
+    TForm1 form;
+    change(form);
+    const ConversionSettings settings = form.TakeSettings();
+    QCOMPARE(settings.ColourChoice, expected.ColourChoice);
+    QCOMPARE(settings.MaskChoice, expected.MaskChoice);
+    QCOMPARE(settings.BinaryOutput, expected.BinaryOutput);
+    QCOMPARE(settings.UnderscoreSeparator, expected.UnderscoreSeparator);
+    QCOMPARE(settings.RLECompression, expected.RLECompression);
+    QCOMPARE(settings.ShadowEnabled, expected.ShadowEnabled);
+    QCOMPARE(QString::fromStdString(settings.SpriteName), QString::fromStdString(expected.SpriteName));
+    QCOMPARE(QString::fromStdString(settings.XOriginText), QString::fromStdString(expected.XOriginText));
+    QCOMPARE(QString::fromStdString(settings.YOriginText), QString::fromStdString(expected.YOriginText));
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"

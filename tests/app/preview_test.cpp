@@ -1,0 +1,158 @@
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/Main.h"
+#include "tests/app/window_test_support.h"
+
+using skarvo::TForm1;
+using skarvo::test::Filled;
+using skarvo::test::RowNamed;
+using skarvo::test::SavePng;
+using skarvo::test::SelectFolder;
+using skarvo::test::WriteBytes;
+
+namespace {
+
+constexpr QRgb White = 0xffffffff;
+
+// A picture whose every pixel tells where it came from.
+QImage Coordinates(int width, int height) {
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            image.setPixel(x, y, qRgb(x & 0xff, y & 0xff, ((x >> 8) << 4) | (y >> 8)));
+        }
+    }
+    return image;
+}
+
+bool AllWhite(const QImage& surface) {
+    for (int y = 0; y < surface.height(); ++y) {
+        for (int x = 0; x < surface.width(); ++x) {
+            if (surface.pixel(x, y) != White) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+class PreviewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void SmallPictureSitsCentredOnWhite();
+    void LargePictureShowsItsCentre();
+    void HalfTransparentRedShowsPink();
+    void FailedLoadLeavesWhiteAndKeepsThePicture();
+    void FirstSelectionThatFailsStillTurnsWhite();
+    void UnselectingAndChangingFolderLeaveThePreview();
+
+private:
+    QTemporaryDir temp_;
+    QDir folder_;
+};
+
+void PreviewTest::initTestCase() {
+    QVERIFY(temp_.isValid());
+    folder_ = QDir(temp_.path());
+    QVERIFY(SavePng(folder_.filePath("wide.png"), Filled(100, 50, qRgb(0, 0, 255))));
+    QVERIFY(SavePng(folder_.filePath("big.png"), Coordinates(301, 300)));
+    QImage pink(2, 1, QImage::Format_ARGB32);
+    pink.setPixel(0, 0, qRgba(255, 0, 0, 128));
+    pink.setPixel(1, 0, qRgba(0, 0, 255, 0));
+    QVERIFY(SavePng(folder_.filePath("pink.png"), pink));
+    QVERIFY(WriteBytes(folder_.filePath("broken.png"), QByteArray("\x89PNG\r\n\x1a\n broken", 16)));
+    // A BMP by content that claims to be a PNG.
+    QVERIFY(Filled(4, 4, qRgb(0, 0, 0)).save(folder_.filePath("fake.png"), "BMP"));
+}
+
+void PreviewTest::SmallPictureSitsCentredOnWhite() {
+    TForm1 form;
+    QVERIFY(SelectFolder(form.DirTree, temp_.path()) != nullptr);
+    RowNamed(form.Files, "wide.png")->setSelected(true);
+    const QImage& surface = form.Img.Surface();
+    QCOMPARE(surface.size(), QSize(270, 269));
+    // (270 - 100) / 2 = 85 and (269 - 50) / 2 = 109.
+    QCOMPARE(surface.pixel(85, 109), qRgb(0, 0, 255));
+    QCOMPARE(surface.pixel(184, 158), qRgb(0, 0, 255));
+    QCOMPARE(surface.pixel(84, 109), White);
+    QCOMPARE(surface.pixel(85, 108), White);
+    QCOMPARE(surface.pixel(185, 158), White);
+    QCOMPARE(surface.pixel(184, 159), White);
+    QCOMPARE(surface.pixel(0, 0), White);
+}
+
+void PreviewTest::LargePictureShowsItsCentre() {
+    TForm1 form;
+    QVERIFY(SelectFolder(form.DirTree, temp_.path()) != nullptr);
+    RowNamed(form.Files, "big.png")->setSelected(true);
+    const QImage& surface = form.Img.Surface();
+    // Drawn at (-15, -15), truncated toward zero: columns 15 to 284, rows 15 to 283.
+    const QImage source = Coordinates(301, 300);
+    QCOMPARE(surface.pixel(0, 0), source.pixel(15, 15));
+    QCOMPARE(surface.pixel(269, 268), source.pixel(284, 283));
+    QCOMPARE(surface.pixel(135, 7), source.pixel(150, 22));
+}
+
+void PreviewTest::HalfTransparentRedShowsPink() {
+    TForm1 form;
+    QVERIFY(SelectFolder(form.DirTree, temp_.path()) != nullptr);
+    RowNamed(form.Files, "pink.png")->setSelected(true);
+    const QImage& surface = form.Img.Surface();
+    const QRgb pink = surface.pixel(134, 134);
+    QCOMPARE(qRed(pink), 255);
+    QVERIFY2(qAbs(qGreen(pink) - 127) <= 1 && qAbs(qBlue(pink) - 127) <= 1, qPrintable(QString::number(pink, 16)));
+    QCOMPARE(surface.pixel(135, 134), White);
+}
+
+void PreviewTest::FailedLoadLeavesWhiteAndKeepsThePicture() {
+    TForm1 form;
+    QVERIFY(SelectFolder(form.DirTree, temp_.path()) != nullptr);
+    for (const char* bad : {"broken.png", "fake.png"}) {
+        RowNamed(form.Files, "wide.png")->setSelected(true);
+        QVERIFY(!AllWhite(form.Img.Surface()));
+        form.Files.clearSelection();
+        RowNamed(form.Files, QString::fromLatin1(bad))->setSelected(true);
+        QVERIFY2(AllWhite(form.Img.Surface()), bad);
+        QCOMPARE(form.PreviewPicture->Width(), 100);
+        QCOMPARE(form.PreviewPicture->Height(), 50);
+        form.Files.clearSelection();
+    }
+}
+
+void PreviewTest::FirstSelectionThatFailsStillTurnsWhite() {
+    TForm1 form;
+    QVERIFY(SelectFolder(form.DirTree, temp_.path()) != nullptr);
+    QVERIFY(!form.Img.HasSurface());
+    RowNamed(form.Files, "broken.png")->setSelected(true);
+    QVERIFY(form.Img.HasSurface());
+    QCOMPARE(form.Img.Surface().size(), QSize(270, 269));
+    QVERIFY(AllWhite(form.Img.Surface()));
+    QVERIFY(form.PreviewPicture->IsEmpty());
+}
+
+void PreviewTest::UnselectingAndChangingFolderLeaveThePreview() {
+    // Made before the tree reads its parent folder, so that it shows.
+    QTemporaryDir other;
+    TForm1 form;
+    QVERIFY(SelectFolder(form.DirTree, temp_.path()) != nullptr);
+    RowNamed(form.Files, "wide.png")->setSelected(true);
+    // A mark that any redraw would wipe out.
+    form.Img.Surface().setPixel(0, 0, qRgb(1, 2, 3));
+    const QImage before = form.Img.Surface().copy();
+
+    RowNamed(form.Files, "wide.png")->setSelected(false);
+    QCOMPARE(form.Img.Surface(), before);
+
+    QVERIFY(SelectFolder(form.DirTree, other.path()) != nullptr);
+    QCOMPARE(form.Files.topLevelItemCount(), 0);
+    QCOMPARE(form.Img.Surface(), before);
+}
+
+QTEST_MAIN(PreviewTest)
+#include "preview_test.moc"

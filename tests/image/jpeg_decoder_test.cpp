@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "tests/image/decode_test_helpers.h"
+#include "tests/support/test_jpeg.h"
+
+namespace skarvo::test {
+namespace {
+
+// A texture with edges and noise, so that the inverse DCT and the chroma
+// upsampling both show in the decoded values.
+JpegImage Textured(int components) {
+    JpegImage image;
+    image.width = 37;
+    image.height = 23;
+    image.components = components;
+    uint32_t state = 99;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            for (int c = 0; c < components; ++c) {
+                state = state * 1103515245u + 12345u;
+                const int edge = ((x / 5 + y / 3 + c) % 2) * 120;
+                image.samples.push_back(static_cast<uint8_t>(std::clamp(
+                    20 + x * 3 + c * 40 + edge + static_cast<int>((state >> 16) % 40), 0, 255)));
+            }
+        }
+    }
+    return image;
+}
+
+// The same file decoded by libjpeg's API directly, with the given settings,
+// and turned into RGBA by the contract's rules.
+std::vector<uint8_t> ReferenceRgba(const std::vector<uint8_t>& file, J_DCT_METHOD dct, bool fancyUpsampling) {
+    jpeg_decompress_struct cinfo{};
+    jpeg_error_mgr error{};
+    cinfo.err = jpeg_std_error(&error);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.dct_method = dct;
+    cinfo.do_fancy_upsampling = fancyUpsampling ? TRUE : FALSE;
+    cinfo.do_block_smoothing = FALSE;
+    const int components = cinfo.num_components;
+    cinfo.out_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
+    jpeg_start_decompress(&cinfo);
+    std::vector<uint8_t> row(static_cast<std::size_t>(cinfo.output_width) * components);
+    std::vector<uint8_t> rgba;
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW rowPointer = row.data();
+        jpeg_read_scanlines(&cinfo, &rowPointer, 1);
+        for (std::size_t x = 0; x < cinfo.output_width; ++x) {
+            const uint8_t* s = &row[x * components];
+            if (components == 1) {
+                rgba.insert(rgba.end(), {s[0], s[0], s[0], 255});
+            } else if (components == 3) {
+                rgba.insert(rgba.end(), {s[0], s[1], s[2], 255});
+            } else {
+                int k = std::min({s[0], s[1], s[2]});
+                if (k + s[3] > 255) {
+                    k = 255 - s[3];
+                }
+                rgba.insert(rgba.end(), {static_cast<uint8_t>(s[0] - k), static_cast<uint8_t>(s[1] - k),
+                                         static_cast<uint8_t>(s[2] - k), 255});
+            }
+        }
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return rgba;
+}
+
+struct JpegCase {
+    const char* name;
+    int components;
+    bool progressive;
+    bool chromaHalved;
+    bool storeAsYcck;
+};
+
+void PrintTo(const JpegCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class JpegKinds : public testing::TestWithParam<JpegCase> {};
+
+TEST_P(JpegKinds, MatchLibjpegWithFastDctAndSmoothUpsampling) {
+    const JpegCase& c = GetParam();
+    JpegImage source = Textured(c.components);
+    source.progressive = c.progressive;
+    source.chromaHalved = c.chromaHalved;
+    source.storeAsYcck = c.storeAsYcck;
+    const std::vector<uint8_t> file = EncodeJpeg(source);
+    TempDir dir;
+    const RgbaImage image = LoadBytes(dir, "photo.jpg", file);
+    EXPECT_EQ(image.Width(), 37);
+    EXPECT_EQ(image.Height(), 23);
+    EXPECT_EQ(Pixels(image), ReferenceRgba(file, JDCT_IFAST, true));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, JpegKinds,
+                         testing::Values(JpegCase{"Grey", 1, false, false, false},
+                                         JpegCase{"Colour420", 3, false, true, false},
+                                         JpegCase{"Colour444", 3, false, false, false},
+                                         JpegCase{"ProgressiveColour420", 3, true, true, false},
+                                         JpegCase{"ProgressiveGrey", 1, true, false, false},
+                                         JpegCase{"Cmyk", 4, false, false, false},
+                                         JpegCase{"Ycck", 4, false, false, true}),
+                         [](const testing::TestParamInfo<JpegCase>& info) { return std::string(info.param.name); });
+
+// Guards the test above: for this fixture the other inverse DCTs and plain
+// upsampling give other values, so matching the reference means the
+// decoder really uses the fast DCT with smooth upsampling.
+TEST(JpegSettings, FixtureTellsTheSettingsApart) {
+    const std::vector<uint8_t> file = EncodeJpeg(Textured(3));
+    const std::vector<uint8_t> expected = ReferenceRgba(file, JDCT_IFAST, true);
+    EXPECT_NE(ReferenceRgba(file, JDCT_ISLOW, true), expected);
+    EXPECT_NE(ReferenceRgba(file, JDCT_FLOAT, true), expected);
+    EXPECT_NE(ReferenceRgba(file, JDCT_IFAST, false), expected);
+}
+
+// Flat 8 × 8 blocks at quality 100 come back exactly, so the four-channel
+// formula can be checked by hand: k = min(c0, c1, c2), lowered to 255 − c3
+// when k + c3 > 255; R, G, B = c0 − k, c1 − k, c2 − k.
+TEST(JpegFourChannels, FollowTheContractsFormula) {
+    JpegImage source;
+    source.width = 24;
+    source.height = 8;
+    source.components = 4;
+    source.quality = 100;
+    const uint8_t blocks[3][4] = {{200, 100, 50, 30}, {250, 240, 230, 100}, {10, 20, 30, 255}};
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 24; ++x) {
+            source.samples.insert(source.samples.end(), blocks[x / 8], blocks[x / 8] + 4);
+        }
+    }
+    TempDir dir;
+    const RgbaImage image = LoadBytes(dir, "print.jpg", EncodeJpeg(source));
+    const std::vector<uint8_t> pixels = Pixels(image);
+    const std::vector<uint8_t> expected[3] = {{150, 50, 0, 255}, {95, 85, 75, 255}, {10, 20, 30, 255}};
+    for (int block = 0; block < 3; ++block) {
+        const std::size_t at = static_cast<std::size_t>(block) * 8 * 4 + 24 * 4 * 5;
+        EXPECT_EQ(std::vector<uint8_t>(pixels.begin() + static_cast<std::ptrdiff_t>(at),
+                                       pixels.begin() + static_cast<std::ptrdiff_t>(at + 4)),
+                  expected[block])
+            << "block " << block;
+    }
+}
+
+constexpr std::array<uint8_t, 2> kBaselineFrame = {0xFF, 0xC0};
+
+TEST(JpegFailures, NameTheFileAndTheFault) {
+    TempDir dir;
+    const std::vector<uint8_t> file = EncodeJpeg(Textured(3));
+
+    // libjpeg only warns here and pads with grey; the decoder must fail.
+    ExpectBytesFail(dir, "cut.jpg", std::vector<uint8_t>(file.begin(), file.begin() + file.size() / 2),
+                    "Premature end of JPEG file");
+
+    std::vector<uint8_t> progressive;
+    {
+        JpegImage source = Textured(3);
+        source.progressive = true;
+        progressive = EncodeJpeg(source);
+    }
+    ExpectBytesFail(dir, "cut-progressive.jpg",
+                    std::vector<uint8_t>(progressive.begin(), progressive.begin() + progressive.size() * 2 / 3),
+                    "Premature end of JPEG file");
+
+    // An end-of-image marker in the middle of the entropy-coded data.
+    std::vector<uint8_t> interrupted = file;
+    interrupted.resize(file.size() / 2);
+    interrupted.insert(interrupted.end(), {0xFF, 0xD9});
+    ExpectBytesFail(dir, "interrupted.jpg", interrupted, "premature end of data segment");
+
+    // A frame header turned into one of a lossless process.
+    std::vector<uint8_t> lossless = file;
+    const auto frame = std::search(lossless.begin(), lossless.end(), kBaselineFrame.begin(), kBaselineFrame.end());
+    ASSERT_NE(frame, lossless.end());
+    frame[1] = 0xC3;
+    ExpectBytesFail(dir, "lossless.jpg", lossless, "Unsupported JPEG process");
+
+    ExpectBytesFail(dir, "signature-only.jpg", {0xFF, 0xD8, 0xFF}, "Premature end of JPEG file");
+}
+
+// Every cut before the end-of-image marker fails cleanly, for sequential
+// and progressive files alike. A file that lacks only that marker has all
+// its pixels and may decode.
+TEST(JpegRobustness, EveryTruncationFails) {
+    TempDir dir;
+    const std::string path = dir.File("cut.jpg");
+    for (bool progressive : {false, true}) {
+        JpegImage source = Textured(3);
+        source.progressive = progressive;
+        const std::vector<uint8_t> file = EncodeJpeg(source);
+        for (std::size_t size = 0; size + 2 < file.size(); ++size) {
+            WriteFileBytes(path, std::vector<uint8_t>(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size)));
+            EXPECT_THROW(LoadRgbaImage(path), ImageError) << "cut at " << size << (progressive ? " (progressive)" : "");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace skarvo::test

@@ -1,0 +1,363 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/image/decode_test_helpers.h"
+#include "tests/support/png_chunks.h"
+
+namespace skarvo::test {
+namespace {
+
+constexpr int kGrey = 0;
+constexpr int kRgb = 2;
+constexpr int kPalette = 3;
+constexpr int kGreyAlpha = 4;
+constexpr int kRgba = 6;
+
+enum class Transparency { None, Key, KeyOutOfRange, PaletteAlphas };
+
+struct PngCase {
+    int colourType;
+    int bitDepth;
+    bool interlaced;
+    Transparency transparency;
+};
+
+std::string CaseName(const PngCase& c) {
+    static const char* const kTypeNames[] = {"Grey", "", "Rgb", "Palette", "GreyAlpha", "", "Rgba"};
+    static const char* const kTransparencyNames[] = {"", "Key", "KeyOutOfRange", "Alphas"};
+    return std::string(kTypeNames[c.colourType]) + std::to_string(c.bitDepth) + (c.interlaced ? "Interlaced" : "") +
+           kTransparencyNames[static_cast<int>(c.transparency)];
+}
+
+void PrintTo(const PngCase& c, std::ostream* os) {
+    *os << CaseName(c);
+}
+
+std::vector<PngCase> AllCases() {
+    std::vector<PngCase> cases;
+    for (bool interlaced : {false, true}) {
+        for (int depth : {1, 2, 4, 8, 16}) {
+            cases.push_back({kGrey, depth, interlaced, Transparency::None});
+            cases.push_back({kGrey, depth, interlaced, Transparency::Key});
+            if (depth < 16) {
+                cases.push_back({kGrey, depth, interlaced, Transparency::KeyOutOfRange});
+            }
+        }
+        for (int depth : {8, 16}) {
+            cases.push_back({kGreyAlpha, depth, interlaced, Transparency::None});
+            cases.push_back({kRgb, depth, interlaced, Transparency::None});
+            cases.push_back({kRgb, depth, interlaced, Transparency::Key});
+            cases.push_back({kRgba, depth, interlaced, Transparency::None});
+        }
+        cases.push_back({kRgb, 8, interlaced, Transparency::KeyOutOfRange});
+        for (int depth : {1, 2, 4, 8}) {
+            cases.push_back({kPalette, depth, interlaced, Transparency::None});
+            cases.push_back({kPalette, depth, interlaced, Transparency::PaletteAlphas});
+        }
+    }
+    return cases;
+}
+
+// Widening by the contract: 16 bits keep the high byte, fewer than 8 bits
+// scale to 0..255 (the same as bit replication).
+uint8_t Widen(uint16_t sample, int depth) {
+    if (depth == 16) {
+        return static_cast<uint8_t>(sample >> 8);
+    }
+    return static_cast<uint8_t>(sample * 255 / ((1 << depth) - 1));
+}
+
+struct Fixture {
+    PngImage png;
+    std::vector<uint8_t> expected;
+};
+
+// A 9 × 7 image (odd sizes reach every Adam7 pass and leave partial bytes)
+// with pseudo-random samples, and its expected RGBA worked out independently.
+Fixture MakeFixture(const PngCase& c) {
+    Fixture f;
+    PngImage& png = f.png;
+    png.width = 9;
+    png.height = 7;
+    png.bitDepth = c.bitDepth;
+    png.colourType = c.colourType;
+    png.interlaced = c.interlaced;
+    const int channels = PngChannels(c.colourType);
+    const std::size_t pixelCount = std::size_t{png.width} * png.height;
+
+    const uint32_t maxSample = c.bitDepth == 16 ? 0xFFFF : (1u << c.bitDepth) - 1;
+    uint32_t paletteSize = 0;
+    if (c.colourType == kPalette) {
+        paletteSize = c.bitDepth == 8 ? 20 : maxSample + 1;
+        for (uint32_t i = 0; i < paletteSize; ++i) {
+            png.palette.insert(png.palette.end(), {static_cast<uint8_t>(i * 11), static_cast<uint8_t>(200 - i * 7),
+                                                   static_cast<uint8_t>(i * 37 + 5)});
+        }
+    }
+    uint32_t state = 12345u + static_cast<uint32_t>(c.colourType * 100 + c.bitDepth);
+    for (std::size_t i = 0; i < pixelCount * channels; ++i) {
+        state = state * 1103515245u + 12345u;
+        const uint32_t value = state >> 8;
+        png.samples.push_back(static_cast<uint16_t>(c.colourType == kPalette ? value % paletteSize : value & maxSample));
+    }
+    const auto pixel = [&](std::size_t i) { return png.samples.begin() + static_cast<std::ptrdiff_t>(i * channels); };
+
+    std::vector<uint16_t> key;
+    if (c.transparency == Transparency::Key) {
+        // Pixel 0 is the key and pixel 3 repeats it. Pixel 1 differs only in
+        // its last channel's least significant bit (for 16 bits the same high
+        // byte), so it must stay opaque.
+        key.assign(pixel(0), pixel(0) + channels);
+        std::copy(key.begin(), key.end(), pixel(3));
+        std::copy(key.begin(), key.end(), pixel(1));
+        *(pixel(1) + channels - 1) ^= 1;
+    } else if (c.transparency == Transparency::KeyOutOfRange) {
+        // A key one above the largest sample: libpng would mask it to 0.
+        key.assign(static_cast<std::size_t>(channels), 0);
+        key[0] = static_cast<uint16_t>(maxSample + 1);
+        std::fill(pixel(0), pixel(0) + channels, uint16_t{0});
+    }
+    if (!key.empty()) {
+        png.trns = channels == 1 ? BigEndian16({key[0]}) : BigEndian16({key[0], key[1], key[2]});
+    }
+    if (c.transparency == Transparency::PaletteAlphas) {
+        // One entry fewer than the palette: the last entry stays opaque.
+        for (uint32_t i = 0; i + 1 < paletteSize; ++i) {
+            png.trns.push_back(static_cast<uint8_t>(i * 50 + 3));
+        }
+    }
+
+    for (std::size_t i = 0; i < pixelCount; ++i) {
+        const uint16_t* s = &*pixel(i);
+        const bool matchesKey = !key.empty() && std::equal(key.begin(), key.end(), s);
+        switch (c.colourType) {
+            case kGrey:
+                f.expected.insert(f.expected.end(), {Widen(s[0], c.bitDepth), Widen(s[0], c.bitDepth),
+                                                     Widen(s[0], c.bitDepth), static_cast<uint8_t>(matchesKey ? 0 : 255)});
+                break;
+            case kGreyAlpha:
+                f.expected.insert(f.expected.end(), {Widen(s[0], c.bitDepth), Widen(s[0], c.bitDepth),
+                                                     Widen(s[0], c.bitDepth), Widen(s[1], c.bitDepth)});
+                break;
+            case kRgb:
+                f.expected.insert(f.expected.end(), {Widen(s[0], c.bitDepth), Widen(s[1], c.bitDepth),
+                                                     Widen(s[2], c.bitDepth), static_cast<uint8_t>(matchesKey ? 0 : 255)});
+                break;
+            case kRgba:
+                f.expected.insert(f.expected.end(), {Widen(s[0], c.bitDepth), Widen(s[1], c.bitDepth),
+                                                     Widen(s[2], c.bitDepth), Widen(s[3], c.bitDepth)});
+                break;
+            case kPalette:
+                f.expected.insert(f.expected.end(), png.palette.begin() + s[0] * 3, png.palette.begin() + s[0] * 3 + 3);
+                f.expected.push_back(s[0] < png.trns.size() ? png.trns[s[0]] : 255);
+                break;
+        }
+    }
+    return f;
+}
+
+class PngLayouts : public testing::TestWithParam<PngCase> {};
+
+TEST_P(PngLayouts, DecodeToTheContractsRgba) {
+    const Fixture f = MakeFixture(GetParam());
+    TempDir dir;
+    const RgbaImage image = LoadBytes(dir, "layout.png", AssemblePng(PngChunks(f.png)));
+    EXPECT_EQ(image.Width(), 9);
+    EXPECT_EQ(image.Height(), 7);
+    EXPECT_EQ(Pixels(image), f.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllColourTypes, PngLayouts, testing::ValuesIn(AllCases()),
+                         [](const testing::TestParamInfo<PngCase>& info) { return CaseName(info.param); });
+
+// The chunks that must be ignored, even when they are malformed, and the
+// oddities that common decoders accept.
+struct ExtraChunkCase {
+    const char* name;
+    int colourType;
+    std::vector<PngChunk> extra;  // inserted after IHDR
+};
+
+void PrintTo(const ExtraChunkCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PngIgnoredChunks : public testing::TestWithParam<ExtraChunkCase> {};
+
+TEST_P(PngIgnoredChunks, LeaveThePixelsAlone) {
+    const ExtraChunkCase& c = GetParam();
+    const Fixture f = MakeFixture({c.colourType, 8, false, Transparency::None});
+    std::vector<PngChunk> chunks = PngChunks(f.png);
+    chunks.insert(chunks.begin() + 1, c.extra.begin(), c.extra.end());
+    TempDir dir;
+    EXPECT_EQ(Pixels(LoadBytes(dir, "extra.png", AssemblePng(chunks))), f.expected);
+}
+
+const std::vector<uint8_t> kGammaTenth = {0, 0, 0x27, 0x10};  // 0.1, which would visibly change every value
+
+INSTANTIATE_TEST_SUITE_P(
+    Chunks, PngIgnoredChunks,
+    testing::Values(
+        ExtraChunkCase{"Gamma", kRgb, {{"gAMA", kGammaTenth}}},
+        ExtraChunkCase{"GammaOfZero", kRgb, {{"gAMA", {0, 0, 0, 0}}}},
+        ExtraChunkCase{"GammaTooShort", kRgb, {{"gAMA", {1, 2}}}},
+        ExtraChunkCase{"SrgbWithChromaticities",
+                       kRgb,
+                       {{"sRGB", {0}},
+                        {"cHRM", std::vector<uint8_t>(32, 0x10)},
+                        {"gAMA", kGammaTenth}}},
+        ExtraChunkCase{"ChromaticitiesTooShort", kRgb, {{"cHRM", {1, 2, 3, 4, 5}}}},
+        ExtraChunkCase{"ProfileNotCompressed", kRgb, {{"iCCP", {'x', 0, 0, 1, 2, 3, 4, 5}}}},
+        ExtraChunkCase{"SignificantBitsInvalid", kGreyAlpha, {{"sBIT", {0, 0, 0}}}},
+        ExtraChunkCase{"BackgroundOnAlpha", kRgba, {{"bKGD", BigEndian16({255, 0, 0})}}},
+        ExtraChunkCase{"BackgroundTooShort", kGrey, {{"bKGD", {7}}}},
+        ExtraChunkCase{"TransparencyInRgba", kRgba, {{"tRNS", BigEndian16({1, 2, 3})}}},
+        ExtraChunkCase{"PaletteInGrey", kGrey, {{"PLTE", {1, 2, 3, 4, 5, 6}}}},
+        ExtraChunkCase{"SuggestedPaletteInRgb", kRgb, {{"PLTE", {1, 2, 3}}}},
+        ExtraChunkCase{"PrivateAncillary", kRgb, {{"prVt", {1, 2, 3}}}}),
+    [](const testing::TestParamInfo<ExtraChunkCase>& info) { return std::string(info.param.name); });
+
+// Every failure: the file is broken after building, and the message must name
+// the file and the fault.
+struct BrokenCase {
+    const char* name;
+    int colourType;
+    std::function<void(std::vector<PngChunk>&)> breakChunks;  // before assembling
+    std::function<void(std::vector<uint8_t>&)> breakBytes;    // after assembling
+    const char* fault;
+};
+
+std::size_t ChunkIndex(const std::vector<PngChunk>& chunks, const std::string& name) {
+    return static_cast<std::size_t>(
+        std::find_if(chunks.begin(), chunks.end(), [&](const PngChunk& c) { return c.name == name; }) -
+        chunks.begin());
+}
+
+// Byte offset of the named chunk in the assembled file.
+std::size_t ChunkOffset(const std::vector<uint8_t>& file, const std::string& name) {
+    std::size_t pos = 8;
+    while (pos + 8 <= file.size()) {
+        const std::size_t length = (std::size_t{file[pos]} << 24) | (file[pos + 1] << 16) | (file[pos + 2] << 8) |
+                                   file[pos + 3];
+        if (std::string(file.begin() + static_cast<std::ptrdiff_t>(pos + 4),
+                        file.begin() + static_cast<std::ptrdiff_t>(pos + 8)) == name) {
+            return pos;
+        }
+        pos += 12 + length;
+    }
+    throw std::runtime_error("no chunk " + name);
+}
+
+void InsertBefore(std::vector<PngChunk>& chunks, const std::string& before, PngChunk chunk) {
+    chunks.insert(chunks.begin() + static_cast<std::ptrdiff_t>(ChunkIndex(chunks, before)), std::move(chunk));
+}
+
+void PrintTo(const BrokenCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PngFailures : public testing::TestWithParam<BrokenCase> {};
+
+TEST_P(PngFailures, NameTheFileAndTheFault) {
+    const BrokenCase& c = GetParam();
+    Fixture f = MakeFixture({c.colourType, 8, false, Transparency::None});
+    std::vector<PngChunk> chunks = PngChunks(f.png);
+    if (c.breakChunks) {
+        c.breakChunks(chunks);
+    }
+    std::vector<uint8_t> bytes = AssemblePng(chunks);
+    if (c.breakBytes) {
+        c.breakBytes(bytes);
+    }
+    TempDir dir;
+    ExpectBytesFail(dir, "broken.png", bytes, c.fault);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, PngFailures,
+    testing::Values(
+        BrokenCase{"CrcErrorInImageData", kRgb, nullptr,
+                   [](std::vector<uint8_t>& b) {
+                       const std::size_t at = ChunkOffset(b, "IDAT");
+                       b[at + 8] ^= 0x01;
+                   },
+                   "CRC error in chunk IDAT"},
+        BrokenCase{"CrcErrorInText", kRgb,
+                   [](std::vector<PngChunk>& c) { InsertBefore(c, "IEND", {"tEXt", {'a', 0, 'b'}}); },
+                   [](std::vector<uint8_t>& b) { b[ChunkOffset(b, "tEXt") + 10] ^= 0x80; },
+                   "CRC error in chunk tEXt"},
+        BrokenCase{"CrcErrorInIgnoredGamma", kRgb,
+                   [](std::vector<PngChunk>& c) { InsertBefore(c, "IDAT", {"gAMA", {0, 1, 0x86, 0xA0}}); },
+                   [](std::vector<uint8_t>& b) { b[ChunkOffset(b, "gAMA") + 11] ^= 0x01; },
+                   "CRC error in chunk gAMA"},
+        BrokenCase{"CrcErrorInEnd", kRgb, nullptr, [](std::vector<uint8_t>& b) { b.back() ^= 0x01; },
+                   "CRC error in chunk IEND"},
+        BrokenCase{"SecondHeader", kRgb, [](std::vector<PngChunk>& c) { InsertBefore(c, "IDAT", c[0]); }, nullptr,
+                   "second IHDR chunk"},
+        BrokenCase{"UnknownCriticalBeforeData", kRgb,
+                   [](std::vector<PngChunk>& c) { InsertBefore(c, "IDAT", {"XHDR", {1, 2}}); }, nullptr,
+                   "unknown critical chunk XHDR"},
+        BrokenCase{"UnknownCriticalAfterData", kRgb,
+                   [](std::vector<PngChunk>& c) { InsertBefore(c, "IEND", {"ZEND", {}}); }, nullptr,
+                   "unknown critical chunk ZEND"},
+        BrokenCase{"PaletteLengthNotTriples", kPalette,
+                   [](std::vector<PngChunk>& c) { c[ChunkIndex(c, "PLTE")].data.resize(10); }, nullptr,
+                   "PLTE chunk length 10 is not a multiple of 3"},
+        BrokenCase{"SuggestedPaletteLengthNotTriples", kRgb,
+                   [](std::vector<PngChunk>& c) { InsertBefore(c, "IDAT", {"PLTE", {1, 2, 3, 4}}); }, nullptr,
+                   "PLTE chunk length 4 is not a multiple of 3"},
+        BrokenCase{"MoreTransparencyThanPalette", kPalette,
+                   [](std::vector<PngChunk>& c) { InsertBefore(c, "IDAT", {"tRNS", std::vector<uint8_t>(21, 9)}); },
+                   nullptr, "tRNS chunk has 21 entries, more than the 20 palette entries"},
+        BrokenCase{"TruncatedInImageData", kRgb, nullptr,
+                   [](std::vector<uint8_t>& b) { b.resize(ChunkOffset(b, "IDAT") + 20); },
+                   "file ends inside chunk IDAT"},
+        BrokenCase{"TruncatedBeforeEnd", kRgb, nullptr,
+                   [](std::vector<uint8_t>& b) { b.resize(ChunkOffset(b, "IEND")); }, "file ends before the IEND chunk"},
+        BrokenCase{"DamagedCompressedData", kRgb,
+                   [](std::vector<PngChunk>& c) {
+                       std::vector<uint8_t>& data = c[ChunkIndex(c, "IDAT")].data;
+                       data[0] = 0x78;
+                       data[1] = 0x00;  // header check bits now wrong
+                   },
+                   nullptr, "in chunk IDAT"},
+        BrokenCase{"ImageDataTooShort", kRgb,
+                   [](std::vector<PngChunk>& c) {
+                       c[ChunkIndex(c, "IDAT")].data = Deflate(std::vector<uint8_t>(20, 0));
+                   },
+                   nullptr, "Not enough image data"},
+        BrokenCase{"SizeBeyondTheImageData", kRgb,
+                   [](std::vector<PngChunk>& c) {
+                       // 100000 × 100000 claimed by a file of a few hundred bytes.
+                       std::vector<uint8_t>& header = c[0].data;
+                       header[0] = 0, header[1] = 0x01, header[2] = 0x86, header[3] = 0xA0;
+                       header[4] = 0, header[5] = 0x01, header[6] = 0x86, header[7] = 0xA0;
+                   },
+                   nullptr, "image data too short for 100000 x 100000 pixels"},
+        BrokenCase{"InvalidBitDepth", kRgb, [](std::vector<PngChunk>& c) { c[0].data[8] = 3; }, nullptr,
+                   "IHDR"},
+        BrokenCase{"FirstChunkNotHeader", kRgb, [](std::vector<PngChunk>& c) { std::swap(c[0], c[1]); }, nullptr,
+                   "first chunk is IDAT, not IHDR"}),
+    [](const testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.name); });
+
+// Every cut of a file fails cleanly, wherever it falls: in a chunk header,
+// in the compressed data, between chunks, before IEND.
+TEST(PngRobustness, EveryTruncationFails) {
+    const Fixture f = MakeFixture({kPalette, 4, true, Transparency::PaletteAlphas});
+    std::vector<PngChunk> chunks = PngChunks(f.png);
+    InsertBefore(chunks, "IEND", {"tEXt", {'k', 0, 'v'}});
+    const std::vector<uint8_t> file = AssemblePng(chunks);
+    TempDir dir;
+    const std::string path = dir.File("cut.png");
+    for (std::size_t size = 0; size < file.size(); ++size) {
+        WriteFileBytes(path, std::vector<uint8_t>(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size)));
+        EXPECT_THROW(LoadRgbaImage(path), ImageError) << "cut at " << size;
+    }
+}
+
+}  // namespace
+}  // namespace skarvo::test
