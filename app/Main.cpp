@@ -5,8 +5,10 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
+#include <QStringList>
 
 #include <exception>
+#include <filesystem>
 #include <initializer_list>
 
 #include "app/caption_fit.h"
@@ -22,6 +24,26 @@ struct Placement {
     const QGroupBox* Box;
     QRect Rect;
 };
+
+// A report longer than this moves the rest of its list behind Show Details,
+// so that the box still fits on the screen.
+constexpr std::size_t ReportLinesShown = 20;
+
+// "ship.png: reason". A message that begins with the file's full path has it
+// cut, so the name stands once; one about another file of the same folder
+// (the sprite file) keeps only that file's name.
+QString FailureLine(const ConversionFailure& failure) {
+    const std::filesystem::path path(failure.Path);
+    const std::string name = path.filename().string();
+    const std::string folder = path.has_parent_path() ? path.parent_path().string() + "/" : std::string();
+    std::string reason = failure.Message;
+    if (reason.starts_with(failure.Path + ": ")) {
+        reason.erase(0, failure.Path.size() + 2);
+    } else if (!folder.empty() && reason.starts_with(folder)) {
+        reason.erase(0, folder.size());
+    }
+    return QString::fromStdString(name + ": " + reason);
+}
 
 }  // namespace
 
@@ -168,10 +190,11 @@ ConversionSettings TForm1::TakeSettings() const {
 }
 
 // Every selected row with the same settings, in list order. A file that fails
-// is noted and skipped; the batch goes on.
+// is noted and skipped; the batch goes on, and the failures are shown at its end.
 void TForm1::ConvertButtonClick() {
     const ConversionSettings settings = TakeSettings();
     std::vector<ConversionFailure> failures;
+    int converted = 0;
     const int rows = Files.topLevelItemCount();
     for (int row = 0; row < rows; ++row) {
         const QTreeWidgetItem* item = Files.topLevelItem(row);
@@ -181,6 +204,7 @@ void TForm1::ConvertButtonClick() {
         const std::string path = Files.PathOf(item);
         try {
             ConvertFile(path, settings);
+            ++converted;
         } catch (const std::exception& error) {
             failures.push_back({path, error.what()});
         } catch (...) {
@@ -188,6 +212,36 @@ void TForm1::ConvertButtonClick() {
         }
     }
     lastFailures_ = std::move(failures);
+    ReportFailures(converted + static_cast<int>(lastFailures_.size()));
+}
+
+// One box for the whole batch, the failures in list order; none when all went well.
+void TForm1::ReportFailures(int selectedCount) {
+    if (lastFailures_.empty()) {
+        return;
+    }
+    QStringList lines;
+    for (const ConversionFailure& failure : lastFailures_) {
+        lines << FailureLine(failure);
+    }
+    const QString heading = selectedCount == 1
+                                ? tr("The selected file could not be converted:")
+                                : tr("%1 of the %2 selected files could not be converted:")
+                                      .arg(lines.size())
+                                      .arg(selectedCount);
+    QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), QString(), QMessageBox::Ok,
+                    this);
+    // File names are shown as they are, never read as markup.
+    box.setTextFormat(Qt::PlainText);
+    if (static_cast<std::size_t>(lines.size()) <= ReportLinesShown) {
+        box.setText(heading + "\n\n" + lines.join(u'\n'));
+    } else {
+        const QStringList first = lines.mid(0, ReportLinesShown);
+        box.setText(heading + "\n\n" + first.join(u'\n') + "\n" +
+                    tr("... and %1 more (Show Details).").arg(lines.size() - first.size()));
+        box.setDetailedText(lines.join(u'\n'));
+    }
+    box.exec();
 }
 
 void TForm1::DirTreeChange(const std::string& folder) {

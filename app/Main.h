@@ -83,6 +83,7 @@ private:
     void FilesSelectItem(QTreeWidgetItem* item, bool selected);
     void MaskChange();
     void ConvertButtonClick();
+    void ReportFailures(int selectedCount);
 
     std::vector<ConversionFailure> lastFailures_;
     bool centred_ = false;

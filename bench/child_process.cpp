@@ -2,12 +2,13 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -45,17 +46,27 @@ ProcessRun RunProcess(const std::vector<std::string>& argv) {
         throw std::runtime_error(argv[0] + ": cannot start: " + std::strerror(error));
     }
     int status = 0;
-    rusage usage{};
-    while (::wait4(child, &status, 0, &usage) < 0) {
+    while (::waitpid(child, &status, 0) < 0) {
         if (errno != EINTR) throw std::runtime_error(argv[0] + ": lost the child process");
     }
     const auto end = std::chrono::steady_clock::now();
 
     ProcessRun run;
     run.Seconds = std::chrono::duration<double>(end - start).count();
-    run.PeakKiB = usage.ru_maxrss;
     run.ExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+long PeakMemoryKiB(const std::vector<std::string>& argv) {
+    const std::filesystem::path report =
+        std::filesystem::temp_directory_path() / ("skarvo-peak-" + std::to_string(::getpid()) + ".txt");
+    std::vector<std::string> timed = {"/usr/bin/time", "-f", "%M", "-o", report.string()};
+    timed.insert(timed.end(), argv.begin(), argv.end());
+    const ProcessRun run = RunProcess(timed);
+    long kib = -1;
+    std::ifstream(report) >> kib;
+    std::filesystem::remove(report);
+    return run.ExitStatus == 0 ? kib : -1;
 }
 
 double LoadAverage() {

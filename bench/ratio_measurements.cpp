@@ -214,10 +214,10 @@ void MeasurePeakMemory(const std::filesystem::path& folder, std::vector<Result>&
             const std::string input = (folder / (label + "-4096.png")).string();
             std::vector<double> peaks;
             for (int round = 0; round < 3; ++round) {
-                const ProcessRun run =
-                    RunProcess({SKARVO_CLI_PATH, "convert", "-j", "1", "--format", binary ? "binary" : "asm", input});
-                if (run.ExitStatus != 0) throw std::runtime_error("the conversion of " + input + " failed");
-                peaks.push_back(run.PeakKiB / 1024.0);
+                const long peakKiB =
+                    PeakMemoryKiB({SKARVO_CLI_PATH, "convert", "-j", "1", "--format", binary ? "binary" : "asm", input});
+                if (peakKiB < 0) throw std::runtime_error("the conversion of " + input + " failed");
+                peaks.push_back(peakKiB / 1024.0);
             }
             // The decoded image and both blocks (Mode 32 pattern, alpha mask) at their allocated size.
             const double side = 4096;

@@ -250,10 +250,10 @@ void RegisterConvertFile(Fixtures& fixtures, Content content, int32_t side) {
             state.SetBytesProcessed(state.iterations() * written);
 
             // Peak memory of the same conversion in a process of its own.
-            const ProcessRun run = RunProcess({SKARVO_CLI_PATH, "convert", "-j", "1", "--format",
-                                               binary ? "binary" : "asm", path});
-            if (run.ExitStatus != 0) state.SkipWithError("the command-line conversion failed");
-            const double peakMiB = run.PeakKiB / 1024.0;
+            const long peakKiB = PeakMemoryKiB({SKARVO_CLI_PATH, "convert", "-j", "1", "--format",
+                                                binary ? "binary" : "asm", path});
+            if (peakKiB < 0) state.SkipWithError("the command-line conversion failed");
+            const double peakMiB = peakKiB / 1024.0;
             state.counters["peak_MiB"] = peakMiB;
             state.counters["peak/working_set"] = peakMiB / WorkingSetMiB(side, settings);
         })->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -184,6 +184,8 @@ BmpLayout ReadLayout(const std::string& path, std::span<const uint8_t> file) {
     return layout;
 }
 
+// Rows in messages count from the top of the image, from 0, as an editor
+// shows them, whatever the order of rows in the file.
 [[noreturn]] void ThrowIndexOutside(const std::string& path, unsigned index, const Palette& palette, int32_t row) {
     throw DecodeError(path, "palette index " + std::to_string(index) + " outside a palette of " +
                                 std::to_string(palette.size) + (palette.size == 1 ? " entry" : " entries") +
@@ -266,7 +268,7 @@ RgbaImage DecodeUncompressed(const std::string& path, std::span<const uint8_t> f
         throw DecodeError(path, "BMP pixel data extends past the end of the file (truncated)");
     }
 
-    RgbaImage image(layout.width, layout.height);
+    RgbaImage image(layout.width, layout.height, path);
     for (int32_t fileRow = 0; fileRow < layout.height; ++fileRow) {
         const int32_t row = layout.topDown ? fileRow : layout.height - 1 - fileRow;
         const uint8_t* source = file.data() + layout.pixelOffset + static_cast<std::size_t>(fileRow) * stride;
@@ -287,7 +289,7 @@ RgbaImage DecodeRunLength(const std::string& path, std::span<const uint8_t> file
     const int64_t height = layout.height;
     const Palette& palette = layout.palette;
 
-    RgbaImage image(layout.width, layout.height);
+    RgbaImage image(layout.width, layout.height, path);
     std::memset(image.Data(), 0, image.ByteCount());
 
     std::size_t pos = layout.pixelOffset;

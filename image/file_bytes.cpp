@@ -29,24 +29,24 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path) {
     if (!file) {
         throw SystemError(path, errno);
     }
-    std::vector<uint8_t> bytes;
     struct stat status {};
-    if (fstat(fileno(file.get()), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
-        bytes.reserve(static_cast<std::size_t>(status.st_size));
+    if (fstat(fileno(file.get()), &status) != 0) {
+        throw SystemError(path, errno);
     }
-    constexpr std::size_t kBlock = 1 << 16;
-    for (;;) {
-        const std::size_t used = bytes.size();
-        bytes.resize(used + kBlock);
-        const std::size_t got = std::fread(bytes.data() + used, 1, kBlock, file.get());
-        bytes.resize(used + got);
-        if (got < kBlock) {
-            break;
+    if (S_ISDIR(status.st_mode)) {
+        throw SystemError(path, EISDIR);
+    }
+    // A device such as /dev/zero would never end.
+    if (!S_ISREG(status.st_mode)) {
+        throw ImageError(path + ": not a regular file");
+    }
+    std::vector<uint8_t> bytes(static_cast<std::size_t>(status.st_size));
+    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file.get());
+    if (got < bytes.size()) {
+        if (std::ferror(file.get())) {
+            throw SystemError(path, errno != 0 ? errno : EIO);
         }
-    }
-    // A folder opens on Linux but fails on the first read (EISDIR).
-    if (std::ferror(file.get())) {
-        throw SystemError(path, errno != 0 ? errno : EIO);
+        bytes.resize(got);  // the file shrank since fstat
     }
     return bytes;
 }

@@ -178,7 +178,7 @@ RgbaImage DecodeJpeg(const std::string& path, std::span<const uint8_t> file) {
         throw DecodeError(path, "unsupported JPEG layout");
     }
 
-    RgbaImage image(static_cast<int32_t>(cinfo->output_width), static_cast<int32_t>(cinfo->output_height));
+    RgbaImage image(static_cast<int32_t>(cinfo->output_width), static_cast<int32_t>(cinfo->output_height), path);
     if (!ReadJpegRows(cinfo, error, image.Data(), image.RowBytes())) {
         throw DecodeError(path, error->message);
     }

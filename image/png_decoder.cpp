@@ -264,7 +264,7 @@ RgbaImage DecodePng(const std::string& path, std::span<const uint8_t> file) {
         throw DecodeError(path, "unsupported PNG layout");
     }
 
-    RgbaImage image(static_cast<int32_t>(width), static_cast<int32_t>(height));
+    RgbaImage image(static_cast<int32_t>(width), static_cast<int32_t>(height), path);
     std::vector<png_bytep> rows(height);
     for (uint32_t y = 0; y < height; ++y) {
         rows[y] = image.Row(static_cast<int32_t>(y));

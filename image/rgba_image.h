@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 namespace skarvo {
 
@@ -11,8 +12,10 @@ namespace skarvo {
 class RgbaImage {
 public:
     RgbaImage() = default;
-    // Pixels are left uninitialised: every decoder writes every row.
-    RgbaImage(int32_t width, int32_t height);
+    // Pixels are left uninitialised: every decoder writes every row. An image
+    // that could not be converted in this machine's memory is refused here,
+    // before anything is allocated: "PATH: an image of ... pixels needs ...".
+    RgbaImage(int32_t width, int32_t height, std::string_view path = "image");
 
     int32_t Width() const { return width_; }
     int32_t Height() const { return height_; }

@@ -23,7 +23,10 @@ namespace {
 std::string TemporaryName(const std::filesystem::path& target) {
     std::random_device random;
     const std::string unique = std::to_string(::getpid()) + "-" + std::to_string(random());
-    return (target.parent_path() / ("." + target.filename().string() + "." + unique + ".tmp")).string();
+    std::string name = ".";
+    name += target.filename().string();
+    name += "." + unique + ".tmp";
+    return (target.parent_path() / name).string();
 }
 
 }  // namespace

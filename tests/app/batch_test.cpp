@@ -1,7 +1,12 @@
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 #include "app/Main.h"
 #include "tests/app/window_test_support.h"
@@ -31,6 +36,27 @@ QByteArray ConvertedAlone(const QString& source, const skarvo::ConversionSetting
     return ReadAll(QString::fromStdString(skarvo::OutputPathFor(copy.toStdString(), settings)));
 }
 
+struct ShownBox {
+    QMessageBox::Icon Icon;
+    QString Text;
+    QString DetailedText;
+};
+
+// Runs the action, closing every message box it opens; gives them in the order shown.
+QList<ShownBox> MessageBoxesOf(const std::function<void()>& action) {
+    QList<ShownBox> shown;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&shown] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown.append({box->icon(), box->text(), box->detailedText()});
+            box->close();
+        }
+    });
+    timer.start(10);
+    action();
+    return shown;
+}
+
 }  // namespace
 
 class BatchTest : public QObject {
@@ -40,6 +66,8 @@ private slots:
     void ConvertsTheSelectedRowsAndSkipsADamagedFile();
     void LaterRowsInListOrderWriteLast();
     void NothingSelectedConvertsNothing();
+    void ReportsEveryFailureInListOrderInOneBox();
+    void AReportTooLongForTheScreenKeepsTheRestInDetails();
 };
 
 void BatchTest::ConvertsTheSelectedRowsAndSkipsADamagedFile() {
@@ -59,7 +87,7 @@ void BatchTest::ConvertsTheSelectedRowsAndSkipsADamagedFile() {
         RowNamed(form.Files, QString::fromLatin1(name))->setSelected(true);
     }
     const skarvo::ConversionSettings settings = form.TakeSettings();
-    form.ConvertButton.click();
+    const QList<ShownBox> boxes = MessageBoxesOf([&form] { form.ConvertButton.click(); });
 
     for (const char* name : {"a.png", "SHIP.PNG"}) {
         const QString source = folder.filePath(QString::fromLatin1(name));
@@ -71,6 +99,19 @@ void BatchTest::ConvertsTheSelectedRowsAndSkipsADamagedFile() {
     QVERIFY(!folder.exists("left_asm"));
     QCOMPARE(form.LastFailures().size(), std::size_t{1});
     QCOMPARE(QString::fromStdString(form.LastFailures().front().Path), folder.filePath("broken.png"));
+    // One warning, naming the damaged file once and with its reason, without its folder.
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.front().Icon, QMessageBox::Warning);
+    const QString reason = QString::fromStdString(form.LastFailures().front().Message)
+                               .remove(0, folder.filePath("broken.png").size() + 2);
+    QVERIFY(!reason.isEmpty());
+    QVERIFY2(boxes.front().Text.contains("\nbroken.png: " + reason + "\n") ||
+                 boxes.front().Text.endsWith("\nbroken.png: " + reason),
+             qPrintable(boxes.front().Text));
+    QCOMPARE(boxes.front().Text.count("broken.png"), 1);
+    QVERIFY(!boxes.front().Text.contains(temp.path()));
+    QVERIFY(!boxes.front().Text.contains("a.png") && !boxes.front().Text.contains("SHIP.PNG"));
+    QVERIFY(boxes.front().Text.contains("1 of the 3 selected files"));
     // The window goes on: the list and its selection are as they were.
     QCOMPARE(form.Files.topLevelItemCount(), 4);
     QCOMPARE(form.Files.selectedItems().size(), 3);
@@ -87,7 +128,9 @@ void BatchTest::LaterRowsInListOrderWriteLast() {
     TForm1 form;
     QVERIFY(SelectFolder(form.DirTree, temp.path()) != nullptr);
     form.Files.selectAll();
-    form.ConvertButton.click();
+    // A batch without failures says nothing.
+    QVERIFY(MessageBoxesOf([&form] { form.ConvertButton.click(); }).isEmpty());
+    QVERIFY(form.LastFailures().empty());
 
     QCOMPARE(form.Files.topLevelItemCount(), 2);
     const QString later = folder.filePath(form.Files.topLevelItem(1)->text(0));
@@ -103,8 +146,59 @@ void BatchTest::NothingSelectedConvertsNothing() {
     QVERIFY(SavePng(folder.filePath("a.png"), Filled(2, 2, qRgba(1, 2, 3, 255))));
     TForm1 form;
     QVERIFY(SelectFolder(form.DirTree, temp.path()) != nullptr);
-    form.ConvertButton.click();
+    QVERIFY(MessageBoxesOf([&form] { form.ConvertButton.click(); }).isEmpty());
     QCOMPARE(folder.entryList(QDir::Files), QStringList{"a.png"});
+}
+
+// A damaged file, a read-only sprite and a file whose content is not what its
+// name says: one box, one line each, in the list's order.
+void BatchTest::ReportsEveryFailureInListOrderInOneBox() {
+    QTemporaryDir temp;
+    const QDir folder(temp.path());
+    QVERIFY(WriteBytes(folder.filePath("c_empty.bmp"), QByteArray()));
+    QVERIFY(SavePng(folder.filePath("a_locked.png"), Filled(2, 2, qRgba(9, 9, 9, 255))));
+    QVERIFY(WriteBytes(folder.filePath("a_locked.spr"), QByteArray("old sprite")));
+    QVERIFY(QFile::setPermissions(folder.filePath("a_locked.spr"), QFile::ReadOwner | QFile::ReadGroup));
+    QVERIFY(SavePng(folder.filePath("b_fine.png"), Filled(2, 2, qRgba(9, 9, 9, 255))));
+    QVERIFY(SavePng(folder.filePath("d_pretend.jpg"), Filled(2, 2, qRgba(9, 9, 9, 255))));
+
+    TForm1 form;
+    QVERIFY(SelectFolder(form.DirTree, temp.path()) != nullptr);
+    form.Files.selectAll();
+    const QList<ShownBox> boxes = MessageBoxesOf([&form] { form.ConvertButton.click(); });
+
+    QVERIFY(folder.exists("b_fine.spr"));
+    QCOMPARE(ReadAll(folder.filePath("a_locked.spr")), QByteArray("old sprite"));
+    QCOMPARE(form.LastFailures().size(), std::size_t{3});
+    QCOMPARE(boxes.size(), 1);
+    const QStringList lines = boxes.front().Text.split(u'\n');
+    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines[0], QString("3 of the 4 selected files could not be converted:"));
+    QCOMPARE(lines[1], QString());
+    QVERIFY2(lines[2].startsWith("a_locked.png: a_locked.spr: "), qPrintable(lines[2]));
+    QVERIFY2(lines[3].startsWith("c_empty.bmp: ") && lines[3].size() > 14, qPrintable(lines[3]));
+    QVERIFY2(lines[4].startsWith("d_pretend.jpg: not a JPEG file"), qPrintable(lines[4]));
+    QVERIFY(!boxes.front().Text.contains(temp.path()));
+}
+
+void BatchTest::AReportTooLongForTheScreenKeepsTheRestInDetails() {
+    QTemporaryDir temp;
+    const QDir folder(temp.path());
+    for (int i = 0; i < 25; ++i) {
+        QVERIFY(WriteBytes(folder.filePath(QString("bad%1.png").arg(i, 2, 10, QChar('0'))), QByteArray("x")));
+    }
+    TForm1 form;
+    QVERIFY(SelectFolder(form.DirTree, temp.path()) != nullptr);
+    form.Files.selectAll();
+    const QList<ShownBox> boxes = MessageBoxesOf([&form] { form.ConvertButton.click(); });
+
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY(boxes.front().Text.contains("bad19.png: "));
+    QVERIFY(!boxes.front().Text.contains("bad20.png"));
+    QVERIFY(boxes.front().Text.contains("5 more"));
+    const QStringList details = boxes.front().DetailedText.split(u'\n');
+    QCOMPARE(details.size(), 25);
+    QVERIFY(details.front().startsWith("bad00.png: ") && details.back().startsWith("bad24.png: "));
 }
 
 QTEST_MAIN(BatchTest)

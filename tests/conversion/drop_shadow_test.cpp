@@ -23,14 +23,8 @@ Sprite BuildWithShadow(const RgbaImage& image, ColourMode mode = ColourMode::Mod
 
 Bytes MaskOf(const Sprite& sprite) { return {sprite.Mask.begin(), sprite.Mask.begin() + sprite.Layout.MaskLength}; }
 
-RgbaImage Filled(int32_t width, int32_t height, std::vector<uint8_t> rgba) {
-    std::vector<uint8_t> pixels;
-    for (int32_t i = 0; i < width * height; ++i) pixels.insert(pixels.end(), rgba.begin(), rgba.end());
-    return test::MakeImage(width, height, pixels);
-}
-
 TEST(AddShadow, OpaqueThreeByThreeImage) {
-    const Sprite sprite = BuildWithShadow(Filled(3, 3, {200, 10, 10, 255}));
+    const Sprite sprite = BuildWithShadow(test::FilledImage(3, 3, {200, 10, 10, 255}));
     EXPECT_EQ(sprite.Layout.Width, 7);
     EXPECT_EQ(sprite.Layout.Height, 6);
     EXPECT_EQ(MaskOf(sprite), (Bytes{
@@ -44,7 +38,7 @@ TEST(AddShadow, OpaqueThreeByThreeImage) {
 }
 
 TEST(AddShadow, OnePixelImageGrowsToFiveByFour) {
-    const Sprite sprite = BuildWithShadow(Filled(1, 1, {1, 2, 3, 255}));
+    const Sprite sprite = BuildWithShadow(test::FilledImage(1, 1, {1, 2, 3, 255}));
     EXPECT_EQ(MaskOf(sprite), (Bytes{
                                   255, 0, 0, 0, 0,  //
                                   0,   0, 0, 0, 0,  //
@@ -80,7 +74,7 @@ TEST(AddShadow, FillsOnlyTransparentMaskBytesAndLeavesThePatternBlack) {
 }
 
 TEST(AddShadow, TransparentImageStaysTransparentButGrows) {
-    const Sprite sprite = BuildWithShadow(Filled(2, 2, {9, 9, 9, 0}));
+    const Sprite sprite = BuildWithShadow(test::FilledImage(2, 2, {9, 9, 9, 0}));
     EXPECT_EQ(MaskOf(sprite), Bytes(6 * 5, 0));
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "image/decoders.h"
 #include "tests/image/decode_test_helpers.h"
 #include "tests/support/bmp_builder.h"
 
@@ -252,20 +253,21 @@ INSTANTIATE_TEST_SUITE_P(Faults, BmpFailures, testing::ValuesIn(Breakages()),
 
 // Whatever the bytes, decoding either succeeds or fails with an ImageError:
 // every prefix of a valid file of each kind, and each byte of the headers
-// set to extreme values. The top bytes of width and height are left out: a
+// set to extreme values. Decoded from memory, since files would only slow
+// it down. The top bytes of width and height are left out: a
 // run-length file may rightly claim any size, and billions of pixels are a
 // matter for a size limit, not for this test.
 TEST(BmpRobustness, DamagedFilesFailCleanly) {
-    TempDir dir;
-    const std::string path = dir.File("damaged.bmp");
+    const auto decode = [](const std::vector<uint8_t>& bytes) {
+        try {
+            DecodeBmp("damaged.bmp", bytes);
+        } catch (const ImageError&) {
+        }
+    };
     for (const BmpCase& c : Variants()) {
         const std::vector<uint8_t> file = BuildBmp(c.bmp);
         for (std::size_t size = 0; size < file.size(); ++size) {
-            WriteFileBytes(path, std::vector<uint8_t>(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size)));
-            try {
-                LoadRgbaImage(path);
-            } catch (const ImageError&) {
-            }
+            decode(std::vector<uint8_t>(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size)));
         }
         for (std::size_t at = 0; at < std::min<std::size_t>(file.size(), 70); ++at) {
             if (at == kBmpInfoHeaderAt + 7 || at == kBmpInfoHeaderAt + 11) {
@@ -274,11 +276,7 @@ TEST(BmpRobustness, DamagedFilesFailCleanly) {
             for (uint8_t value : {uint8_t{0}, uint8_t{0x7F}, uint8_t{0x80}, uint8_t{0xFF}}) {
                 std::vector<uint8_t> damaged = file;
                 damaged[at] = value;
-                WriteFileBytes(path, damaged);
-                try {
-                    LoadRgbaImage(path);
-                } catch (const ImageError&) {
-                }
+                decode(damaged);
             }
         }
     }

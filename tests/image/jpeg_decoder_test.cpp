@@ -8,6 +8,7 @@
 
 #include <jpeglib.h>
 
+#include "image/decoders.h"
 #include "tests/image/decode_test_helpers.h"
 #include "tests/support/test_jpeg.h"
 
@@ -186,6 +187,14 @@ TEST(JpegFailures, NameTheFileAndTheFault) {
     frame[1] = 0xC3;
     ExpectBytesFail(dir, "lossless.jpg", lossless, "Unsupported JPEG process");
 
+    // A frame header that claims 60000 × 60000 pixels for a file of a few
+    // kilobytes is refused before anything that size is allocated.
+    std::vector<uint8_t> huge = file;
+    const auto header = std::search(huge.begin(), huge.end(), kBaselineFrame.begin(), kBaselineFrame.end());
+    ASSERT_NE(header, huge.end());
+    header[5] = 0xEA, header[6] = 0x60, header[7] = 0xEA, header[8] = 0x60;
+    ExpectBytesFail(dir, "huge.jpg", huge, "image data too short for 60000 x 60000 pixels");
+
     ExpectBytesFail(dir, "signature-only.jpg", {0xFF, 0xD8, 0xFF}, "Premature end of JPEG file");
 }
 
@@ -193,15 +202,13 @@ TEST(JpegFailures, NameTheFileAndTheFault) {
 // and progressive files alike. A file that lacks only that marker has all
 // its pixels and may decode.
 TEST(JpegRobustness, EveryTruncationFails) {
-    TempDir dir;
-    const std::string path = dir.File("cut.jpg");
     for (bool progressive : {false, true}) {
         JpegImage source = Textured(3);
         source.progressive = progressive;
         const std::vector<uint8_t> file = EncodeJpeg(source);
         for (std::size_t size = 0; size + 2 < file.size(); ++size) {
-            WriteFileBytes(path, std::vector<uint8_t>(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size)));
-            EXPECT_THROW(LoadRgbaImage(path), ImageError) << "cut at " << size << (progressive ? " (progressive)" : "");
+            const std::vector<uint8_t> cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size));
+            EXPECT_THROW(DecodeJpeg("cut.jpg", cut), ImageError) << "cut at " << size << (progressive ? " (progressive)" : "");
         }
     }
 }

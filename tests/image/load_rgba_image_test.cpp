@@ -75,6 +75,7 @@ TEST_F(FormatChoice, MissingOrUnreadableFileFailsWithTheSystemsReason) {
     ExpectLoadFails(dir_.File("missing.png"), "No such file or directory");
     std::filesystem::create_directory(dir_.Path() / "folder.bmp");
     ExpectLoadFails(dir_.File("folder.bmp"), "Is a directory");
+    ExpectLoadFails("/dev/zero", "not a regular file");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "image/decoders.h"
 #include "tests/image/decode_test_helpers.h"
 #include "tests/support/png_chunks.h"
 
@@ -351,11 +352,9 @@ TEST(PngRobustness, EveryTruncationFails) {
     std::vector<PngChunk> chunks = PngChunks(f.png);
     InsertBefore(chunks, "IEND", {"tEXt", {'k', 0, 'v'}});
     const std::vector<uint8_t> file = AssemblePng(chunks);
-    TempDir dir;
-    const std::string path = dir.File("cut.png");
     for (std::size_t size = 0; size < file.size(); ++size) {
-        WriteFileBytes(path, std::vector<uint8_t>(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size)));
-        EXPECT_THROW(LoadRgbaImage(path), ImageError) << "cut at " << size;
+        const std::vector<uint8_t> cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size));
+        EXPECT_THROW(DecodePng("cut.png", cut), ImageError) << "cut at " << size;
     }
 }
 

@@ -30,12 +30,6 @@ ConversionSettings Settings(ColourMode mode, MaskType mask, bool rle) {
     return settings;
 }
 
-RgbaImage Filled(int32_t width, int32_t height, std::vector<uint8_t> rgba) {
-    std::vector<uint8_t> pixels;
-    for (int32_t i = 0; i < width * height; ++i) pixels.insert(pixels.end(), rgba.begin(), rgba.end());
-    return test::MakeImage(width, height, pixels);
-}
-
 TEST(WriteSpriteAsm, BitmaskExample) {
     const RgbaImage image = test::MakeImage(3, 2, {255, 0, 0, 255, 0, 255, 0, 255, 9, 9, 9, 0,  //
                                                    0, 0, 255, 255, 255, 255, 255, 255, 0, 0, 0, 255});
@@ -62,7 +56,7 @@ TEST(WriteSpriteAsm, BitmaskExample) {
 }
 
 TEST(WriteSpriteAsm, CompressedExampleWithEachMask) {
-    const RgbaImage red = Filled(16, 1, {255, 0, 0, 255});
+    const RgbaImage red = test::FilledImage(16, 1, {255, 0, 0, 255});
     const std::string head =
         "\tdc.w\t16,1,0,0\n"
         "\tdc.l\ts16p_red-*\n";
@@ -94,16 +88,16 @@ std::string PatternLines(const std::string& file, const std::string& name) {
 }
 
 TEST(WriteSpriteAsm, LinesBreakAtRowsAndAtTheItemLimit) {
-    const RgbaImage grey3 = Filled(3, 1, {128, 128, 128, 255});
+    const RgbaImage grey3 = test::FilledImage(3, 1, {128, 128, 128, 255});
     EXPECT_EQ(PatternLines(AsmFile(grey3, Settings(ColourMode::Mode16, MaskType::Solid, false), "g"), "s8p_g"),
               "\tdc.b\t$E0,$E0,$E0,$00\n\n");
 
-    const RgbaImage grey20 = Filled(20, 1, {128, 128, 128, 255});
+    const RgbaImage grey20 = test::FilledImage(20, 1, {128, 128, 128, 255});
     const std::string sixteen = "\tdc.b\t$E0,$E0,$E0,$E0,$E0,$E0,$E0,$E0,$E0,$E0,$E0,$E0,$E0,$E0,$E0,$E0\n";
     EXPECT_EQ(PatternLines(AsmFile(grey20, Settings(ColourMode::Mode16, MaskType::Solid, false), "g"), "s8p_g"),
               sixteen + "\tdc.b\t$E0,$E0,$E0,$E0\n\n");
 
-    const RgbaImage half40 = Filled(40, 1, {0, 0, 0, 0x80});
+    const RgbaImage half40 = test::FilledImage(40, 1, {0, 0, 0, 0x80});
     const std::string alpha = AsmFile(half40, Settings(ColourMode::Mode64, MaskType::Alpha, false), "h");
     const std::string sixteen80 = "\tdc.b\t$80,$80,$80,$80,$80,$80,$80,$80,$80,$80,$80,$80,$80,$80,$80,$80\n";
     EXPECT_TRUE(alpha.ends_with("s32m_h\n" + sixteen80 + sixteen80 + "\tdc.b\t$80,$80,$80,$80,$80,$80,$80,$80\n\n"));
@@ -128,7 +122,7 @@ TEST(WriteSpriteAsm, HeaderPrintsFullSignedValuesAndTheNameUnchanged) {
     ConversionSettings settings = Settings(ColourMode::Mode64, MaskType::Solid, false);
     settings.XOriginText = "-5";
     settings.YOriginText = "70000";
-    const std::string file = AsmFile(Filled(1, 1, {1, 2, 3, 255}), settings, "\xC3\xA4 x");
+    const std::string file = AsmFile(test::FilledImage(1, 1, {1, 2, 3, 255}), settings, "\xC3\xA4 x");
     EXPECT_TRUE(file.starts_with("sp_\xC3\xA4 x\n\tdc.w\t$0240,$0000\n\tdc.w\t1,1,-5,70000\n"
                                  "\tdc.l\ts32p_\xC3\xA4 x-*\n\tdc.l\t0\n\tdc.l\t0\ns32p_\xC3\xA4 x\n\tdc.l\t$01020300\n\n"));
 }

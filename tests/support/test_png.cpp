@@ -17,6 +17,12 @@ RgbaImage MakeImage(int32_t width, int32_t height, const std::vector<uint8_t>& r
     return image;
 }
 
+RgbaImage FilledImage(int32_t width, int32_t height, const std::array<uint8_t, 4>& rgba) {
+    RgbaImage image(width, height);
+    for (std::size_t i = 0; i < image.ByteCount(); i += 4) std::copy(rgba.begin(), rgba.end(), image.Data() + i);
+    return image;
+}
+
 void WriteRgbaPng(const std::string& path, const RgbaImage& image) {
     png_image png;
     std::memset(&png, 0, sizeof png);
