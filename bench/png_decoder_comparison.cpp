@@ -13,7 +13,7 @@
 
 #include "bench/bench_images.h"
 #include "image/decoders.h"
-#include "image/save_rgba_png.h"
+#include "output/save_rgba_png.h"
 
 namespace skarvo::bench {
 namespace {

@@ -16,7 +16,7 @@
 #include "bench/child_process.h"
 #include "conversion/conversion_job.h"
 #include "image/load_rgba_image.h"
-#include "image/save_rgba_png.h"
+#include "output/save_rgba_png.h"
 
 namespace skarvo::bench {
 namespace {

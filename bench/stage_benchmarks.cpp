@@ -21,7 +21,7 @@
 #include "conversion/rle_compression.h"
 #include "conversion/sprite_builder.h"
 #include "image/load_rgba_image.h"
-#include "image/save_rgba_png.h"
+#include "output/save_rgba_png.h"
 #include "output/sprite_asm_writer.h"
 #include "output/sprite_binary_writer.h"
 

@@ -10,7 +10,7 @@
 #include "cli/commands.h"
 #include "conversion/sprite_reader.h"
 #include "conversion/sprite_to_image.h"
-#include "image/save_rgba_png.h"
+#include "output/save_rgba_png.h"
 
 namespace skarvo::cli {
 namespace {

@@ -74,12 +74,33 @@ void OutputFile::WriteAll(const uint8_t* data, std::size_t size) {
     }
 }
 
-void OutputFile::Commit() {
+void OutputFile::Close() {
     const int fd = fd_;
     fd_ = -1;
+    // Bytes the system could not store may show only here.
     if (::close(fd) != 0) Fail(path_, "cannot write", errno);
+}
+
+void OutputFile::Commit() {
+    Close();
     if (::rename(tempPath_.c_str(), target_.c_str()) != 0) Fail(path_, "cannot replace the file", errno);
     tempPath_.clear();
+}
+
+void OutputFile::CommitWithoutReplacing() {
+    Close();
+    if (::renameat2(AT_FDCWD, tempPath_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) == 0) {
+        tempPath_.clear();
+        return;
+    }
+    if (errno == EEXIST) throw ConversionError(path_ + ": already exists");
+    if (errno != EINVAL && errno != ENOSYS) Fail(path_, "cannot create the file", errno);
+    // A file system that cannot rename without replacing: a hard link gives
+    // the same guarantee, and the temporary name goes in the destructor.
+    if (::link(tempPath_.c_str(), target_.c_str()) != 0) {
+        if (errno == EEXIST) throw ConversionError(path_ + ": already exists");
+        Fail(path_, "cannot create the file", errno);
+    }
 }
 
 }  // namespace skarvo

@@ -19,9 +19,15 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
 
     void WriteAll(const uint8_t* data, std::size_t size) override;
+    // Moves the finished file over the output name.
     void Commit();
+    // Gives the finished file the output name only while no file has it,
+    // also one that appeared meanwhile; throws otherwise.
+    void CommitWithoutReplacing();
 
 private:
+    void Close();
+
     std::string path_;      // as the caller named it, for messages
     std::string target_;    // the file that is replaced: path_, or where a link points
     std::string tempPath_;

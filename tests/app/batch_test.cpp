@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,6 +15,7 @@
 using skarvo::TForm1;
 using skarvo::test::Filled;
 using skarvo::test::RowNamed;
+using skarvo::test::RowNames;
 using skarvo::test::SavePng;
 using skarvo::test::SelectFolder;
 using skarvo::test::WriteBytes;
@@ -172,12 +174,19 @@ void BatchTest::ReportsEveryFailureInListOrderInOneBox() {
     QCOMPARE(form.LastFailures().size(), std::size_t{3});
     QCOMPARE(boxes.size(), 1);
     const QStringList lines = boxes.front().Text.split(u'\n');
-    QCOMPARE(lines.size(), 5);
-    QCOMPARE(lines[0], QString("3 of the 4 selected files could not be converted:"));
-    QCOMPARE(lines[1], QString());
-    QVERIFY2(lines[2].startsWith("a_locked.png: a_locked.spr: "), qPrintable(lines[2]));
-    QVERIFY2(lines[3].startsWith("c_empty.bmp: ") && lines[3].size() > 14, qPrintable(lines[3]));
-    QVERIFY2(lines[4].startsWith("d_pretend.jpg: not a JPEG file"), qPrintable(lines[4]));
+    QCOMPARE(lines.mid(0, 2), (QStringList{"3 of the 4 selected files could not be converted:", ""}));
+    const QMap<QString, QString> expected = {
+        {"a_locked.png", "a_locked.png: a_locked.spr: cannot create the file: "},
+        {"c_empty.bmp", "c_empty.bmp: not a BMP file"},
+        {"d_pretend.jpg", "d_pretend.jpg: not a JPEG file (its content is PNG)"},
+    };
+    QStringList failedInListOrder = RowNames(form.Files);
+    failedInListOrder.removeAll("b_fine.png");
+    failedInListOrder.removeAll("a_locked.spr");
+    QCOMPARE(lines.size(), 2 + failedInListOrder.size());
+    for (int i = 0; i < failedInListOrder.size(); ++i) {
+        QVERIFY2(lines[2 + i].startsWith(expected.value(failedInListOrder[i], "?")), qPrintable(lines[2 + i]));
+    }
     QVERIFY(!boxes.front().Text.contains(temp.path()));
 }
 
@@ -193,12 +202,19 @@ void BatchTest::AReportTooLongForTheScreenKeepsTheRestInDetails() {
     const QList<ShownBox> boxes = MessageBoxesOf([&form] { form.ConvertButton.click(); });
 
     QCOMPARE(boxes.size(), 1);
-    QVERIFY(boxes.front().Text.contains("bad19.png: "));
-    QVERIFY(!boxes.front().Text.contains("bad20.png"));
-    QVERIFY(boxes.front().Text.contains("5 more"));
+    const QStringList rows = RowNames(form.Files);
+    QCOMPARE(rows.size(), 25);
+    const QStringList lines = boxes.front().Text.split(u'\n');
+    QCOMPARE(lines.size(), 2 + 20 + 1);
+    for (int i = 0; i < 20; ++i) {
+        QCOMPARE(lines[2 + i], rows[i] + ": not a PNG file");
+    }
+    QCOMPARE(lines.back(), QString("... and 5 more (Show Details)."));
     const QStringList details = boxes.front().DetailedText.split(u'\n');
     QCOMPARE(details.size(), 25);
-    QVERIFY(details.front().startsWith("bad00.png: ") && details.back().startsWith("bad24.png: "));
+    for (int i = 0; i < 25; ++i) {
+        QCOMPARE(details[i], rows[i] + ": not a PNG file");
+    }
 }
 
 QTEST_MAIN(BatchTest)

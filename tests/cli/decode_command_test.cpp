@@ -123,7 +123,7 @@ TEST_F(DecodeCommand, AFailedWriteLeavesNoFileBehind) {
 
     const auto nowhere = RunSkarvoSprite({"decode", "-o", "no/such/folder.png", "ship.spr"}, dir.Path());
     EXPECT_EQ(nowhere.Status, 1);
-    EXPECT_EQ(nowhere.Err, "no/such/folder.png: cannot create: No such file or directory\n");
+    EXPECT_EQ(nowhere.Err, "no/such/folder.png: cannot create the file: No such file or directory\n");
     EXPECT_EQ(FileNames(dir.Path()), (std::vector<std::string>{"empty.spr", "ship.spr"}));
 }
 
