@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,13 +47,16 @@ ProcessRun RunProcess(const std::vector<std::string>& argv) {
         throw std::runtime_error(argv[0] + ": cannot start: " + std::strerror(error));
     }
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
+    rusage usage{};
+    while (::wait4(child, &status, 0, &usage) < 0) {
         if (errno != EINTR) throw std::runtime_error(argv[0] + ": lost the child process");
     }
     const auto end = std::chrono::steady_clock::now();
 
     ProcessRun run;
     run.Seconds = std::chrono::duration<double>(end - start).count();
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    run.CpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     run.ExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
 }

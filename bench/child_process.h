@@ -8,6 +8,7 @@ namespace skarvo::bench {
 // One finished run of another program.
 struct ProcessRun {
     double Seconds = 0;     // wall time from start to exit
+    double CpuSeconds = 0;  // user and system time of the child
     int ExitStatus = -1;    // -1 when it did not exit normally
 };
 

@@ -1,8 +1,13 @@
-// The speed targets, each a ratio of two timings taken in the same run, round
-// by round, so that the load of a shared machine falls on both sides alike.
-// Every figure is the median over the rounds.
+// The speed and memory targets, each a ratio of two measurements taken in the
+// same run, round by round, so that the load of a shared machine falls on
+// both sides alike. Every figure is the median over the rounds. Next to the
+// wall-clock ratio stands the ratio of processor time, which other programs
+// on the machine disturb far less.
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -32,23 +37,47 @@ struct Options {
     std::string Mogrify = "/usr/bin/mogrify";
 };
 
+// One duration, on the wall clock and in processor time.
+struct Timing {
+    double Wall = 0;
+    double Cpu = 0;
+};
+
+double ProcessCpuSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
+}
+
+Timing Measure(const std::function<void()>& work) {
+    const double cpuStart = ProcessCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    const auto end = std::chrono::steady_clock::now();
+    return {std::chrono::duration<double>(end - start).count(), ProcessCpuSeconds() - cpuStart};
+}
+
+Timing RunChecked(const std::vector<std::string>& argv) {
+    const ProcessRun run = RunProcess(argv);
+    if (run.ExitStatus != 0) throw std::runtime_error(argv[0] + " failed with status " + std::to_string(run.ExitStatus));
+    return {run.Seconds, run.CpuSeconds};
+}
+
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-double Seconds(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double RunChecked(const std::vector<std::string>& argv) {
-    const ProcessRun run = RunProcess(argv);
-    if (run.ExitStatus != 0) throw std::runtime_error(argv[0] + " failed with status " + std::to_string(run.ExitStatus));
-    return run.Seconds;
-}
+// Timings of one side of a comparison, and the per-round ratios against the other side.
+struct Series {
+    std::vector<double> Wall;
+    std::vector<double> Cpu;
+    void Add(const Timing& timing) {
+        Wall.push_back(timing.Wall);
+        Cpu.push_back(timing.Cpu);
+    }
+};
 
 // One line of the report: what we measured against what, and whether the target holds.
 struct Result {
@@ -56,32 +85,35 @@ struct Result {
     std::string Ours;
     std::string Baseline;
     double Ratio;
+    double CpuRatio;  // NaN where processor time says nothing
     std::string Limit;
     bool Met;
 };
 
-std::string Milliseconds(double seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f ms", seconds * 1000);
+std::string Format(const char* format, double value) {
+    char text[48];
+    std::snprintf(text, sizeof text, format, value);
     return text;
 }
 
-std::string NanosecondsPerPixel(double seconds, double pixels) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f ns/px", seconds * 1e9 / pixels);
-    return text;
-}
-
-std::string MiB(double mib) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f MiB", mib);
-    return text;
-}
+std::string Milliseconds(double seconds) { return Format("%.1f ms", seconds * 1000); }
 
 void Print(const Result& result) {
-    std::printf("%-58s %14s %14s %7.3f  %-7s %s\n", result.Target.c_str(), result.Ours.c_str(),
-                result.Baseline.c_str(), result.Ratio, result.Limit.c_str(), result.Met ? "met" : "MISSED");
+    const std::string cpu = std::isnan(result.CpuRatio) ? "-" : Format("%.3f", result.CpuRatio);
+    std::printf("%-60s %13s %13s %7.3f %9s  %-7s %s\n", result.Target.c_str(), result.Ours.c_str(),
+                result.Baseline.c_str(), result.Ratio, cpu.c_str(), result.Limit.c_str(),
+                result.Met ? "met" : "MISSED");
     std::fflush(stdout);
+}
+
+// Per-round ratios ours / baseline, wall and processor time.
+std::pair<double, double> MedianRatios(const Series& ours, const Series& baseline, double scale = 1) {
+    std::vector<double> wall, cpu;
+    for (std::size_t i = 0; i < ours.Wall.size(); ++i) {
+        wall.push_back(ours.Wall[i] / baseline.Wall[i] * scale);
+        cpu.push_back(ours.Cpu[i] / baseline.Cpu[i] * scale);
+    }
+    return {Median(wall), Median(cpu)};
 }
 
 std::string MakePng(const std::filesystem::path& folder, const std::string& name, Content content, int32_t side) {
@@ -96,44 +128,85 @@ ConversionSettings Settings(bool binary) {
     return settings;
 }
 
-// End to end against decoding alone, and the growth of time per pixel.
+// End to end against decoding alone, and the growth of time per pixel; in
+// this process, as ConvertFile is called by the window.
 void MeasureAgainstDecode(const std::filesystem::path& folder, int runs, std::vector<Result>& results) {
     for (const Content content : {Content::Photo, Content::Sprite}) {
-        const std::string label = std::string(ContentName(content));
+        const std::string label(ContentName(content));
         const std::string large = MakePng(folder, label + "-4096.png", content, 4096);
         const std::string small = MakePng(folder, label + "-256.png", content, 256);
-        constexpr int smallRepeats = 64;  // 256 x 256 images per sample, so a sample is not just timer noise
-        std::vector<double> decode, binary, assembler, binaryRatio, asmRatio, perPixelRatio, smallTimes;
+        constexpr int smallRepeats = 64;  // so that a sample of 256 x 256 images is not timer noise
+        Series decode, binary, assembler, smallBinary;
         for (int round = 0; round < runs; ++round) {
-            const double d = Seconds([&] { LoadRgbaImage(large); });
-            const double b = Seconds([&] { ConvertFile(large, Settings(true)); });
-            const double a = Seconds([&] { ConvertFile(large, Settings(false)); });
-            const double s = Seconds([&] {
+            decode.Add(Measure([&] { LoadRgbaImage(large); }));
+            binary.Add(Measure([&] { ConvertFile(large, Settings(true)); }));
+            assembler.Add(Measure([&] { ConvertFile(large, Settings(false)); }));
+            const Timing batch = Measure([&] {
                 for (int i = 0; i < smallRepeats; ++i) ConvertFile(small, Settings(true));
-            }) / smallRepeats;
-            decode.push_back(d);
-            binary.push_back(b);
-            assembler.push_back(a);
-            smallTimes.push_back(s);
-            binaryRatio.push_back(b / d);
-            asmRatio.push_back(a / d);
-            perPixelRatio.push_back((b / (4096.0 * 4096.0)) / (s / (256.0 * 256.0)));
+            });
+            smallBinary.Add({batch.Wall / smallRepeats, batch.Cpu / smallRepeats});
         }
-        const double binaryMedian = Median(binaryRatio);
-        const double asmMedian = Median(asmRatio);
-        const double growth = Median(perPixelRatio);
-        results.push_back({"binary conversion / PNG decode alone, " + label + " 4096x4096",
-                           Milliseconds(Median(binary)), Milliseconds(Median(decode)), binaryMedian, "<= 1.15",
-                           binaryMedian <= 1.15});
+        const std::string image = ", " + label + " 4096x4096";
+        const auto [binaryRatio, binaryCpu] = MedianRatios(binary, decode);
+        results.push_back({"binary conversion / PNG decode alone" + image, Milliseconds(Median(binary.Wall)),
+                           Milliseconds(Median(decode.Wall)), binaryRatio, binaryCpu, "<= 1.15", binaryRatio <= 1.15});
         Print(results.back());
-        results.push_back({"asm conversion / PNG decode alone, " + label + " 4096x4096", Milliseconds(Median(assembler)),
-                           Milliseconds(Median(decode)), asmMedian, "<= 1.5", asmMedian <= 1.5});
+        const auto [asmRatio, asmCpu] = MedianRatios(assembler, decode);
+        results.push_back({"asm conversion / PNG decode alone" + image, Milliseconds(Median(assembler.Wall)),
+                           Milliseconds(Median(decode.Wall)), asmRatio, asmCpu, "<= 1.5", asmRatio <= 1.5});
         Print(results.back());
-        results.push_back({"time per pixel 4096x4096 / 256x256 (binary), " + label,
-                           NanosecondsPerPixel(Median(binary), 4096.0 * 4096.0),
-                           NanosecondsPerPixel(Median(smallTimes), 256.0 * 256.0), growth, "<= 1.2",
-                           growth <= 1.2});
+        // Time per pixel: 4096 x 4096 has 256 times the pixels of 256 x 256.
+        const auto [growth, growthCpu] = MedianRatios(binary, smallBinary, 1.0 / 256);
+        const double pixels = 4096.0 * 4096.0;
+        results.push_back({"time per pixel 4096x4096 / 256x256, binary, " + label,
+                           Format("%.2f ns/px", Median(binary.Wall) * 1e9 / pixels),
+                           Format("%.2f ns/px", Median(smallBinary.Wall) * 1e9 * 256 / pixels), growth, growthCpu,
+                           "<= 1.2", growth <= 1.2});
         Print(results.back());
+    }
+}
+
+// Our whole conversion against what a user might run instead, both as programs.
+void MeasureImageMagick(const std::filesystem::path& folder, const Options& options, std::vector<Result>& results) {
+    for (const Content content : {Content::Photo, Content::Sprite}) {
+        const std::string label(ContentName(content));
+        const std::string input = (folder / (label + "-4096.png")).string();
+        const std::string raw = "rgba:" + (folder / (label + "-4096.raw")).string();
+        Series ours, magick;
+        for (int round = 0; round < options.Runs; ++round) {
+            ours.Add(RunChecked({SKARVO_CLI_PATH, "convert", "-j", "1", input}));
+            magick.Add(RunChecked({options.Convert, input, raw}));
+        }
+        const auto [ratio, cpu] = MedianRatios(ours, magick);
+        results.push_back({"skarvo-sprite convert / ImageMagick convert to RGBA, " + label + " 4096x4096",
+                           Milliseconds(Median(ours.Wall)), Milliseconds(Median(magick.Wall)), ratio, cpu, "< 1",
+                           ratio < 1});
+        Print(results.back());
+    }
+}
+
+void MeasurePeakMemory(const std::filesystem::path& folder, std::vector<Result>& results) {
+    // The decoded image and both blocks (Mode 32 pattern, alpha mask) at their allocated size.
+    const double side = 4096;
+    const double workingSet = (side * side * 4 + (side + 3) * side * 2 + (side + 3) * side + 16) / (1024 * 1024);
+    for (const Content content : {Content::Photo, Content::Sprite}) {
+        for (const bool binary : {true, false}) {
+            const std::string label(ContentName(content));
+            const std::string input = (folder / (label + "-4096.png")).string();
+            std::vector<double> peaks;
+            for (int round = 0; round < 3; ++round) {
+                const long kib =
+                    PeakMemoryKiB({SKARVO_CLI_PATH, "convert", "-j", "1", "--format", binary ? "binary" : "asm", input});
+                if (kib < 0) throw std::runtime_error("the conversion of " + input + " failed");
+                peaks.push_back(kib / 1024.0);
+            }
+            const double ratio = Median(peaks) / workingSet;
+            results.push_back({std::string("peak memory / (image + blocks), ") + (binary ? "binary " : "asm ") + label +
+                                   " 4096x4096",
+                               Format("%.1f MiB", Median(peaks)), Format("%.1f MiB", workingSet), ratio, NAN,
+                               "<= 1.3", ratio <= 1.3});
+            Print(results.back());
+        }
     }
 }
 
@@ -153,13 +226,13 @@ void MeasureParallelBatch(const std::filesystem::path& folder, int runs, std::ve
     };
     std::vector<double> one, two, speedup;
     for (int round = 0; round < runs; ++round) {
-        one.push_back(RunChecked(command("1")));
-        two.push_back(RunChecked(command("2")));
+        one.push_back(RunChecked(command("1")).Wall);
+        two.push_back(RunChecked(command("2")).Wall);
         speedup.push_back(one.back() / two.back());
     }
     const double median = Median(speedup);
-    results.push_back({"speed-up -j 2 over -j 1, 32 files of 1024x1024", Milliseconds(Median(two)),
-                       Milliseconds(Median(one)), median, ">= 1.7", median >= 1.7});
+    results.push_back({"speed-up of -j 2 over -j 1, 32 files of 1024x1024", Milliseconds(Median(two)),
+                       Milliseconds(Median(one)), median, NAN, ">= 1.7", median >= 1.7});
     Print(results.back());
 }
 
@@ -176,59 +249,15 @@ void MeasureSmallFiles(const std::filesystem::path& folder, const Options& optio
     ours.insert(ours.end(), files.begin(), files.end());
     std::vector<std::string> mogrify = {options.Mogrify, "-format", "rgba"};
     mogrify.insert(mogrify.end(), files.begin(), files.end());
-    std::vector<double> oursTimes, mogrifyTimes, ratio;
+    Series oursTimes, mogrifyTimes;
     for (int round = 0; round < options.Runs; ++round) {
-        oursTimes.push_back(RunChecked(ours));
-        mogrifyTimes.push_back(RunChecked(mogrify));
-        ratio.push_back(oursTimes.back() / mogrifyTimes.back());
+        oursTimes.Add(RunChecked(ours));
+        mogrifyTimes.Add(RunChecked(mogrify));
     }
-    const double median = Median(ratio);
-    results.push_back({"1000 PNGs of 64x64 (-j 2) / mogrify -format rgba", Milliseconds(Median(oursTimes)),
-                       Milliseconds(Median(mogrifyTimes)), median, "<= 0.5", median <= 0.5});
+    const auto [ratio, cpu] = MedianRatios(oursTimes, mogrifyTimes);
+    results.push_back({"1000 PNGs of 64x64, -j 2 / mogrify -format rgba", Milliseconds(Median(oursTimes.Wall)),
+                       Milliseconds(Median(mogrifyTimes.Wall)), ratio, cpu, "<= 0.5", ratio <= 0.5});
     Print(results.back());
-}
-
-void MeasureImageMagick(const std::filesystem::path& folder, const Options& options, std::vector<Result>& results) {
-    for (const Content content : {Content::Photo, Content::Sprite}) {
-        const std::string label(ContentName(content));
-        const std::string input = (folder / (label + "-4096.png")).string();
-        const std::string raw = "rgba:" + (folder / (label + "-4096.raw")).string();
-        std::vector<double> oursTimes, magickTimes, ratio;
-        for (int round = 0; round < options.Runs; ++round) {
-            oursTimes.push_back(RunChecked({SKARVO_CLI_PATH, "convert", "-j", "1", input}));
-            magickTimes.push_back(RunChecked({options.Convert, input, raw}));
-            ratio.push_back(oursTimes.back() / magickTimes.back());
-        }
-        const double median = Median(ratio);
-        results.push_back({"our conversion / ImageMagick convert to RGBA, " + label + " 4096x4096",
-                           Milliseconds(Median(oursTimes)), Milliseconds(Median(magickTimes)), median, "< 1",
-                           median < 1});
-        Print(results.back());
-    }
-}
-
-void MeasurePeakMemory(const std::filesystem::path& folder, std::vector<Result>& results) {
-    for (const Content content : {Content::Photo, Content::Sprite}) {
-        for (const bool binary : {true, false}) {
-            const std::string label(ContentName(content));
-            const std::string input = (folder / (label + "-4096.png")).string();
-            std::vector<double> peaks;
-            for (int round = 0; round < 3; ++round) {
-                const long peakKiB =
-                    PeakMemoryKiB({SKARVO_CLI_PATH, "convert", "-j", "1", "--format", binary ? "binary" : "asm", input});
-                if (peakKiB < 0) throw std::runtime_error("the conversion of " + input + " failed");
-                peaks.push_back(peakKiB / 1024.0);
-            }
-            // The decoded image and both blocks (Mode 32 pattern, alpha mask) at their allocated size.
-            const double side = 4096;
-            const double workingSet = (side * side * 4 + (side + 3) * side * 2 + (side + 3) * side + 16) / (1024 * 1024);
-            const double ratio = Median(peaks) / workingSet;
-            results.push_back({std::string("peak memory / (image + blocks), ") + (binary ? "binary " : "asm ") + label +
-                                   " 4096x4096",
-                               MiB(Median(peaks)), MiB(workingSet), ratio, "<= 1.3", ratio <= 1.3});
-            Print(results.back());
-        }
-    }
 }
 
 Options ParseOptions(int argc, char** argv) {
@@ -258,7 +287,8 @@ int main(int argc, char** argv) {
     try {
         const TempFolder folder("ratios");
         std::printf("%d rounds each, medians; load average %.2f at the start\n\n", options.Runs, LoadAverage());
-        std::printf("%-58s %14s %14s %7s  %-7s %s\n", "target", "ours", "baseline", "ratio", "limit", "result");
+        std::printf("%-60s %13s %13s %7s %9s  %-7s %s\n", "target", "ours", "baseline", "ratio", "cpu ratio", "limit",
+                    "result");
         std::vector<Result> results;
         MeasureAgainstDecode(folder.Path(), options.Runs, results);
         MeasureImageMagick(folder.Path(), options, results);

@@ -190,13 +190,15 @@ void RegisterShadowAndCompression(Fixtures& fixtures, Content content, int32_t s
             const int32_t length = pattern ? blocks.Layout.PatternLength : blocks.Layout.MaskLength;
             const int32_t itemSize = pattern ? blocks.Layout.BytesPerPixel : 1;
             std::vector<uint8_t> block = original;
+            // As in ConvertFile, the packets go to memory that is in place already.
+            std::vector<uint8_t> scratch(RleScratchBytes(length));
             int32_t compressed = length;
             for (auto _ : state) {
                 state.PauseTiming();
                 std::copy(original.begin(), original.end(), block.begin());
                 compressed = length;
                 state.ResumeTiming();
-                benchmark::DoNotOptimize(CompressRLE(block, compressed, itemSize, true));
+                benchmark::DoNotOptimize(CompressRLE(block, compressed, itemSize, true, scratch));
             }
             state.SetItemsProcessed(state.iterations() * Pixels(image));
             state.SetBytesProcessed(state.iterations() * length);

@@ -1,14 +1,21 @@
 #include "conversion/rle_compression.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace skarvo {
 namespace {
 
 constexpr int32_t MaxItemsPerPacket = 128;
 constexpr int32_t HeaderBytes = 8;
+// Bytes beyond a packet that a literal copy may overwrite in the scratch buffer.
+constexpr int32_t ScratchSlack = 32;
 
 template <int32_t ItemSize>
 bool SameItem(const uint8_t* a, const uint8_t* b) {
@@ -17,10 +24,109 @@ bool SameItem(const uint8_t* a, const uint8_t* b) {
 
 template <int32_t ItemSize>
 int32_t CountRun(const uint8_t* block, int32_t length, int32_t pos) {
-    const int32_t end = std::min(length, pos + MaxItemsPerPacket * ItemSize);
+    const auto end = static_cast<int32_t>(std::min<int64_t>(length, int64_t{pos} + MaxItemsPerPacket * ItemSize));
     int32_t next = pos + ItemSize;
     while (next + ItemSize <= end && SameItem<ItemSize>(block + pos, block + next)) next += ItemSize;
     return (next - pos) / ItemSize;
+}
+
+// One bit per item, set where the item equals the next one, in groups of 64
+// items: the encoder finds the runs that RunLength measures from these bits,
+// without comparing items one by one. A run of n items is n - 1 set bits.
+template <int32_t ItemSize>
+class EqualNeighbours {
+public:
+    EqualNeighbours(const uint8_t* block, int64_t items) : block_(block), items_(items) {}
+
+    int64_t Items() const { return items_; }
+
+    // Bit k stands for item 64 * group + k; items without a next item give 0.
+    uint64_t Group(int64_t group) {
+        if (group != cachedGroup_) {
+            cachedBits_ = Compute(group);
+            cachedGroup_ = group;
+        }
+        return cachedBits_;
+    }
+
+private:
+    uint64_t Compute(int64_t group) const {
+        const int64_t first = group * 64;
+        if (first + 64 < items_) return CompareWhole(block_ + first * ItemSize);
+        uint64_t bits = 0;
+        for (int64_t k = 0; k < 64 && first + k + 1 < items_; ++k) {
+            const uint8_t* item = block_ + (first + k) * ItemSize;
+            if (SameItem<ItemSize>(item, item + ItemSize)) bits |= uint64_t{1} << k;
+        }
+        return bits;
+    }
+
+    // 64 items and the one after them, all inside the block.
+    static uint64_t CompareWhole(const uint8_t* items) {
+#if defined(__SSE2__)
+        uint64_t bits = 0;
+        for (int sixteen = 0; sixteen < 4; ++sixteen) {
+            const uint8_t* p = items + 16 * ItemSize * sixteen;
+            const auto equal = [p](int at) {
+                const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+                const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + ItemSize));
+                if constexpr (ItemSize == 1) return _mm_cmpeq_epi8(here, next);
+                if constexpr (ItemSize == 2) return _mm_cmpeq_epi16(here, next);
+                return _mm_cmpeq_epi32(here, next);
+            };
+            // Narrow the lanes' all-ones or zero results to one byte per item.
+            __m128i perItem;
+            if constexpr (ItemSize == 1) {
+                perItem = equal(0);
+            } else if constexpr (ItemSize == 2) {
+                perItem = _mm_packs_epi16(equal(0), equal(16));
+            } else {
+                perItem = _mm_packs_epi16(_mm_packs_epi32(equal(0), equal(16)), _mm_packs_epi32(equal(32), equal(48)));
+            }
+            bits |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(perItem))} << (16 * sixteen);
+        }
+        return bits;
+#else
+        uint64_t bits = 0;
+        for (int k = 0; k < 64; ++k) {
+            if (SameItem<ItemSize>(items + k * ItemSize, items + (k + 1) * ItemSize)) bits |= uint64_t{1} << k;
+        }
+        return bits;
+#endif
+    }
+
+    const uint8_t* block_;
+    int64_t items_;
+    int64_t cachedGroup_ = -1;
+    uint64_t cachedBits_ = 0;
+};
+
+// The first item from `item` on that starts a run of two or more; -1 when none does.
+template <int32_t ItemSize>
+int64_t NextRunStart(EqualNeighbours<ItemSize>& equal, int64_t item) {
+    int64_t group = item / 64;
+    uint64_t bits = equal.Group(group) & (~uint64_t{0} << (item % 64));
+    while (bits == 0) {
+        ++group;
+        if (group * 64 >= equal.Items()) return -1;
+        bits = equal.Group(group);
+    }
+    return group * 64 + std::countr_zero(bits);
+}
+
+// The length of the run that starts at `start`, at most 128 items.
+template <int32_t ItemSize>
+int32_t RunFrom(EqualNeighbours<ItemSize>& equal, int64_t start) {
+    int64_t at = start;
+    int64_t equalNext = 0;
+    while (equalNext < MaxItemsPerPacket - 1) {
+        const auto shift = static_cast<int>(at % 64);
+        const int ones = std::countr_one(equal.Group(at / 64) >> shift);
+        equalNext += ones;
+        at += ones;
+        if (ones < 64 - shift) break;
+    }
+    return static_cast<int32_t>(std::min<int64_t>(equalNext, MaxItemsPerPacket - 1)) + 1;
 }
 
 // Packets go to a scratch buffer that is only as long as a compressed block
@@ -28,14 +134,31 @@ int32_t CountRun(const uint8_t* block, int32_t length, int32_t pos) {
 template <int32_t ItemSize>
 class PacketWriter {
 public:
-    PacketWriter(uint8_t* scratch, int32_t capacity) : scratch_(scratch), capacity_(capacity) {}
+    PacketWriter(uint8_t* scratch, int32_t capacity, const uint8_t* blockEnd)
+        : scratch_(scratch), capacity_(capacity), blockEnd_(blockEnd) {}
 
     bool Append(uint8_t control, const uint8_t* items, int32_t count) {
         const int32_t bytes = count * ItemSize;
         if (out_ + 1 + bytes > capacity_) return false;
         scratch_[out_] = control;
-        std::memcpy(scratch_ + out_ + 1, items, static_cast<std::size_t>(bytes));
+        uint8_t* to = scratch_ + out_ + 1;
+        // Literal packets are mostly short. Copying a fixed 32 bytes, or whole
+        // words, into the slack beats a copy of exactly their length.
+        if (bytes <= 32 && blockEnd_ - items >= 32) {
+            std::memcpy(to, items, 32);
+        } else if (blockEnd_ - items >= bytes + 7) {
+            for (int32_t i = 0; i < bytes; i += 8) std::memcpy(to + i, items + i, 8);
+        } else {
+            std::memcpy(to, items, static_cast<std::size_t>(bytes));
+        }
         out_ += 1 + bytes;
+        return true;
+    }
+    bool AppendRepeat(uint8_t control, const uint8_t* item) {
+        if (out_ + 1 + ItemSize > capacity_) return false;
+        scratch_[out_] = control;
+        std::memcpy(scratch_ + out_ + 1, item, ItemSize);
+        out_ += 1 + ItemSize;
         return true;
     }
     int32_t Size() const { return out_; }
@@ -43,6 +166,7 @@ public:
 private:
     uint8_t* scratch_;
     int32_t capacity_;
+    const uint8_t* blockEnd_;  // the buffer's end: literals may be read up to there
     int32_t out_ = 0;
 };
 
@@ -59,29 +183,34 @@ bool FlushLiterals(PacketWriter<ItemSize>& packets, const uint8_t* block, int32_
 // Greedy, no look-ahead: every run of two or more items becomes a repeat
 // packet; literals are flushed only before a repeat packet and at the end.
 template <int32_t ItemSize>
-bool Encode(std::span<uint8_t> buffer, int32_t& length) {
+bool Encode(std::span<uint8_t> buffer, int32_t& length, std::span<uint8_t> lent) {
     const int32_t blockLength = length;
     // Only a packet stream shorter than blockLength - 8 is worth keeping.
     const int32_t capacity = blockLength - HeaderBytes - 1;
     if (capacity <= 0) return false;
-    auto scratch = std::make_unique_for_overwrite<uint8_t[]>(static_cast<std::size_t>(capacity));
-    PacketWriter<ItemSize> packets(scratch.get(), capacity);
+    std::unique_ptr<uint8_t[]> own;
+    if (lent.size() < RleScratchBytes(blockLength)) {
+        own = std::make_unique_for_overwrite<uint8_t[]>(static_cast<std::size_t>(capacity) + ScratchSlack);
+    }
+    uint8_t* const scratch = own ? own.get() : lent.data();
+    PacketWriter<ItemSize> packets(scratch, capacity, buffer.data() + buffer.size());
     const uint8_t* block = buffer.data();
 
-    int32_t pos = 0;
+    EqualNeighbours<ItemSize> equal(block, blockLength / ItemSize);
+    int64_t item = 0;
     int32_t lit = 0;
-    while (pos < blockLength) {
-        const int32_t run = CountRun<ItemSize>(block, blockLength, pos);
-        if (run == 1) {
-            pos += ItemSize;
-            continue;
-        }
+    // Every item before the next run is a run of one: it stays pending as a literal.
+    for (int64_t start = NextRunStart(equal, item); start >= 0; start = NextRunStart(equal, item)) {
+        const int32_t run = RunFrom(equal, start);
+        const auto pos = static_cast<int32_t>(start * ItemSize);
         if (!FlushLiterals(packets, block, lit, pos)) return false;
-        if (!packets.Append(static_cast<uint8_t>(257 - run), block + pos, 1)) return false;
-        pos += run * ItemSize;
-        lit = pos;
+        if (!packets.AppendRepeat(static_cast<uint8_t>(257 - run), block + pos)) return false;
+        item = start + run;
+        lit = static_cast<int32_t>(item * ItemSize);
     }
-    if (!FlushLiterals(packets, block, lit, pos)) return false;
+    // The rest are literals, a last partial item included, as items are read whole.
+    const int32_t end = (blockLength + ItemSize - 1) / ItemSize * ItemSize;
+    if (!FlushLiterals(packets, block, lit, end)) return false;
 
     uint8_t* out = buffer.data();
     out[0] = 'R';
@@ -93,7 +222,7 @@ bool Encode(std::span<uint8_t> buffer, int32_t& length) {
     out[5] = static_cast<uint8_t>(uncompressed >> 16);
     out[6] = static_cast<uint8_t>(uncompressed >> 8);
     out[7] = static_cast<uint8_t>(uncompressed);
-    std::memcpy(out + HeaderBytes, scratch.get(), static_cast<std::size_t>(packets.Size()));
+    std::memcpy(out + HeaderBytes, scratch, static_cast<std::size_t>(packets.Size()));
     length = HeaderBytes + packets.Size();
     // An even length keeps the next block at an even offset; the pad may make
     // the block as long as before, never longer.
@@ -102,6 +231,10 @@ bool Encode(std::span<uint8_t> buffer, int32_t& length) {
 }
 
 }  // namespace
+
+std::size_t RleScratchBytes(int32_t length) {
+    return length > HeaderBytes ? static_cast<std::size_t>(length - HeaderBytes - 1 + ScratchSlack) : 0;
+}
 
 int32_t RunLength(std::span<const uint8_t> block, int32_t pos, int32_t itemSize) {
     const auto length = static_cast<int32_t>(block.size());
@@ -112,12 +245,13 @@ int32_t RunLength(std::span<const uint8_t> block, int32_t pos, int32_t itemSize)
     }
 }
 
-bool CompressRLE(std::span<uint8_t> buffer, int32_t& length, int32_t itemSize, bool rleCompression) {
+bool CompressRLE(std::span<uint8_t> buffer, int32_t& length, int32_t itemSize, bool rleCompression,
+                 std::span<uint8_t> scratch) {
     if (!rleCompression) return false;
     switch (itemSize) {
-        case 1: return Encode<1>(buffer, length);
-        case 2: return Encode<2>(buffer, length);
-        default: return Encode<4>(buffer, length);
+        case 1: return Encode<1>(buffer, length, scratch);
+        case 2: return Encode<2>(buffer, length, scratch);
+        default: return Encode<4>(buffer, length, scratch);
     }
 }
 

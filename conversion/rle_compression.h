@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -13,6 +14,12 @@ int32_t RunLength(std::span<const uint8_t> block, int32_t pos, int32_t itemSize)
 // ("RLE" and the item size digit, the uncompressed length, the packets, a pad
 // byte to an even length) when compression is on and the form is shorter.
 // Returns true and updates length when it did; otherwise changes nothing.
-bool CompressRLE(std::span<uint8_t> buffer, int32_t& length, int32_t itemSize, bool rleCompression);
+// The packets are collected in scratch when it holds RleScratchBytes(length)
+// (memory the caller no longer needs), otherwise in memory of its own.
+bool CompressRLE(std::span<uint8_t> buffer, int32_t& length, int32_t itemSize, bool rleCompression,
+                 std::span<uint8_t> scratch = {});
+
+// The scratch memory that compressing a block of length bytes works in.
+std::size_t RleScratchBytes(int32_t length);
 
 }  // namespace skarvo

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
+#include "conversion/block_buffer.h"
 #include "conversion/conversion_job.h"
 #include "conversion/sprite_layout.h"
 #include "image/rgba_image.h"
@@ -14,8 +14,8 @@ namespace skarvo {
 // are the blocks.
 struct Sprite {
     SpriteLayout Layout;
-    std::vector<uint8_t> Pattern;
-    std::vector<uint8_t> Mask;
+    BlockBuffer Pattern;
+    BlockBuffer Mask;
 };
 
 // Lays out, encodes, shadows and compresses one decoded image. The image is

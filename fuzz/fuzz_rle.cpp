@@ -19,7 +19,16 @@ void RoundTrip(const uint8_t* data, std::size_t size) {
 
     std::vector<uint8_t> buffer = original;
     auto length = static_cast<int32_t>(blockLength);
-    if (!skarvo::CompressRLE(buffer, length, itemSize, true)) {
+    const bool compressed = skarvo::CompressRLE(buffer, length, itemSize, true);
+    // Packets collected in lent memory (the least it may be) give the same block.
+    std::vector<uint8_t> lentBuffer = original;
+    std::vector<uint8_t> lent(blockLength, 0xA5);
+    auto lentLength = static_cast<int32_t>(blockLength);
+    if (skarvo::CompressRLE(lentBuffer, lentLength, itemSize, true, lent) != compressed || lentLength != length ||
+        lentBuffer != buffer) {
+        std::abort();
+    }
+    if (!compressed) {
         // Not worth compressing: the block must be untouched.
         if (length != static_cast<int32_t>(blockLength) || buffer != original) std::abort();
         return;

@@ -171,14 +171,17 @@ RgbaImage DecodeJpeg(const std::string& path, std::span<const uint8_t> file) {
         throw DecodeError(path, "image data too short for " + std::to_string(cinfo->image_width) + " x " +
                                     std::to_string(cinfo->image_height) + " pixels");
     }
+    // Before jpeg_start_decompress: for a progressive or arithmetic-coded file
+    // it sets aside and clears coefficients for the whole image, so a size
+    // that cannot be held must be refused first.
+    RgbaImage image(static_cast<int32_t>(cinfo->image_width), static_cast<int32_t>(cinfo->image_height), path);
     if (!StartJpegDecoding(cinfo, error, outColourSpace)) {
         throw DecodeError(path, error->message);
     }
-    if (cinfo->output_components != 4) {
+    if (cinfo->output_components != 4 || cinfo->output_width != cinfo->image_width ||
+        cinfo->output_height != cinfo->image_height) {
         throw DecodeError(path, "unsupported JPEG layout");
     }
-
-    RgbaImage image(static_cast<int32_t>(cinfo->output_width), static_cast<int32_t>(cinfo->output_height), path);
     if (!ReadJpegRows(cinfo, error, image.Data(), image.RowBytes())) {
         throw DecodeError(path, error->message);
     }

@@ -1,13 +1,14 @@
 #include "output/output_file.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <random>
 
 #include "conversion/conversion_error.h"
 
@@ -19,10 +20,15 @@ namespace {
 }
 
 // Hidden, so that the window's file list never shows it; random, so that
-// parallel writers never meet (O_EXCL catches the rest).
+// parallel writers never meet (O_EXCL catches the rest). getrandom rather than
+// std::random_device, which queries the processor anew for every file: slow
+// in a virtual machine, and a batch of small sprites makes thousands of names.
 std::string TemporaryName(const std::filesystem::path& target) {
-    std::random_device random;
-    const std::string unique = std::to_string(::getpid()) + "-" + std::to_string(random());
+    uint64_t random = 0;
+    if (::getrandom(&random, sizeof random, GRND_NONBLOCK) != sizeof random) {
+        random = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    }
+    const std::string unique = std::to_string(::getpid()) + "-" + std::to_string(random);
     std::string name = ".";
     name += target.filename().string();
     name += "." + unique + ".tmp";
@@ -83,6 +89,15 @@ void OutputFile::Close() {
 
 void OutputFile::Commit() {
     Close();
+    // An existing file swaps names with the new one and then goes under the
+    // temporary name: ext4 writes out a file renamed over another before the
+    // rename returns, which takes longer than converting a small sprite.
+    if (::renameat2(AT_FDCWD, tempPath_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) == 0) {
+        ::unlink(tempPath_.c_str());
+        tempPath_.clear();
+        return;
+    }
+    // Nothing to swap with, or a file system that cannot swap.
     if (::rename(tempPath_.c_str(), target_.c_str()) != 0) Fail(path_, "cannot replace the file", errno);
     tempPath_.clear();
 }

@@ -5,22 +5,23 @@ namespace {
 constexpr std::size_t ChunkBytes = std::size_t{1} << 20;
 }
 
-OutputStream::OutputStream(ByteSink& sink) : sink_(sink), buffer_(ChunkBytes) {}
+OutputStream::OutputStream(ByteSink& sink)
+    : sink_(sink), buffer_(std::make_unique_for_overwrite<uint8_t[]>(ChunkBytes)), capacity_(ChunkBytes) {}
 
 void OutputStream::Flush() {
     if (used_ > 0) {
-        sink_.WriteAll(buffer_.data(), used_);
+        sink_.WriteAll(buffer_.get(), used_);
         used_ = 0;
     }
 }
 
 void OutputStream::WriteSlow(const uint8_t* data, std::size_t size) {
     Flush();
-    if (size >= buffer_.size()) {
+    if (size >= capacity_) {
         sink_.WriteAll(data, size);
         return;
     }
-    std::memcpy(buffer_.data(), data, size);
+    std::memcpy(buffer_.get(), data, size);
     used_ = size;
 }
 

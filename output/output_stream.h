@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -34,18 +35,25 @@ public:
     OutputStream& operator=(const OutputStream&) = delete;
 
     void Write(const uint8_t* data, std::size_t size) {
-        if (size > buffer_.size() - used_) {
+        if (size > capacity_ - used_) {
             WriteSlow(data, size);
             return;
         }
-        std::memcpy(buffer_.data() + used_, data, size);
+        std::memcpy(buffer_.get() + used_, data, size);
         used_ += size;
     }
     void Write(std::string_view text) { Write(reinterpret_cast<const uint8_t*>(text.data()), text.size()); }
     void Put(char c) {
-        if (used_ == buffer_.size()) Flush();
+        if (used_ == capacity_) Flush();
         buffer_[used_++] = static_cast<uint8_t>(c);
     }
+    // Room for up to size bytes (at most 64 KiB) to be formatted straight
+    // into the buffer; Advance then keeps the count actually written.
+    uint8_t* Room(std::size_t size) {
+        if (size > capacity_ - used_) Flush();
+        return buffer_.get() + used_;
+    }
+    void Advance(std::size_t count) { used_ += count; }
     // Hands everything collected to the sink; the writers end with it.
     void Flush();
 
@@ -53,7 +61,9 @@ private:
     void WriteSlow(const uint8_t* data, std::size_t size);
 
     ByteSink& sink_;
-    std::vector<uint8_t> buffer_;
+    // Not zero-filled: a small sprite touches only the start of it.
+    std::unique_ptr<uint8_t[]> buffer_;
+    std::size_t capacity_;
     std::size_t used_ = 0;
 };
 

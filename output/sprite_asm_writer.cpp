@@ -1,12 +1,23 @@
 #include "output/sprite_asm_writer.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 
 namespace skarvo {
 namespace {
 
 constexpr char HexDigitChars[] = "0123456789ABCDEF";
+
+// The two hex digits of every byte value, so that an item is a few copies.
+constexpr std::array<std::array<char, 2>, 256> HexPairs = [] {
+    std::array<std::array<char, 2>, 256> pairs{};
+    for (std::size_t value = 0; value < pairs.size(); ++value) {
+        pairs[value] = {HexDigitChars[value >> 4], HexDigitChars[value & 0x0F]};
+    }
+    return pairs;
+}();
 
 enum class ItemText { Hex, BitmaskSymbol };
 
@@ -21,26 +32,24 @@ std::string_view DirectiveFor(int32_t itemSize) {
     return itemSize == 1 ? "dc.b" : itemSize == 2 ? "dc.w" : "dc.l";
 }
 
-// One item: "$" and its bytes as big-endian hex digits, or "x" / "0" in a bitmask.
-void WriteItem(OutputStream& stream, const uint8_t* item, int32_t itemSize, ItemText text) {
+// One item at `to`: "$" and its bytes as big-endian hex digits, or "x" / "0"
+// in a bitmask. Returns the position after it.
+char* FormatItem(char* to, const uint8_t* item, int32_t itemSize, ItemText text) {
     if (text == ItemText::BitmaskSymbol) {
         bool any = false;
         for (int32_t i = 0; i < itemSize; ++i) any = any || item[i] != 0;
-        stream.Put(any ? 'x' : '0');
-        return;
+        *to++ = any ? 'x' : '0';
+        return to;
     }
-    std::array<char, 9> digits{};
-    digits[0] = '$';
-    for (int32_t i = 0; i < itemSize; ++i) {
-        digits[static_cast<std::size_t>(1 + 2 * i)] = HexDigitChars[item[i] >> 4];
-        digits[static_cast<std::size_t>(2 + 2 * i)] = HexDigitChars[item[i] & 0x0F];
-    }
-    stream.Write(reinterpret_cast<const uint8_t*>(digits.data()), static_cast<std::size_t>(1 + 2 * itemSize));
+    *to++ = '$';
+    for (int32_t i = 0; i < itemSize; ++i, to += 2) std::memcpy(to, HexPairs[item[i]].data(), 2);
+    return to;
 }
 
 // The data lines of one block: a row starts a new line, and so does every
 // ItemsPerLine-th item. A compressed block prints its tag and length first and
 // its packets as bytes; its row length is NoRows, so only the item count breaks it.
+// Each line is formatted straight into the stream's buffer.
 void WriteDataLines(OutputStream& stream, std::span<const uint8_t> block, int32_t length, bool compressed,
                     int32_t rowLength, DataLineForm form) {
     int32_t p = 0;
@@ -54,26 +63,33 @@ void WriteDataLines(OutputStream& stream, std::span<const uint8_t> block, int32_
         p = 8;
         form = {"dc.b", 1, 16, ItemText::Hex};
     }
-    // p is a multiple of the row length exactly when it reaches the next row end.
+    const std::size_t maxLineBytes = 8 + static_cast<std::size_t>(form.ItemsPerLine) * (2 + 2 * form.ItemSize);
+    // A row ends where p reaches nextRowEnd exactly; a row length that is not
+    // a whole number of items never ends one.
     int64_t nextRowEnd = rowLength > 0 ? (p / rowLength + 1) * int64_t{rowLength} : -1;
-    int32_t onLine = 0;
     while (p + form.ItemSize <= length) {
-        if (onLine == 0) {
-            stream.Put('\t');
-            stream.Write(form.Directive);
-            stream.Put('\t');
-        } else {
-            stream.Put(',');
+        int32_t count = std::min(form.ItemsPerLine, (length - p) / form.ItemSize);
+        bool rowEnds = false;
+        if (const int64_t toRowEnd = nextRowEnd - p; toRowEnd > 0 && toRowEnd % form.ItemSize == 0 &&
+                                                     toRowEnd / form.ItemSize <= count) {
+            count = static_cast<int32_t>(toRowEnd / form.ItemSize);
+            rowEnds = true;
         }
-        WriteItem(stream, block.data() + p, form.ItemSize, form.Text);
-        p += form.ItemSize;
-        ++onLine;
-        const bool rowEnds = p == nextRowEnd;
+        char* const start = reinterpret_cast<char*>(stream.Room(maxLineBytes));
+        char* to = start;
+        *to++ = '\t';
+        to = std::copy(form.Directive.begin(), form.Directive.end(), to);
+        *to++ = '\t';
+        const uint8_t* item = block.data() + p;
+        for (int32_t i = 0; i < count; ++i, item += form.ItemSize) {
+            if (i > 0) *to++ = ',';
+            to = FormatItem(to, item, form.ItemSize, form.Text);
+        }
+        // The last line of a block may stop short, without a line end of its own.
+        if (rowEnds || count == form.ItemsPerLine) *to++ = '\n';
+        stream.Advance(static_cast<std::size_t>(to - start));
+        p += count * form.ItemSize;
         if (rowEnds) nextRowEnd += rowLength;
-        if (onLine == form.ItemsPerLine || rowEnds) {
-            stream.Put('\n');
-            onLine = 0;
-        }
     }
     stream.Put('\n');
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -211,6 +212,27 @@ TEST(JpegRobustness, EveryTruncationFails) {
             EXPECT_THROW(DecodeJpeg("cut.jpg", cut), ImageError) << "cut at " << size << (progressive ? " (progressive)" : "");
         }
     }
+}
+
+// Found by fuzz_jpeg: a progressive or arithmetic-coded frame that claims a
+// huge size got its whole-image coefficients allocated and cleared by libjpeg
+// before the size was checked. JPEGMEM caps libjpeg's buffers meanwhile, so
+// that a decoder with the fault fails at once with its own message instead of
+// clearing gigabytes.
+TEST(JpegRobustness, LyingProgressiveSizeIsRefusedBeforeLibjpegAllocates) {
+    struct LibjpegMemoryCap {
+        LibjpegMemoryCap() { setenv("JPEGMEM", "64M", 1); }
+        ~LibjpegMemoryCap() { unsetenv("JPEGMEM"); }
+    } cap;
+    JpegImage source = Textured(3);
+    source.progressive = true;
+    std::vector<uint8_t> file = EncodeJpeg(source);
+    constexpr std::array<uint8_t, 2> progressiveFrame = {0xFF, 0xC2};
+    const auto header = std::search(file.begin(), file.end(), progressiveFrame.begin(), progressiveFrame.end());
+    ASSERT_NE(header, file.end());
+    header[5] = 0xFF, header[6] = 0xDC, header[7] = 0xFF, header[8] = 0xDC;  // 65500 x 65500
+    TempDir dir;
+    ExpectBytesFail(dir, "huge-progressive.jpg", file, "an image of 65500 x 65500 pixels needs");
 }
 
 }  // namespace
