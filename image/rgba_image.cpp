@@ -25,9 +25,10 @@ uint64_t MemoryForImages() {
 
 // The decoded pixels and the largest pattern and mask buffers a sprite of
 // this image can need (Mode 64, bitmask, shadow margin) are held at once.
-uint64_t BytesToConvert(int32_t width, int32_t height) {
-    const uint64_t pixels = uint64_t(width) * uint64_t(height) * 4;
-    const uint64_t blocks = 2 * (uint64_t(width) + 7) * (uint64_t(height) + 3) * 4;
+// In floating point, since the largest sizes overflow 64 bits.
+double BytesToConvert(int32_t width, int32_t height) {
+    const double pixels = double(width) * double(height) * 4;
+    const double blocks = 2 * (double(width) + 7) * (double(height) + 3) * 4;
     return pixels + blocks;
 }
 
@@ -37,11 +38,12 @@ RgbaImage::RgbaImage(int32_t width, int32_t height, std::string_view path) : wid
     if (width < 0 || height < 0) {
         throw std::invalid_argument("negative image size");
     }
-    const uint64_t needed = BytesToConvert(width, height);
+    const double needed = BytesToConvert(width, height);
     const uint64_t available = MemoryForImages();
-    if (needed > available) {
+    if (needed > static_cast<double>(available)) {
         throw ImageError(std::string(path) + ": an image of " + std::to_string(width) + " x " +
-                         std::to_string(height) + " pixels needs " + std::to_string(needed / MiB) +
+                         std::to_string(height) + " pixels needs " +
+                         std::to_string(static_cast<uint64_t>(needed / double(MiB))) +
                          " MiB to convert, more than the " + std::to_string(available / MiB) +
                          " MiB of memory this machine has");
     }

@@ -74,10 +74,10 @@ Bytes LyingPng() {
 
 constexpr uint32_t kRle8 = 1;
 
-Bytes LyingBmp(uint32_t compression, Bytes pixels) {
+Bytes LyingBmp(uint32_t compression, Bytes pixels, int32_t side = 60000) {
     test::BmpImage image;
-    image.width = 60000;
-    image.height = 60000;
+    image.width = side;
+    image.height = side;
     image.bitCount = 8;
     image.compression = compression;
     image.colourCount = 2;
@@ -141,7 +141,8 @@ std::vector<BadInput> BadInputs() {
         {"LyingBmpSize", "huge.bmp", [] { return LyingBmp(0, Bytes(16, 0)); },
          "pixel data extends past the end of the file", BadInput::Plain},
         // Run-length data may stop early, so only the memory it would take refuses it.
-        {"LyingRleBmpSize", "huge-rle.bmp", [] { return LyingBmp(kRle8, {0, 1}); }, "60000 x 60000 pixels needs",
+        {"LyingRleBmpSize", "huge-rle.bmp", [] { return LyingBmp(kRle8, {0, 1}, 1000000); },
+         "1000000 x 1000000 pixels needs",
          BadInput::Plain},
         {"PaletteIndexOutOfRange", "index.bmp", [] { return PaletteBmp(0, {0, 1, 2, 3, 3, 9, 0, 0}); },
          "palette index 9 outside a palette of 4 entries (row 0)", BadInput::Plain},
@@ -166,20 +167,26 @@ std::map<std::string, Bytes> Snapshot(const fs::path& root) {
 }
 
 // Root may write into any folder; a folder's permissions are then tried on
-// the program run as the unprivileged user "nobody".
+// the program run as the unprivileged user "nobody". It runs from a copy in
+// the capture folder, since the build folder may be closed to that user.
 ProgramResult RunWithoutPrivileges(const std::vector<std::string>& args, const fs::path& capture) {
     const std::string outPath = (capture / "out").string();
     const std::string errPath = (capture / "err").string();
+    const std::string program = (capture / "skarvo-sprite").string();
+    fs::permissions(capture, fs::perms::all);
+    fs::copy_file(SKARVO_SPRITE_PROGRAM, program);
+    fs::permissions(program, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
     const pid_t child = ::fork();
     if (child == 0) {
         const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(125);
         if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(125);
-        std::vector<char*> argv{const_cast<char*>(SKARVO_SPRITE_PROGRAM)};
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
-        ::execv(SKARVO_SPRITE_PROGRAM, argv.data());
+        ::execv(program.c_str(), argv.data());
         ::_exit(126);
     }
     int raw = 0;
@@ -229,6 +236,7 @@ TEST_P(BadInputThroughTheTool, FailsNamingTheFileAndLeavesNoTrace) {
     const ProgramResult result = dropPrivileges ? RunWithoutPrivileges(args, capture.Path())
                                                 : test::RunSkarvoSprite(args);
     ASSERT_NE(result.Status, 125) << "cannot drop privileges to try folder permissions";
+    ASSERT_NE(result.Status, 126) << "cannot start the program without privileges";
 
     EXPECT_EQ(result.Status, 1) << result.Err;
     EXPECT_NE(result.Err.find(badFile.string() + ": "), std::string::npos) << result.Err;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -224,6 +226,11 @@ TEST(JpegRobustness, LyingProgressiveSizeIsRefusedBeforeLibjpegAllocates) {
         LibjpegMemoryCap() { setenv("JPEGMEM", "64M", 1); }
         ~LibjpegMemoryCap() { unsetenv("JPEGMEM"); }
     } cap;
+    // JPEG cannot claim more than 65535 x 65535 pixels: a machine that could
+    // hold those has nothing to refuse.
+    if (static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGE_SIZE)) > 48e9) {
+        GTEST_SKIP() << "this machine could hold a 65500 x 65500 image";
+    }
     JpegImage source = Textured(3);
     source.progressive = true;
     std::vector<uint8_t> file = EncodeJpeg(source);
