@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/subcommand.h"
 #include "cli/parallel_batch.h"
 #include "conversion/conversion_job.h"
 
@@ -44,11 +45,6 @@ struct ConvertOptions {
     unsigned Jobs = std::max(1u, std::thread::hardware_concurrency());
     std::vector<std::string> Images;
     bool Help = false;
-};
-
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
 };
 
 ConvertOptions ParseConvertArguments(const std::vector<std::string>& args) {
@@ -148,27 +144,7 @@ std::vector<std::vector<std::size_t>> GroupByOutput(const std::vector<std::strin
     return groups;
 }
 
-std::string FailureText(const std::string& image, const std::string& message) {
-    // Most messages already begin with the image's path.
-    if (message.starts_with(image + ":")) return message;
-    return image + ": " + message;
-}
-
-}  // namespace
-
-int RunConvert(const std::vector<std::string>& args) {
-    ConvertOptions options;
-    try {
-        options = ParseConvertArguments(args);
-    } catch (const UsageError& error) {
-        std::cerr << "skarvo-sprite convert: " << error.what() << "\n"
-                  << "Run 'skarvo-sprite convert --help' for the options.\n";
-        return ExitUsage;
-    }
-    if (options.Help) {
-        std::cout << ConvertUsage;
-        return ExitSuccess;
-    }
+int ConvertImages(const ConvertOptions& options) {
 
     std::vector<std::optional<std::string>> failures(options.Images.size());
     const auto groups = GroupByOutput(options.Images, options.Settings);
@@ -192,6 +168,12 @@ int RunConvert(const std::vector<std::string>& args) {
         }
     }
     return status;
+}
+
+}  // namespace
+
+int RunConvert(const std::vector<std::string>& args) {
+    return RunSubcommand<ConvertOptions>("convert", ConvertUsage, args, ParseConvertArguments, ConvertImages);
 }
 
 }  // namespace skarvo::cli

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/subcommand.h"
 #include "conversion/sprite_reader.h"
 #include "conversion/sprite_to_image.h"
 #include "output/save_rgba_png.h"
@@ -32,11 +33,6 @@ constexpr const char* DecodeUsage =
     "\n"
     "Exit status: 0 when every file was decoded, 1 when any failed (each failure is\n"
     "printed and the others are still decoded), 2 for a usage error.\n";
-
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 struct DecodeOptions {
     std::optional<std::string> Output;
@@ -94,26 +90,11 @@ bool NameTaken(const std::string& path) {
 
 // Messages name the sprite or the PNG file they are about; one that names
 // neither is about the sprite.
-std::string FailureText(const std::string& path, const std::string& output, const std::string& message) {
-    if (message.starts_with(path + ":") || message.starts_with(output + ":")) return message;
-    return path + ": " + message;
+std::string DecodeFailureText(const std::string& path, const std::string& output, const std::string& message) {
+    return message.starts_with(output + ":") ? message : FailureText(path, message);
 }
 
-}  // namespace
-
-int RunDecode(const std::vector<std::string>& args) {
-    DecodeOptions options;
-    try {
-        options = ParseDecodeArguments(args);
-    } catch (const UsageError& error) {
-        std::cerr << "skarvo-sprite decode: " << error.what() << "\n"
-                  << "Run 'skarvo-sprite decode --help' for the options.\n";
-        return ExitUsage;
-    }
-    if (options.Help) {
-        std::cout << DecodeUsage;
-        return ExitSuccess;
-    }
+int DecodeSprites(const DecodeOptions& options) {
 
     int status = ExitSuccess;
     for (const std::string& path : options.Sprites) {
@@ -133,11 +114,17 @@ int RunDecode(const std::vector<std::string>& args) {
             std::cerr << path << ": not enough memory to decode this sprite\n";
             status = ExitFailure;
         } catch (const std::exception& error) {
-            std::cerr << FailureText(path, output, error.what()) << "\n";
+            std::cerr << DecodeFailureText(path, output, error.what()) << "\n";
             status = ExitFailure;
         }
     }
     return status;
+}
+
+}  // namespace
+
+int RunDecode(const std::vector<std::string>& args) {
+    return RunSubcommand<DecodeOptions>("decode", DecodeUsage, args, ParseDecodeArguments, DecodeSprites);
 }
 
 }  // namespace skarvo::cli

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/subcommand.h"
 #include "conversion/sprite_reader.h"
 
 namespace skarvo::cli {
@@ -24,11 +25,6 @@ constexpr const char* InfoUsage =
     "\n"
     "Exit status: 0 when every file could be read, 1 when any could not (each\n"
     "failure is printed and the others are still described), 2 for a usage error.\n";
-
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 struct InfoOptions {
     bool Json = false;
@@ -188,26 +184,7 @@ std::string DescribeAsJson(const std::string& path, const SpriteFile& sprite) {
            (sprite.MaskKind == MaskType::Solid ? std::string("null") : BlockJson(sprite.MaskBlock)) + "}";
 }
 
-std::string FailureText(const std::string& path, const std::string& message) {
-    if (message.starts_with(path + ":")) return message;
-    return path + ": " + message;
-}
-
-}  // namespace
-
-int RunInfo(const std::vector<std::string>& args) {
-    InfoOptions options;
-    try {
-        options = ParseInfoArguments(args);
-    } catch (const UsageError& error) {
-        std::cerr << "skarvo-sprite info: " << error.what() << "\n"
-                  << "Run 'skarvo-sprite info --help' for the options.\n";
-        return ExitUsage;
-    }
-    if (options.Help) {
-        std::cout << InfoUsage;
-        return ExitSuccess;
-    }
+int DescribeSprites(const InfoOptions& options) {
 
     // Each description is printed as soon as its file has been read, so that
     // it stands in order with the failures printed on stderr.
@@ -233,6 +210,12 @@ int RunInfo(const std::vector<std::string>& args) {
     }
     if (options.Json) std::cout << (first ? "]\n" : "\n]\n");
     return status;
+}
+
+}  // namespace
+
+int RunInfo(const std::vector<std::string>& args) {
+    return RunSubcommand<InfoOptions>("info", InfoUsage, args, ParseInfoArguments, DescribeSprites);
 }
 
 }  // namespace skarvo::cli
