@@ -137,13 +137,18 @@ void MeasureAgainstDecode(const std::filesystem::path& folder, int runs, std::ve
         const std::string small = MakePng(folder, label + "-256.png", content, 256);
         constexpr int smallRepeats = 64;  // so that a sample of 256 x 256 images is not timer noise
         Series decode, binary, assembler, smallBinary;
-        for (int round = 0; round < runs; ++round) {
-            decode.Add(Measure([&] { LoadRgbaImage(large); }));
-            binary.Add(Measure([&] { ConvertFile(large, Settings(true)); }));
-            assembler.Add(Measure([&] { ConvertFile(large, Settings(false)); }));
+        // Round -1 warms up files and memory and is not counted.
+        for (int round = -1; round < runs; ++round) {
+            const Timing d = Measure([&] { LoadRgbaImage(large); });
+            const Timing b = Measure([&] { ConvertFile(large, Settings(true)); });
+            const Timing a = Measure([&] { ConvertFile(large, Settings(false)); });
             const Timing batch = Measure([&] {
                 for (int i = 0; i < smallRepeats; ++i) ConvertFile(small, Settings(true));
             });
+            if (round < 0) continue;
+            decode.Add(d);
+            binary.Add(b);
+            assembler.Add(a);
             smallBinary.Add({batch.Wall / smallRepeats, batch.Cpu / smallRepeats});
         }
         const std::string image = ", " + label + " 4096x4096";

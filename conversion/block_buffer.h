@@ -15,6 +15,7 @@ struct BlockRelease {
 // A zero-filled byte buffer of fixed size for a sprite block. A large one is
 // mapped with all its pages in place at once: taking them one page fault at a
 // time, as the blocks are first written, costs several times as much.
+// Container-style names, so that it passes wherever a span of bytes is taken.
 class BlockBuffer {
 public:
     BlockBuffer() = default;
