@@ -72,6 +72,9 @@ ImageFormat FormatFromSignature(std::span<const uint8_t> file) {
 
 RgbaImage LoadRgbaImage(const std::string& path) {
     const std::vector<uint8_t> file = ReadWholeFile(path);
+    if (file.empty()) {
+        throw DecodeError(path, "the file is empty");
+    }
     const ImageFormat byContent = FormatFromSignature(file);
     ImageFormat format = FormatFromExtension(path);
     if (format == ImageFormat::Unknown) {

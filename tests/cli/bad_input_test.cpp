@@ -129,7 +129,7 @@ void LockFolder(const CaseFolders& folders) {
 
 std::vector<BadInput> BadInputs() {
     return {
-        {"ZeroBytes", "empty.png", [] { return Bytes{}; }, "not a PNG file", BadInput::Plain},
+        {"ZeroBytes", "empty.png", [] { return Bytes{}; }, "the file is empty", BadInput::Plain},
         {"TruncatedPng", "cut.png", [] { const Bytes png = GoodPng(); return Cut(png, png.size() - 20); },
          "file ends inside chunk IDAT (truncated)", BadInput::Plain},
         {"TruncatedJpeg", "cut.jpg", [] { const Bytes jpeg = GoodJpeg(); return Cut(jpeg, jpeg.size() / 2); },

@@ -68,7 +68,7 @@ TEST_F(FormatChoice, ContentOfAnotherFormatFails) {
     ExpectBytesFail(dir_, "x.png", bmp_, "not a PNG file (its content is BMP)");
     ExpectBytesFail(dir_, "x.bmp", std::vector<uint8_t>{'G', 'I', 'F', '8', '9', 'a'}, "not a BMP file");
     ExpectBytesFail(dir_, "x.dat", std::vector<uint8_t>{'G', 'I', 'F', '8', '9', 'a'}, "not a PNG, JPEG or BMP file");
-    ExpectBytesFail(dir_, "empty.png", {}, "not a PNG file");
+    ExpectBytesFail(dir_, "empty.png", {}, "the file is empty");
 }
 
 TEST_F(FormatChoice, MissingOrUnreadableFileFailsWithTheSystemsReason) {
