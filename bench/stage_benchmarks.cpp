@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -112,9 +113,10 @@ std::string Name(std::string_view stage, Content content, int32_t side) {
     return std::string(stage) + "/" + std::string(ContentName(content)) + "/" + std::to_string(side);
 }
 
-void RegisterDecoders(Fixtures& fixtures, Content content, int32_t side) {
-    benchmark::RegisterBenchmark(Name("PngDecode", content, side).c_str(), [&fixtures, content, side](benchmark::State& state) {
-        const std::string path = fixtures.PngPath(content, side);
+// The fixture file is made only when the benchmark runs, so a filter stays quick.
+void RegisterDecoder(const std::string& name, std::function<std::string()> makeFile) {
+    benchmark::RegisterBenchmark(name.c_str(), [makeFile](benchmark::State& state) {
+        const std::string path = makeFile();
         int64_t pixels = 0;
         for (auto _ : state) {
             const RgbaImage image = LoadRgbaImage(path);
@@ -124,18 +126,13 @@ void RegisterDecoders(Fixtures& fixtures, Content content, int32_t side) {
         state.SetItemsProcessed(state.iterations() * pixels);
         state.SetBytesProcessed(state.iterations() * pixels * 4);
     })->Unit(benchmark::kMillisecond);
+}
 
-    benchmark::RegisterBenchmark(Name("JpegDecode", content, side).c_str(), [&fixtures, content, side](benchmark::State& state) {
-        const std::string path = fixtures.JpegPath(content, side);
-        int64_t pixels = 0;
-        for (auto _ : state) {
-            const RgbaImage image = LoadRgbaImage(path);
-            pixels = Pixels(image);
-            benchmark::DoNotOptimize(image.Data());
-        }
-        state.SetItemsProcessed(state.iterations() * pixels);
-        state.SetBytesProcessed(state.iterations() * pixels * 4);
-    })->Unit(benchmark::kMillisecond);
+void RegisterDecoders(Fixtures& fixtures, Content content, int32_t side) {
+    RegisterDecoder(Name("PngDecode", content, side),
+                    [&fixtures, content, side] { return fixtures.PngPath(content, side); });
+    RegisterDecoder(Name("JpegDecode", content, side),
+                    [&fixtures, content, side] { return fixtures.JpegPath(content, side); });
 }
 
 void RegisterBuild(Fixtures& fixtures, Content content, int32_t side) {
