@@ -177,7 +177,7 @@ void BatchTest::ReportsEveryFailureInListOrderInOneBox() {
     QCOMPARE(lines.mid(0, 2), (QStringList{"3 of the 4 selected files could not be converted:", ""}));
     const QMap<QString, QString> expected = {
         {"a_locked.png", "a_locked.png: a_locked.spr: cannot create the file: "},
-        {"c_empty.bmp", "c_empty.bmp: not a BMP file"},
+        {"c_empty.bmp", "c_empty.bmp: the file is empty"},
         {"d_pretend.jpg", "d_pretend.jpg: not a JPEG file (its content is PNG)"},
     };
     QStringList failedInListOrder = RowNames(form.Files);
