@@ -48,7 +48,7 @@ SpriteLayout PlanSpriteLayout(int32_t imageWidth, int32_t imageHeight, const Con
     layout.FormWord = mode.FormWord;
 
     const int64_t pixelBytes = int64_t{layout.Width} * layout.BytesPerPixel;
-    layout.PatternRowPad = static_cast<int32_t>((4 - (pixelBytes & 3)) & 3);
+    layout.PatternRowPad = static_cast<int32_t>(RowPadFor(pixelBytes));
     layout.PatternRowLength = CheckedBlockLength(pixelBytes + layout.PatternRowPad);
 
     layout.MaskKind = settings.MaskChoice;
@@ -75,11 +75,21 @@ SpriteLayout PlanSpriteLayout(int32_t imageWidth, int32_t imageHeight, const Con
     return layout;
 }
 
+bool ColourModeFromFormWord(int32_t formWord, ColourMode& mode) {
+    for (const ColourMode candidate : {ColourMode::Mode16, ColourMode::Mode32, ColourMode::Mode64}) {
+        if (DescribeColourMode(candidate).FormWord == formWord) {
+            mode = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
 uint8_t SpriteFlags(const SpriteLayout& layout) {
     uint8_t flags = 0;
-    if (layout.MaskKind == MaskType::Alpha) flags |= 0x20;
-    if (layout.PatternCompressed) flags |= 0x40;
-    if (layout.MaskCompressed) flags |= 0x80;
+    if (layout.MaskKind == MaskType::Alpha) flags |= AlphaMaskFlag;
+    if (layout.PatternCompressed) flags |= PatternCompressedFlag;
+    if (layout.MaskCompressed) flags |= MaskCompressedFlag;
     return flags;
 }
 

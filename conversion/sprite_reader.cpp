@@ -17,9 +17,6 @@ constexpr std::size_t HeaderBytes = 24;
 constexpr std::size_t PatternPointerAt = 12;
 constexpr std::size_t MaskPointerAt = 16;
 
-constexpr uint16_t AlphaFlag = 0x20;
-constexpr uint16_t PatternCompressedFlag = 0x40;
-constexpr uint16_t MaskCompressedFlag = 0x80;
 
 uint16_t WordAt(std::span<const uint8_t> bytes, std::size_t at) {
     return static_cast<uint16_t>(bytes[at] << 8 | bytes[at + 1]);
@@ -119,20 +116,16 @@ private:
             Fail("a file of " + Bytes(bytes_.size()) + " is shorter than the 24-byte sprite header");
         }
         sprite_.FormWord = WordAt(bytes_, 0);
-        switch (sprite_.FormWord) {
-            case 0x0210: sprite_.Colour = ColourMode::Mode16; break;
-            case 0x0220: sprite_.Colour = ColourMode::Mode32; break;
-            case 0x0240: sprite_.Colour = ColourMode::Mode64; break;
-            default:
-                Fail("unknown form word " + HexWord(sprite_.FormWord) +
-                     " (a sprite begins with 0x0210, 0x0220 or 0x0240 for Mode 16, 32 or 64)");
+        if (!ColourModeFromFormWord(sprite_.FormWord, sprite_.Colour)) {
+            Fail("unknown form word " + HexWord(sprite_.FormWord) +
+                 " (a sprite begins with 0x0210, 0x0220 or 0x0240 for Mode 16, 32 or 64)");
         }
         const ColourModeInfo mode = DescribeColourMode(sprite_.Colour);
         sprite_.Mode = mode.Mode;
         sprite_.BytesPerPixel = mode.BytesPerPixel;
 
         sprite_.Flags = WordAt(bytes_, 2);
-        if ((sprite_.Flags & ~(AlphaFlag | PatternCompressedFlag | MaskCompressedFlag)) != 0) {
+        if ((sprite_.Flags & ~(AlphaMaskFlag | PatternCompressedFlag | MaskCompressedFlag)) != 0) {
             Fail("flags " + HexWord(sprite_.Flags) + " have bits set other than 0x20, 0x40 and 0x80");
         }
         sprite_.Width = WordAt(bytes_, 4);
@@ -162,7 +155,7 @@ private:
                  " is not 0: only files holding a single sprite can be read");
         }
 
-        const bool alpha = (sprite_.Flags & AlphaFlag) != 0;
+        const bool alpha = (sprite_.Flags & AlphaMaskFlag) != 0;
         if (sprite_.MaskPointer == 0) {
             if (alpha) Fail("the flags announce an alpha mask but the mask pointer is 0");
             if ((sprite_.Flags & MaskCompressedFlag) != 0) {
@@ -188,7 +181,7 @@ private:
     BlockShape PatternShape() const {
         const std::size_t rowBytes = static_cast<std::size_t>(sprite_.Width) * sprite_.BytesPerPixel;
         return {"pattern", "a " + SizeText() + " Mode " + std::to_string(sprite_.Mode) + " pattern",
-                sprite_.BytesPerPixel, rowBytes, (4 - rowBytes % 4) % 4};
+                sprite_.BytesPerPixel, rowBytes, static_cast<std::size_t>(RowPadFor(static_cast<int64_t>(rowBytes)))};
     }
 
     BlockShape MaskShape() const {
