@@ -52,19 +52,14 @@ ConvertOptions ParseConvertArguments(const std::vector<std::string>& args) {
     bool shadow = false;
     bool onlyFiles = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string arg = args[i];
-        if (onlyFiles || arg.empty() || arg[0] != '-' || arg == "-") {
-            options.Images.push_back(arg);
+        if (onlyFiles || args[i].empty() || args[i][0] != '-' || args[i] == "-") {
+            options.Images.push_back(args[i]);
             continue;
         }
-        std::optional<std::string> inlineValue;
-        if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string::npos) {
-            inlineValue = arg.substr(eq + 1);
-            arg = arg.substr(0, eq);
-        } else if (arg.starts_with("-j") && arg.size() > 2) {
-            inlineValue = arg.substr(2);
-            arg = "-j";
-        }
+        // Plain references: clang 14 cannot capture a structured binding in the lambdas below.
+        const OptionArgument option = SplitOption(args[i], "-j");
+        const std::string& arg = option.Name;
+        const std::optional<std::string>& inlineValue = option.InlineValue;
         const auto value = [&]() -> std::string {
             if (inlineValue) return *inlineValue;
             if (i + 1 >= args.size()) throw UsageError("option " + arg + " needs a value");

@@ -45,19 +45,13 @@ DecodeOptions ParseDecodeArguments(const std::vector<std::string>& args) {
     DecodeOptions options;
     bool onlyFiles = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string arg = args[i];
-        if (onlyFiles || arg.empty() || arg[0] != '-' || arg == "-") {
-            options.Sprites.push_back(arg);
+        if (onlyFiles || args[i].empty() || args[i][0] != '-' || args[i] == "-") {
+            options.Sprites.push_back(args[i]);
             continue;
         }
-        std::optional<std::string> inlineValue;
-        if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string::npos) {
-            inlineValue = arg.substr(eq + 1);
-            arg = arg.substr(0, eq);
-        } else if (arg.starts_with("-o") && arg.size() > 2) {
-            inlineValue = arg.substr(2);
-            arg = "-o";
-        }
+        const OptionArgument option = SplitOption(args[i], "-o");
+        const std::string& arg = option.Name;
+        const std::optional<std::string>& inlineValue = option.InlineValue;
         if (arg == "--") {
             onlyFiles = true;
         } else if (arg == "-o" || arg == "--output") {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -15,6 +16,23 @@ class UsageError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// An option as given: "--name=value", and the short option shortWithValue
+// followed directly by its value ("-j4"), carry their value inline.
+struct OptionArgument {
+    std::string Name;
+    std::optional<std::string> InlineValue;
+};
+
+inline OptionArgument SplitOption(const std::string& arg, std::string_view shortWithValue) {
+    if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string::npos) {
+        return {arg.substr(0, eq), arg.substr(eq + 1)};
+    }
+    if (arg.starts_with(shortWithValue) && arg.size() > shortWithValue.size()) {
+        return {std::string(shortWithValue), arg.substr(shortWithValue.size())};
+    }
+    return {arg, std::nullopt};
+}
 
 // "PATH: reason"; most messages already begin with the path they are about.
 inline std::string FailureText(const std::string& path, const std::string& message) {
