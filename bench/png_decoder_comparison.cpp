@@ -126,7 +126,11 @@ void Register(const std::string& name, const std::vector<uint8_t>& file,
 }
 
 Pixels DecodeWithSkarvo(const std::vector<uint8_t>& file) {
-    const RgbaImage image = DecodePng("bench.png", file);
+    // Our decoder gives back the file's memory as it reads, so every round
+    // decodes a fresh copy, as every conversion reads a fresh file.
+    NoDecodeProgress nobody;
+    FileBytes bytes = FileBytes::CopyOf(file);
+    const RgbaImage image = DecodePng("bench.png", bytes, nobody);
     benchmark::DoNotOptimize(image.Data());
     return nullptr;
 }

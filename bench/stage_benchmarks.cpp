@@ -103,7 +103,7 @@ Blocks BuildBlocks(const RgbaImage& image, const ConversionSettings& settings) {
     const auto bytesPerPixel = static_cast<std::size_t>(blocks.Layout.BytesPerPixel);
     blocks.Pattern.resize(padded * bytesPerPixel);
     blocks.Mask.resize(settings.MaskChoice == MaskType::Bitmask ? padded * bytesPerPixel : padded + 16);
-    BuildPatternAndMask(image, blocks.Pattern, blocks.Mask, blocks.Layout);
+    BuildPatternAndMask(image.View(), blocks.Pattern, blocks.Mask, blocks.Layout);
     return blocks;
 }
 
@@ -151,7 +151,7 @@ void RegisterBuild(Fixtures& fixtures, Content content, int32_t side) {
             const RgbaImage& image = fixtures.Image(content, side);
             Blocks blocks = BuildBlocks(image, Settings(variant.Mode, variant.Mask));
             for (auto _ : state) {
-                BuildPatternAndMask(image, blocks.Pattern, blocks.Mask, blocks.Layout);
+                BuildPatternAndMask(image.View(), blocks.Pattern, blocks.Mask, blocks.Layout);
                 benchmark::ClobberMemory();
             }
             state.SetItemsProcessed(state.iterations() * Pixels(image));

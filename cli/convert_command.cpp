@@ -34,7 +34,8 @@ constexpr const char* ConvertUsage =
     "  --name TEXT                    label name for assembler output (default: from the file name)\n"
     "  --x-origin TEXT                x origin; -1 or a text that is not a number means the centre (default 0)\n"
     "  --y-origin TEXT                y origin, likewise (default 0)\n"
-    "  -j N, --jobs N                 files converted in parallel (default: number of cores)\n"
+    "  -j N, --jobs N                 threads to use (default: number of cores): N files are converted\n"
+    "                                 at once, or fewer, each on two threads, when there are fewer files\n"
     "  --help                         show this help\n"
     "\n"
     "Exit status: 0 when every file converted, 1 when any failed (each failure is\n"
@@ -140,13 +141,16 @@ std::vector<std::vector<std::size_t>> GroupByOutput(const std::vector<std::strin
 }
 
 int ConvertImages(const ConvertOptions& options) {
-
     std::vector<std::optional<std::string>> failures(options.Images.size());
     const auto groups = GroupByOutput(options.Images, options.Settings);
+    // Threads left over when every file has one of its own go to the files.
+    const std::size_t workers = std::min<std::size_t>(options.Jobs, groups.size());
+    const ConversionThreads threads =
+        options.Jobs >= 2 * workers ? ConversionThreads::Two : ConversionThreads::One;
     RunParallel(groups.size(), options.Jobs, [&](std::size_t group) {
         for (const std::size_t i : groups[group]) {
             try {
-                ConvertFile(options.Images[i], options.Settings);
+                ConvertFile(options.Images[i], options.Settings, threads);
             } catch (const std::bad_alloc&) {
                 failures[i] = "not enough memory to convert this image";
             } catch (const std::exception& error) {

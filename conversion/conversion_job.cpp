@@ -1,5 +1,6 @@
 #include "conversion/conversion_job.h"
 
+#include "conversion/concurrent_sprite_builder.h"
 #include "conversion/conversion_error.h"
 #include "conversion/lower_case_utf8.h"
 #include "conversion/path_names.h"
@@ -15,11 +16,24 @@ std::string OutputPathFor(const std::string& inputPath, const ConversionSettings
            (settings.BinaryOutput ? "spr" : "asm");
 }
 
-void ConvertFile(const std::string& inputPath, const ConversionSettings& settings) {
-    RgbaImage image = LoadRgbaImage(inputPath);
+namespace {
+
+Sprite DecodeAndBuildSprite(const std::string& inputPath, const ConversionSettings& settings,
+                            ConversionThreads threads) {
+    if (threads == ConversionThreads::One) {
+        return BuildSprite(LoadRgbaImage(inputPath), settings);
+    }
+    ConcurrentSpriteBuilder builder(settings);
+    RgbaImage image = LoadRgbaImage(inputPath, builder);
+    return builder.Finish(std::move(image));
+}
+
+}  // namespace
+
+void ConvertFile(const std::string& inputPath, const ConversionSettings& settings, ConversionThreads threads) {
     Sprite sprite;
     try {
-        sprite = BuildSprite(std::move(image), settings);
+        sprite = DecodeAndBuildSprite(inputPath, settings, threads);
     } catch (const ConversionError& error) {
         throw ConversionError(inputPath + ": " + error.what());
     }

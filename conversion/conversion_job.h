@@ -24,8 +24,14 @@ struct ConversionSettings {
 // extension, then "_" or ".", then "spr" or "asm".
 std::string OutputPathFor(const std::string& inputPath, const ConversionSettings& settings);
 
+// The threads one conversion may use: a large image is decoded on one while
+// the other builds the sprite from the rows decoded so far. A batch that
+// already keeps every core busy with other files gives each file one.
+enum class ConversionThreads { One, Two };
+
 // Converts one image file into a sprite file next to it. Throws ImageError,
 // ConversionError or std::bad_alloc; keeps no state between calls.
-void ConvertFile(const std::string& inputPath, const ConversionSettings& settings);
+void ConvertFile(const std::string& inputPath, const ConversionSettings& settings,
+                 ConversionThreads threads = ConversionThreads::Two);
 
 }  // namespace skarvo

@@ -44,7 +44,16 @@ inline void EncodePixel(BlockCursor& at, uint8_t r, uint8_t g, uint8_t b, uint8_
 // Fills the pattern and mask blocks from the image, which sits in the sprite's
 // top-left corner, and sets PatternLength and MaskLength. Both buffers arrive
 // zero-filled with at least the blocks' lengths.
-void BuildPatternAndMask(const RgbaImage& image, std::span<uint8_t> pattern, std::span<uint8_t> mask,
+void BuildPatternAndMask(const RgbaImageView& image, std::span<uint8_t> pattern, std::span<uint8_t> mask,
                          SpriteLayout& layout);
+
+// The same for the sprite's rows firstRow to endRow - 1 only, so that a block
+// can be built band by band as the image is decoded. Rows below the image
+// are the shadow's margin.
+void BuildPatternAndMaskRows(const RgbaImageView& image, std::span<uint8_t> pattern, std::span<uint8_t> mask,
+                             const SpriteLayout& layout, int32_t firstRow, int32_t endRow);
+
+// PatternLength and MaskLength of a sprite whose blocks are built.
+void SetBlockLengths(SpriteLayout& layout);
 
 }  // namespace skarvo

@@ -258,7 +258,8 @@ void DecodeDirectRow(const uint8_t* source, uint8_t* out, const BmpLayout& layou
     }
 }
 
-RgbaImage DecodeUncompressed(const std::string& path, std::span<const uint8_t> file, const BmpLayout& layout) {
+RgbaImage DecodeUncompressed(const std::string& path, FileBytes& file, const BmpLayout& layout,
+                             DecodeProgress& progress) {
     // Rows are padded to 4 bytes; the last row's padding may be missing.
     const uint64_t rowBits = uint64_t{static_cast<uint32_t>(layout.width)} * layout.bitCount;
     const uint64_t stride = (rowBits + 31) / 32 * 4;
@@ -269,6 +270,7 @@ RgbaImage DecodeUncompressed(const std::string& path, std::span<const uint8_t> f
     }
 
     RgbaImage image(layout.width, layout.height, path);
+    ProgressReport report(progress, image);
     for (int32_t fileRow = 0; fileRow < layout.height; ++fileRow) {
         const int32_t row = layout.topDown ? fileRow : layout.height - 1 - fileRow;
         const uint8_t* source = file.data() + layout.pixelOffset + static_cast<std::size_t>(fileRow) * stride;
@@ -277,13 +279,17 @@ RgbaImage DecodeUncompressed(const std::string& path, std::span<const uint8_t> f
         } else {
             DecodeDirectRow(source, image.Row(row), layout);
         }
+        if (layout.topDown) report.RowsDone(row + 1);
+        file.ReleaseBefore(static_cast<std::size_t>(source - file.data()));
     }
+    report.Finished();
     return image;
 }
 
 // RLE4 and RLE8. Pixels that the data never reaches (skipped by a delta, an
 // end of line or the end of the bitmap) stay transparent black.
-RgbaImage DecodeRunLength(const std::string& path, std::span<const uint8_t> file, const BmpLayout& layout) {
+RgbaImage DecodeRunLength(const std::string& path, std::span<const uint8_t> file, const BmpLayout& layout,
+                          DecodeProgress& progress) {
     const bool fourBits = layout.compression == kRle4;
     const int64_t width = layout.width;
     const int64_t height = layout.height;
@@ -291,6 +297,7 @@ RgbaImage DecodeRunLength(const std::string& path, std::span<const uint8_t> file
 
     RgbaImage image(layout.width, layout.height, path);
     std::memset(image.Data(), 0, image.ByteCount());
+    ProgressReport report(progress, image);
 
     std::size_t pos = layout.pixelOffset;
     int64_t x = 0;
@@ -359,6 +366,8 @@ RgbaImage DecodeRunLength(const std::string& path, std::span<const uint8_t> file
             pos += bytes + bytes % 2;
         }
     }
+    // Stored bottom-up: no row is final before the end.
+    report.Finished();
     return image;
 }
 
@@ -368,12 +377,12 @@ bool HasBmpSignature(std::span<const uint8_t> file) {
     return file.size() >= 2 && file[0] == 'B' && file[1] == 'M';
 }
 
-RgbaImage DecodeBmp(const std::string& path, std::span<const uint8_t> file) {
-    const BmpLayout layout = ReadLayout(path, file);
+RgbaImage DecodeBmp(const std::string& path, FileBytes& file, DecodeProgress& progress) {
+    const BmpLayout layout = ReadLayout(path, file.Bytes());
     if (layout.compression == kRle8 || layout.compression == kRle4) {
-        return DecodeRunLength(path, file, layout);
+        return DecodeRunLength(path, file.Bytes(), layout, progress);
     }
-    return DecodeUncompressed(path, file, layout);
+    return DecodeUncompressed(path, file, layout, progress);
 }
 
 }  // namespace skarvo

@@ -4,16 +4,20 @@
 #include <span>
 #include <string>
 
+#include "image/decode_progress.h"
+#include "image/file_bytes.h"
 #include "image/image_error.h"
 #include "image/rgba_image.h"
 
 // The three decoders behind LoadRgbaImage. Each gets the whole file, whose
-// signature has already been checked, and the path as given for its messages.
+// signature has already been checked, which it may give back as it reads
+// past it; the path as given for its messages; and someone to tell how far
+// it has got.
 namespace skarvo {
 
-RgbaImage DecodePng(const std::string& path, std::span<const uint8_t> file);
-RgbaImage DecodeJpeg(const std::string& path, std::span<const uint8_t> file);
-RgbaImage DecodeBmp(const std::string& path, std::span<const uint8_t> file);
+RgbaImage DecodePng(const std::string& path, FileBytes& file, DecodeProgress& progress);
+RgbaImage DecodeJpeg(const std::string& path, FileBytes& file, DecodeProgress& progress);
+RgbaImage DecodeBmp(const std::string& path, FileBytes& file, DecodeProgress& progress);
 
 bool HasPngSignature(std::span<const uint8_t> file);
 bool HasJpegSignature(std::span<const uint8_t> file);

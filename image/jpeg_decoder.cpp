@@ -92,13 +92,18 @@ bool StartJpegDecoding(j_decompress_ptr cinfo, JpegErrorState* error, J_COLOR_SP
     return true;
 }
 
-bool ReadJpegRows(j_decompress_ptr cinfo, JpegErrorState* error, uint8_t* pixels, std::size_t rowBytes) {
+// Rows are reported as they come only when they are final as read.
+bool ReadJpegRows(j_decompress_ptr cinfo, JpegErrorState* error, uint8_t* pixels, std::size_t rowBytes,
+                  ProgressReport* report, FileBytes* file) {
     if (setjmp(error->jump)) {
         return false;
     }
     while (cinfo->output_scanline < cinfo->output_height) {
         JSAMPROW row = pixels + rowBytes * cinfo->output_scanline;
         jpeg_read_scanlines(cinfo, &row, 1);
+        if (report != nullptr) report->RowsDone(static_cast<int32_t>(cinfo->output_scanline));
+        // What the source has not yet handed to libjpeg lies at the file's end.
+        file->ReleaseBefore(file->size() - std::min<std::size_t>(file->size(), cinfo->src->bytes_in_buffer));
     }
     // No jpeg_finish_decompress: all pixels are in, and whatever follows the
     // last scan (even a missing EOI) cannot change them.
@@ -140,7 +145,7 @@ bool HasJpegSignature(std::span<const uint8_t> file) {
     return file.size() >= 3 && file[0] == 0xFF && file[1] == 0xD8 && file[2] == 0xFF;
 }
 
-RgbaImage DecodeJpeg(const std::string& path, std::span<const uint8_t> file) {
+RgbaImage DecodeJpeg(const std::string& path, FileBytes& file, DecodeProgress& progress) {
     JpegDecompressor decompressor;
     j_decompress_ptr cinfo = decompressor.Cinfo();
     JpegErrorState* error = &decompressor.Error();
@@ -175,6 +180,7 @@ RgbaImage DecodeJpeg(const std::string& path, std::span<const uint8_t> file) {
     // it sets aside and clears coefficients for the whole image, so a size
     // that cannot be held must be refused first.
     RgbaImage image(static_cast<int32_t>(cinfo->image_width), static_cast<int32_t>(cinfo->image_height), path);
+    ProgressReport report(progress, image);
     if (!StartJpegDecoding(cinfo, error, outColourSpace)) {
         throw DecodeError(path, error->message);
     }
@@ -182,7 +188,7 @@ RgbaImage DecodeJpeg(const std::string& path, std::span<const uint8_t> file) {
         cinfo->output_height != cinfo->image_height) {
         throw DecodeError(path, "unsupported JPEG layout");
     }
-    if (!ReadJpegRows(cinfo, error, image.Data(), image.RowBytes())) {
+    if (!ReadJpegRows(cinfo, error, image.Data(), image.RowBytes(), fourChannels ? nullptr : &report, &file)) {
         throw DecodeError(path, error->message);
     }
     if (fourChannels) {
@@ -190,6 +196,7 @@ RgbaImage DecodeJpeg(const std::string& path, std::span<const uint8_t> file) {
             FourChannelsToRgba(image.Row(y), static_cast<std::size_t>(image.Width()));
         }
     }
+    report.Finished();
     return image;
 }
 

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <span>
-#include <vector>
 
 #include "image/decoders.h"
 #include "image/file_bytes.h"
@@ -71,11 +70,16 @@ ImageFormat FormatFromSignature(std::span<const uint8_t> file) {
 }  // namespace
 
 RgbaImage LoadRgbaImage(const std::string& path) {
-    const std::vector<uint8_t> file = ReadWholeFile(path);
+    NoDecodeProgress nobody;
+    return LoadRgbaImage(path, nobody);
+}
+
+RgbaImage LoadRgbaImage(const std::string& path, DecodeProgress& progress) {
+    FileBytes file = ReadWholeFile(path);
     if (file.empty()) {
         throw DecodeError(path, "the file is empty");
     }
-    const ImageFormat byContent = FormatFromSignature(file);
+    const ImageFormat byContent = FormatFromSignature(file.Bytes());
     ImageFormat format = FormatFromExtension(path);
     if (format == ImageFormat::Unknown) {
         if (byContent == ImageFormat::Unknown) {
@@ -90,9 +94,9 @@ RgbaImage LoadRgbaImage(const std::string& path) {
         throw DecodeError(path, reason);
     }
     switch (format) {
-        case ImageFormat::Png: return DecodePng(path, file);
-        case ImageFormat::Jpeg: return DecodeJpeg(path, file);
-        case ImageFormat::Bmp: return DecodeBmp(path, file);
+        case ImageFormat::Png: return DecodePng(path, file, progress);
+        case ImageFormat::Jpeg: return DecodeJpeg(path, file, progress);
+        case ImageFormat::Bmp: return DecodeBmp(path, file, progress);
         case ImageFormat::Unknown: break;
     }
     throw DecodeError(path, "not a PNG, JPEG or BMP file");

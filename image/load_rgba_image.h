@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "image/decode_progress.h"
 #include "image/rgba_image.h"
 
 namespace skarvo {
@@ -10,5 +11,7 @@ namespace skarvo {
 // extension and must match the content's signature; a name without a known
 // extension is identified by its content. Throws ImageError.
 RgbaImage LoadRgbaImage(const std::string& path);
+// The same, telling progress how far the decoding has got.
+RgbaImage LoadRgbaImage(const std::string& path, DecodeProgress& progress);
 
 }  // namespace skarvo

@@ -101,6 +101,7 @@ struct PngState {
     const uint8_t* data;
     std::size_t size;
     std::size_t pos;
+    FileBytes* file;  // read front to back: what is behind pos may go
     char message[256];
 };
 
@@ -120,6 +121,7 @@ void ReadFromMemory(png_structp png, png_bytep out, std::size_t count) {
     }
     std::memcpy(out, state->data + state->pos, count);
     state->pos += count;
+    state->file->ReleaseBefore(state->pos);
 }
 
 // Owns libpng's read and info structures.
@@ -189,11 +191,20 @@ bool SetPngTransforms(png_structp png, png_infop info, bool keyToAlpha) {
     return true;
 }
 
-bool ReadPngPixels(png_structp png, png_infop info, png_bytepp rows) {
+// An interlaced image's rows are final only after the last pass; the rows
+// of any other are reported as they come.
+bool ReadPngPixels(png_structp png, png_infop info, png_bytepp rows, uint32_t height, ProgressReport* report) {
     if (setjmp(png_jmpbuf(png))) {
         return false;
     }
-    png_read_image(png, rows);
+    if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) {
+        png_read_image(png, rows);
+    } else {
+        for (uint32_t y = 0; y < height; ++y) {
+            png_read_row(png, rows[y], nullptr);
+            report->RowsDone(static_cast<int32_t>(y + 1));
+        }
+    }
     // With the info structure, so that a fault after the image data (an
     // unknown critical chunk, a bad CRC) is still found.
     png_read_end(png, info);
@@ -233,10 +244,10 @@ bool HasPngSignature(std::span<const uint8_t> file) {
     return file.size() >= kPngSignature.size() && std::equal(kPngSignature.begin(), kPngSignature.end(), file.begin());
 }
 
-RgbaImage DecodePng(const std::string& path, std::span<const uint8_t> file) {
-    const uint64_t imageDataBytes = CheckChunks(path, file);
+RgbaImage DecodePng(const std::string& path, FileBytes& file, DecodeProgress& progress) {
+    const uint64_t imageDataBytes = CheckChunks(path, file.Bytes());
 
-    PngState state{file.data(), file.size(), 0, {}};
+    PngState state{file.data(), file.size(), 0, &file, {}};
     PngReader reader(&state);
     png_structp png = reader.Png();
     png_infop info = reader.Info();
@@ -269,9 +280,11 @@ RgbaImage DecodePng(const std::string& path, std::span<const uint8_t> file) {
     for (uint32_t y = 0; y < height; ++y) {
         rows[y] = image.Row(static_cast<int32_t>(y));
     }
-    if (!ReadPngPixels(png, info, rows.data())) {
+    ProgressReport report(progress, image);
+    if (!ReadPngPixels(png, info, rows.data(), height, &report)) {
         throw DecodeError(path, PngFailure(state.message));
     }
+    report.Finished();
     return image;
 }
 

@@ -7,6 +7,17 @@
 
 namespace skarvo {
 
+// The pixels of an RgbaImage without owning them; stays valid while the image
+// lives, also when the image is moved.
+struct RgbaImageView {
+    const uint8_t* Pixels = nullptr;
+    int32_t Width = 0;
+    int32_t Height = 0;
+
+    std::size_t RowBytes() const { return static_cast<std::size_t>(Width) * 4; }
+    const uint8_t* Row(int32_t y) const { return Pixels + RowBytes() * static_cast<std::size_t>(y); }
+};
+
 // A decoded image: rows top to bottom, each pixel four bytes red, green, blue,
 // alpha. Decoders write their rows straight into it; nothing changes it after.
 class RgbaImage {
@@ -26,6 +37,7 @@ public:
     const uint8_t* Row(int32_t y) const { return pixels_.get() + RowBytes() * static_cast<std::size_t>(y); }
     uint8_t* Data() { return pixels_.get(); }
     const uint8_t* Data() const { return pixels_.get(); }
+    RgbaImageView View() const { return {pixels_.get(), width_, height_}; }
 
 private:
     int32_t width_ = 0;

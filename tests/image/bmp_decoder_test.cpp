@@ -260,7 +260,9 @@ INSTANTIATE_TEST_SUITE_P(Faults, BmpFailures, testing::ValuesIn(Breakages()),
 TEST(BmpRobustness, DamagedFilesFailCleanly) {
     const auto decode = [](const std::vector<uint8_t>& bytes) {
         try {
-            DecodeBmp("damaged.bmp", bytes);
+            NoDecodeProgress nobody;
+            FileBytes file = FileBytes::CopyOf(bytes);
+            DecodeBmp("damaged.bmp", file, nobody);
         } catch (const ImageError&) {
         }
     };

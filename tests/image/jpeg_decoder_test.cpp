@@ -211,7 +211,9 @@ TEST(JpegRobustness, EveryTruncationFails) {
         const std::vector<uint8_t> file = EncodeJpeg(source);
         for (std::size_t size = 0; size + 2 < file.size(); ++size) {
             const std::vector<uint8_t> cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size));
-            EXPECT_THROW(DecodeJpeg("cut.jpg", cut), ImageError) << "cut at " << size << (progressive ? " (progressive)" : "");
+            NoDecodeProgress nobody;
+            FileBytes cutFile = FileBytes::CopyOf(cut);
+            EXPECT_THROW(DecodeJpeg("cut.jpg", cutFile, nobody), ImageError) << "cut at " << size << (progressive ? " (progressive)" : "");
         }
     }
 }

@@ -354,7 +354,9 @@ TEST(PngRobustness, EveryTruncationFails) {
     const std::vector<uint8_t> file = AssemblePng(chunks);
     for (std::size_t size = 0; size < file.size(); ++size) {
         const std::vector<uint8_t> cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size));
-        EXPECT_THROW(DecodePng("cut.png", cut), ImageError) << "cut at " << size;
+        NoDecodeProgress nobody;
+        FileBytes cutFile = FileBytes::CopyOf(cut);
+        EXPECT_THROW(DecodePng("cut.png", cutFile, nobody), ImageError) << "cut at " << size;
     }
 }
 
