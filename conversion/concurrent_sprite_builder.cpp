@@ -9,19 +9,21 @@
 namespace skarvo {
 namespace {
 
-// Below this many pixels a conversion takes well under a millisecond, and
-// starting and handing over to a thread gains nothing.
-constexpr int64_t MinPixelsForTwoThreads = 0;
+// Starting the threads and handing rows over costs about a quarter of a
+// millisecond; here that is as much as a second thread saves on 512 x 512
+// pixels. Below that, one thread is faster.
+constexpr int64_t MinPixelsForTwoThreads = 512 * 512;
 // Rows are handed over in bands of about this many decoded bytes: few
 // enough hand-overs to cost nothing, and a band still in the cache.
 constexpr std::size_t BandBytes = 128 * 1024;
 
 }  // namespace
 
-void ConcurrentSpriteBuilder::Started(RgbaImageView image) noexcept {
-    image_ = image;
+void ConcurrentSpriteBuilder::Started(RgbaImage& image) noexcept {
+    image_ = image.View();
+    imageMemory_ = std::span<uint8_t>(image.Data(), image.ByteCount());
     bandRows_ = static_cast<int32_t>(std::max<std::size_t>(1, BandBytes / std::max<std::size_t>(1, image.RowBytes())));
-    mayStart_ = int64_t{image.Width} * image.Height >= MinPixelsForTwoThreads;
+    mayStart_ = int64_t{image.Width()} * image.Height() >= MinPixelsForTwoThreads;
 }
 
 // The thread starts with the first rows: a decoder whose rows are all final
@@ -72,17 +74,45 @@ void ConcurrentSpriteBuilder::BuildBands(std::stop_token stop) {
         CheckBuildSettings(settings_);
         SpriteLayout& layout = sprite_.Layout;
         layout = PlanSpriteLayout(image_.Width, image_.Height, settings_);
+        SetBlockLengths(layout);
         AllocateBlocks(sprite_);
+        StartCompression();
         for (int32_t built = 0; built < image_.Height;) {
             const int32_t ready = WaitForRows(built, stop);
             if (ready <= built) return;
             BuildPatternAndMaskRows(image_, sprite_.Pattern, sprite_.Mask, layout, built, ready);
             built = ready;
+            AdvanceCompression(built);
         }
         BuildPatternAndMaskRows(image_, sprite_.Pattern, sprite_.Mask, layout, image_.Height, layout.Height);
-        SetBlockLengths(layout);
     } catch (...) {
         failure_ = std::current_exception();
+    }
+}
+
+// Compression keeps pace with building where it can collect its packets in
+// the image's memory: in the rows that have been encoded, which nothing reads
+// again. A mask that the shadow will change must wait until it is final.
+void ConcurrentSpriteBuilder::StartCompression() {
+    if (!settings_.RLECompression) return;
+    const std::optional<ScratchParts> parts = ScratchForBoth(sprite_.Layout, imageMemory_);
+    if (!parts) return;
+    const SpriteLayout& layout = sprite_.Layout;
+    maskScratchOffset_ = parts->Pattern.size();
+    compression_.Pattern.emplace(sprite_.Pattern, layout.PatternLength, layout.BytesPerPixel, parts->Pattern);
+    if (layout.MaskKind != MaskType::Solid && !settings_.ShadowEnabled) {
+        compression_.Mask.emplace(sprite_.Mask, layout.MaskLength, MaskItemSize(layout), parts->Mask);
+    }
+}
+
+void ConcurrentSpriteBuilder::AdvanceCompression(int32_t builtRows) {
+    const std::size_t encodedImageBytes = image_.RowBytes() * static_cast<std::size_t>(builtRows);
+    const SpriteLayout& layout = sprite_.Layout;
+    if (compression_.Pattern) {
+        compression_.Pattern->Advance(builtRows * layout.PatternRowLength, encodedImageBytes);
+    }
+    if (compression_.Mask && encodedImageBytes > maskScratchOffset_) {
+        compression_.Mask->Advance(builtRows * layout.MaskRowLength, encodedImageBytes - maskScratchOffset_);
     }
 }
 
@@ -92,7 +122,7 @@ Sprite ConcurrentSpriteBuilder::Finish(RgbaImage image) {
     Report(image.Height());
     builder_.join();
     if (failure_) std::rethrow_exception(failure_);
-    FinishBlocks(sprite_, std::move(image), settings_, true);
+    FinishBlocks(sprite_, std::move(image), settings_, true, std::move(compression_));
     return std::move(sprite_);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 #include <mutex>
+#include <span>
 #include <stop_token>
 #include <thread>
 
@@ -16,8 +17,9 @@ namespace skarvo {
 // Builds a sprite on a second thread while its image is decoded on the
 // caller's. The blocks' memory is set up while the first rows are decoded,
 // and each band of rows is encoded as soon as the decoder reports it final,
-// while the band is still in the processor's cache; after decoding, the two
-// blocks are compressed at the same time. The bytes are those of BuildSprite.
+// while the band is still in the processor's cache, and compressed as far as
+// it can be; after decoding, what is left of the two blocks is compressed at
+// the same time. The bytes are those of BuildSprite.
 // A small image, and one whose rows are final only when all are, is left to
 // BuildSprite: a thread would cost more than it saves.
 class ConcurrentSpriteBuilder final : public DecodeProgress {
@@ -27,7 +29,7 @@ public:
     ConcurrentSpriteBuilder& operator=(const ConcurrentSpriteBuilder&) = delete;
     ~ConcurrentSpriteBuilder() = default;
 
-    void Started(RgbaImageView image) noexcept override;
+    void Started(RgbaImage& image) noexcept override;
     void RowsDone(int32_t rows) noexcept override;
     void Abandoned() noexcept override;
 
@@ -40,10 +42,13 @@ private:
     // The number of final rows once it exceeds built; no more than built when stopped.
     int32_t WaitForRows(int32_t built, std::stop_token stop);
     void StartBuilder() noexcept;
+    void StartCompression();
+    void AdvanceCompression(int32_t builtRows);
     void Report(int32_t rows) noexcept;
 
     const ConversionSettings& settings_;
     RgbaImageView image_;
+    std::span<uint8_t> imageMemory_;
     // The decoding thread's.
     bool mayStart_ = false;
     int32_t bandRows_ = 1;
@@ -53,6 +58,8 @@ private:
     int32_t finalRows_ = 0;  // guarded by mutex_
     // The building thread's until it has been joined.
     Sprite sprite_;
+    StartedCompression compression_;
+    std::size_t maskScratchOffset_ = 0;
     std::exception_ptr failure_;
     // Last, so that it is stopped and joined before anything it uses goes.
     std::jthread builder_;

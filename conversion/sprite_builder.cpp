@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -13,37 +14,41 @@
 namespace skarvo {
 namespace {
 
-void CompressPattern(Sprite& sprite, bool rleCompression, std::span<uint8_t> scratch) {
-    SpriteLayout& layout = sprite.Layout;
-    layout.PatternCompressed =
-        CompressRLE(sprite.Pattern, layout.PatternLength, layout.BytesPerPixel, rleCompression, scratch);
-    if (layout.PatternCompressed) {
+void SetPatternCompressed(SpriteLayout& layout, bool compressed) {
+    layout.PatternCompressed = compressed;
+    if (compressed) {
         layout.PatternRowPad = 0;
         layout.PatternRowLength = NoRows;
     }
 }
 
-void CompressMask(Sprite& sprite, bool rleCompression, std::span<uint8_t> scratch) {
-    SpriteLayout& layout = sprite.Layout;
-    if (layout.MaskKind == MaskType::Solid) {
-        layout.MaskCompressed = false;
-        return;
-    }
-    const int32_t maskItemSize = layout.MaskKind == MaskType::Alpha ? 1 : layout.BytesPerPixel;
-    layout.MaskCompressed = CompressRLE(sprite.Mask, layout.MaskLength, maskItemSize, rleCompression, scratch);
-    if (layout.MaskCompressed) {
+void SetMaskCompressed(SpriteLayout& layout, bool compressed) {
+    layout.MaskCompressed = compressed;
+    if (compressed) {
         layout.MaskRowPad = 0;
         layout.MaskRowLength = NoRows;
     }
 }
 
+void CompressPattern(Sprite& sprite, std::optional<RleEncoder>& started, std::span<uint8_t> scratch) {
+    SpriteLayout& layout = sprite.Layout;
+    if (!started) started.emplace(sprite.Pattern, layout.PatternLength, layout.BytesPerPixel, scratch);
+    SetPatternCompressed(layout, started->Finish(layout.PatternLength));
+}
+
+void CompressMask(Sprite& sprite, std::optional<RleEncoder>& started, std::span<uint8_t> scratch) {
+    SpriteLayout& layout = sprite.Layout;
+    if (!started) started.emplace(sprite.Mask, layout.MaskLength, MaskItemSize(layout), scratch);
+    SetMaskCompressed(layout, started->Finish(layout.MaskLength));
+}
+
 // The mask on a thread of its own, each block with its own part of scratch.
-void CompressBothAtOnce(Sprite& sprite, bool rleCompression, std::span<uint8_t> patternScratch,
+void CompressBothAtOnce(Sprite& sprite, StartedCompression& started, std::span<uint8_t> patternScratch,
                         std::span<uint8_t> maskScratch) {
     std::exception_ptr maskFailure;
     const auto compressMask = [&] {
         try {
-            CompressMask(sprite, rleCompression, maskScratch);
+            CompressMask(sprite, started.Mask, maskScratch);
         } catch (...) {
             maskFailure = std::current_exception();
         }
@@ -55,7 +60,7 @@ void CompressBothAtOnce(Sprite& sprite, bool rleCompression, std::span<uint8_t> 
         } catch (const std::system_error&) {
             compressMask();  // no thread to be had: one after the other
         }
-        CompressPattern(sprite, rleCompression, patternScratch);
+        CompressPattern(sprite, started.Pattern, patternScratch);
     }
     if (maskFailure) std::rethrow_exception(maskFailure);
 }
@@ -77,28 +82,48 @@ void AllocateBlocks(Sprite& sprite) {
     sprite.Mask = BlockBuffer(layout.MaskKind == MaskType::Bitmask ? paddedPixels * bytesPerPixel : paddedPixels + 16);
 }
 
-void FinishBlocks(Sprite& sprite, RgbaImage image, const ConversionSettings& settings, bool twoThreads) {
+int32_t MaskItemSize(const SpriteLayout& layout) {
+    return layout.MaskKind == MaskType::Alpha ? 1 : layout.BytesPerPixel;
+}
+
+std::optional<ScratchParts> ScratchForBoth(const SpriteLayout& layout, std::span<uint8_t> imageMemory) {
+    const std::size_t patternBytes = RleScratchBytes(layout.PatternLength);
+    const std::size_t maskBytes = layout.MaskKind == MaskType::Solid ? 0 : RleScratchBytes(layout.MaskLength);
+    if (imageMemory.size() < patternBytes + maskBytes) return std::nullopt;
+    return ScratchParts{imageMemory.first(patternBytes), imageMemory.subspan(patternBytes, maskBytes)};
+}
+
+void FinishBlocks(Sprite& sprite, RgbaImage image, const ConversionSettings& settings, bool twoThreads,
+                  StartedCompression started) {
+    SpriteLayout& layout = sprite.Layout;
+    if (settings.ShadowEnabled) {
+        AddShadow(sprite.Mask, layout);
+    }
+    if (!settings.RLECompression) {
+        SetPatternCompressed(layout, false);
+        SetMaskCompressed(layout, false);
+        return;
+    }
     // The image is not read again. Compression collects its packets in the
     // image's memory, which is in place already, where that is large enough;
     // otherwise the memory goes back before compression takes more.
     std::span<uint8_t> scratch(image.Data(), image.ByteCount());
-    const std::size_t patternScratch = RleScratchBytes(sprite.Layout.PatternLength);
-    const std::size_t maskScratch = RleScratchBytes(sprite.Layout.MaskLength);
-    const bool bothFit = scratch.size() >= patternScratch + maskScratch;
-    if (scratch.size() < std::max(patternScratch, maskScratch)) {
+    const std::optional<ScratchParts> parts = ScratchForBoth(layout, scratch);
+    const bool solidMask = layout.MaskKind == MaskType::Solid;
+    if (twoThreads && parts && !solidMask) {
+        CompressBothAtOnce(sprite, started, parts->Pattern, parts->Mask);
+        return;
+    }
+    if (scratch.size() < RleScratchBytes(std::max(layout.PatternLength, layout.MaskLength))) {
         image = RgbaImage();
         scratch = {};
     }
-    if (settings.ShadowEnabled) {
-        AddShadow(sprite.Mask, sprite.Layout);
-    }
-    if (twoThreads && bothFit && settings.RLECompression) {
-        CompressBothAtOnce(sprite, settings.RLECompression, scratch.first(patternScratch),
-                           scratch.subspan(patternScratch));
+    CompressPattern(sprite, started.Pattern, parts ? parts->Pattern : scratch);
+    if (solidMask) {
+        SetMaskCompressed(layout, false);
         return;
     }
-    CompressPattern(sprite, settings.RLECompression, scratch);
-    CompressMask(sprite, settings.RLECompression, scratch);
+    CompressMask(sprite, started.Mask, parts ? parts->Mask : scratch);
 }
 
 Sprite BuildSprite(RgbaImage image, const ConversionSettings& settings) {
@@ -107,7 +132,7 @@ Sprite BuildSprite(RgbaImage image, const ConversionSettings& settings) {
     sprite.Layout = PlanSpriteLayout(image.Width(), image.Height(), settings);
     AllocateBlocks(sprite);
     BuildPatternAndMask(image.View(), sprite.Pattern, sprite.Mask, sprite.Layout);
-    FinishBlocks(sprite, std::move(image), settings, false);
+    FinishBlocks(sprite, std::move(image), settings, false, {});
     return sprite;
 }
 

@@ -14,11 +14,11 @@ namespace skarvo::fuzz {
 // that a builder working alongside it relies on.
 class CheckedProgress final : public DecodeProgress {
 public:
-    void Started(RgbaImageView image) noexcept override {
+    void Started(RgbaImage& image) noexcept override {
         if (started_) std::abort();
         started_ = true;
-        pixels_ = image.Pixels;
-        height_ = image.Height;
+        pixels_ = image.Data();
+        height_ = image.Height();
     }
     void RowsDone(int32_t rows) noexcept override {
         if (!started_ || abandoned_ || rows < rows_ || rows > height_) std::abort();

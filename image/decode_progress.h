@@ -9,13 +9,16 @@ namespace skarvo {
 // Follows a decoding as it goes, so that work on the top rows can start while
 // the rows below are still being decoded. A decoder calls Started once its
 // image is allocated, then RowsDone with the number of rows, counted from the
-// top, that are final; the last call reports every row. A decoding that fails
+// top, that are final: the decoder neither writes nor reads them again, so
+// their memory is free for other use once they have been read. The last
+// call reports every row. A decoding that fails
 // calls Abandoned instead, before the image's memory goes: from then on
 // nothing may read it. Called on the decoding thread, some calls from inside
 // the libraries' error handling: implementations must not throw.
 class DecodeProgress {
 public:
-    virtual void Started(RgbaImageView image) noexcept = 0;
+    // The image object may move later; its pixels stay where they are.
+    virtual void Started(RgbaImage& image) noexcept = 0;
     virtual void RowsDone(int32_t rows) noexcept = 0;
     virtual void Abandoned() noexcept = 0;
 
@@ -26,7 +29,7 @@ protected:
 // For a decoding that nobody follows.
 class NoDecodeProgress final : public DecodeProgress {
 public:
-    void Started(RgbaImageView) noexcept override {}
+    void Started(RgbaImage&) noexcept override {}
     void RowsDone(int32_t) noexcept override {}
     void Abandoned() noexcept override {}
 };
@@ -35,8 +38,8 @@ public:
 // failure tells progress to let go of the image before the image is freed.
 class ProgressReport {
 public:
-    ProgressReport(DecodeProgress& progress, const RgbaImage& image) : progress_(progress), height_(image.Height()) {
-        progress_.Started(image.View());
+    ProgressReport(DecodeProgress& progress, RgbaImage& image) : progress_(progress), height_(image.Height()) {
+        progress_.Started(image);
     }
     ProgressReport(const ProgressReport&) = delete;
     ProgressReport& operator=(const ProgressReport&) = delete;

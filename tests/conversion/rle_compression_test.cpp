@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
 #include <vector>
@@ -119,6 +120,53 @@ TEST(CompressRLE, RoundTripsRandomBlocks) {
         } else {
             ASSERT_EQ(buffer, block);
         }
+    }
+}
+
+// A block compressed while it is being built: bytes not yet handed over are
+// garbage, and scratch beyond what is free is in use elsewhere. The packets
+// must come out as from the finished block, without a write past `writable`.
+TEST(RleEncoder, BandByBandMatchesCompressRLEAndWritesOnlyFreeScratch) {
+    std::mt19937 random(99);
+    constexpr uint8_t Untouched = 0xA5;
+    for (int round = 0; round < 300; ++round) {
+        const int32_t itemSize = std::array{1, 2, 4}[round % 3];
+        const auto length = static_cast<int32_t>(random() % 6000) / itemSize * itemSize;  // whole items, as in a sprite
+        Bytes block;
+        while (static_cast<int32_t>(block.size()) < length) {
+            // Long runs, short runs and noise, so that some blocks pay and some do not.
+            const uint32_t run = round % 5 == 0 ? 1 : 1 + random() % 300;
+            const auto value = static_cast<uint8_t>(random() % (round % 4 == 0 ? 256 : 3));
+            for (uint32_t k = 0; k < run * static_cast<uint32_t>(itemSize); ++k) block.push_back(value);
+        }
+        block.resize(static_cast<std::size_t>(length));
+
+        Bytes expected = block;
+        int32_t expectedLength = length;
+        const bool expectCompressed = CompressRLE(expected, expectedLength, itemSize, true);
+
+        Bytes buffer(block.size());
+        for (uint8_t& byte : buffer) byte = static_cast<uint8_t>(random());
+        Bytes scratch(RleScratchBytes(length), Untouched);
+        RleEncoder encoder(buffer, length, itemSize, scratch);
+        int32_t ready = 0;
+        std::size_t writable = 0;
+        while (ready < length) {
+            const int32_t next = std::min(length, ready + 1 + static_cast<int32_t>(random() % 700));
+            std::copy(block.begin() + ready, block.begin() + next, buffer.begin() + ready);
+            ready = next;
+            writable = std::min(scratch.size(), writable + random() % 900);
+            encoder.Advance(ready, writable);
+            for (std::size_t i = writable; i < scratch.size(); ++i) {
+                ASSERT_EQ(scratch[i], Untouched) << "round " << round << ", byte " << i << " written early";
+            }
+        }
+        int32_t gotLength = length;
+        ASSERT_EQ(encoder.Finish(gotLength), expectCompressed) << "round " << round;
+        ASSERT_EQ(gotLength, expectedLength) << "round " << round;
+        const auto differ = std::mismatch(buffer.begin(), buffer.end(), expected.begin());
+        ASSERT_EQ(differ.first, buffer.end()) << "round " << round << ": first difference at byte "
+                                               << (differ.first - buffer.begin()) << " of " << gotLength;
     }
 }
 

@@ -108,6 +108,25 @@ TEST_P(JpegKinds, MatchLibjpegWithFastDctAndSmoothUpsampling) {
     EXPECT_EQ(Pixels(image), ReferenceRgba(file, JDCT_IFAST, true));
 }
 
+// A file from a megabyte on gives its memory back as it is decoded: what
+// libjpeg reads must still be there.
+TEST(JpegDecoding, LargeFileMatchesLibjpeg) {
+    JpegImage source;
+    source.width = 640;
+    source.height = 640;
+    source.quality = 100;
+    source.chromaHalved = false;
+    uint32_t state = 5;
+    for (int i = 0; i < source.width * source.height * 3; ++i) {
+        state = state * 1103515245u + 12345u;
+        source.samples.push_back(static_cast<uint8_t>(state >> 16));
+    }
+    const std::vector<uint8_t> file = EncodeJpeg(source);
+    ASSERT_GT(file.size(), std::size_t{1} << 20);
+    TempDir dir;
+    EXPECT_EQ(Pixels(LoadBytes(dir, "large.jpg", file)), ReferenceRgba(file, JDCT_IFAST, true));
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, JpegKinds,
                          testing::Values(JpegCase{"Grey", 1, false, false, false},
                                          JpegCase{"Colour420", 3, false, true, false},

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "conversion/conversion_error.h"
+#include "conversion/conversion_job.h"
+#include "image/image_error.h"
+#include "tests/support/bmp_builder.h"
+#include "tests/support/png_chunks.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_jpeg.h"
+#include "tests/support/test_png.h"
+
+// A large image is built into a sprite on a second thread while it is still
+// being decoded, and compressed band by band. Every byte must be what the
+// one-thread conversion writes.
+namespace skarvo::test {
+namespace {
+
+// Large enough that the conversion takes the second thread.
+constexpr int32_t Side = 512;
+
+// Opaque runs, transparent areas and a band of noise, so that blocks
+// compress, and one image that does not compress at all.
+std::vector<uint8_t> Content(bool noise) {
+    std::vector<uint8_t> rgba;
+    uint32_t state = 17;
+    for (int32_t y = 0; y < Side; ++y) {
+        for (int32_t x = 0; x < Side; ++x) {
+            state = state * 1103515245u + 12345u;
+            const auto random = static_cast<uint8_t>(state >> 16);
+            if (noise) {
+                rgba.insert(rgba.end(), {random, static_cast<uint8_t>(random * 7), static_cast<uint8_t>(x + y),
+                                         static_cast<uint8_t>(random ^ y)});
+            } else if (y % 64 < 20) {
+                rgba.insert(rgba.end(), {0, 0, 0, 0});
+            } else if (x > 300 && x < 340) {
+                rgba.insert(rgba.end(), {random, random, 80, 255});
+            } else {
+                rgba.insert(rgba.end(), {static_cast<uint8_t>(x / 32 * 16), static_cast<uint8_t>(y / 16), 200,
+                                         static_cast<uint8_t>(x < 100 ? 128 : 255)});
+            }
+        }
+    }
+    return rgba;
+}
+
+struct InputFile {
+    std::string Name;
+    std::vector<uint8_t> Bytes;
+};
+
+std::vector<InputFile> InputFiles(const TempDir& dir) {
+    std::vector<InputFile> files;
+    for (const bool noise : {false, true}) {
+        const std::vector<uint8_t> rgba = Content(noise);
+        const std::string name = noise ? "noise" : "sprite";
+        WriteRgbaPng(dir.File(name + ".png"), MakeImage(Side, Side, rgba));
+        files.push_back({name + ".png", ReadFileBytes(dir.File(name + ".png"))});
+        if (noise) continue;
+
+        PngImage interlaced{Side, Side, 8, 6, true, {}, {}, {}};
+        interlaced.samples.assign(rgba.begin(), rgba.end());
+        files.push_back({"interlaced.png", AssemblePng(PngChunks(interlaced))});
+
+        JpegImage jpeg;
+        jpeg.width = Side;
+        jpeg.height = Side;
+        BmpImage topDown;
+        topDown.width = Side;
+        topDown.height = -Side;
+        topDown.bitCount = 24;
+        for (std::size_t i = 0; i < rgba.size(); i += 4) {
+            jpeg.samples.insert(jpeg.samples.end(), {rgba[i], rgba[i + 1], rgba[i + 2]});
+            topDown.pixels.insert(topDown.pixels.end(), {rgba[i + 2], rgba[i + 1], rgba[i]});
+        }
+        files.push_back({"photo.jpg", EncodeJpeg(jpeg)});
+        files.push_back({"top-down.bmp", BuildBmp(topDown)});
+        BmpImage bottomUp = topDown;
+        bottomUp.height = Side;
+        files.push_back({"bottom-up.bmp", BuildBmp(bottomUp)});
+    }
+    return files;
+}
+
+struct SettingsCase {
+    const char* Name;
+    ColourMode Colour;
+    MaskType Mask;
+    bool Rle;
+    bool Shadow;
+    bool Binary;
+};
+
+TEST(ConcurrentSpriteBuilder, WritesTheSameBytesAsOneThread) {
+    const TempDir dir;
+    const std::vector<InputFile> files = InputFiles(dir);
+    const SettingsCase cases[] = {
+        {"mode 16, alpha", ColourMode::Mode16, MaskType::Alpha, true, false, true},
+        {"mode 32, alpha", ColourMode::Mode32, MaskType::Alpha, true, false, true},
+        {"mode 64, alpha", ColourMode::Mode64, MaskType::Alpha, true, false, true},
+        {"mode 32, bitmask", ColourMode::Mode32, MaskType::Bitmask, true, false, true},
+        {"mode 64, bitmask", ColourMode::Mode64, MaskType::Bitmask, true, false, true},
+        {"mode 16, solid", ColourMode::Mode16, MaskType::Solid, true, false, true},
+        {"mode 32, alpha, shadow", ColourMode::Mode32, MaskType::Alpha, true, true, true},
+        {"mode 32, no RLE", ColourMode::Mode32, MaskType::Alpha, false, false, true},
+        {"mode 32, assembler", ColourMode::Mode32, MaskType::Alpha, true, false, false},
+    };
+    for (const InputFile& file : files) {
+        const std::string input = dir.File(file.Name);
+        WriteFileBytes(input, file.Bytes);
+        for (const SettingsCase& c : cases) {
+            SCOPED_TRACE(file.Name + ", " + c.Name);
+            ConversionSettings settings;
+            settings.ColourChoice = c.Colour;
+            settings.MaskChoice = c.Mask;
+            settings.RLECompression = c.Rle;
+            settings.ShadowEnabled = c.Shadow;
+            settings.BinaryOutput = c.Binary;
+            const std::string output = OutputPathFor(input, settings);
+            ConvertFile(input, settings, ConversionThreads::One);
+            const std::vector<uint8_t> expected = ReadFileBytes(output);
+            ConvertFile(input, settings, ConversionThreads::Two);
+            ASSERT_EQ(ReadFileBytes(output), expected);
+        }
+    }
+}
+
+// The second thread is stopped and joined; the error is the one-thread error
+// and no output appears.
+TEST(ConcurrentSpriteBuilder, FailuresMatchOneThreadAndLeaveNoOutput) {
+    const TempDir dir;
+    const std::vector<InputFile> files = InputFiles(dir);
+    std::vector<uint8_t> cut = files.front().Bytes;
+    cut.resize(cut.size() * 2 / 3);
+    const std::string cutPath = dir.File("cut.png");
+    WriteFileBytes(cutPath, cut);
+    const std::string goodPath = dir.File("good.png");
+    WriteFileBytes(goodPath, files.front().Bytes);
+
+    ConversionSettings shadowWithBitmask;
+    shadowWithBitmask.ShadowEnabled = true;
+    shadowWithBitmask.MaskChoice = MaskType::Bitmask;
+    const struct {
+        const char* Name;
+        std::string Input;
+        ConversionSettings Settings;
+    } cases[] = {{"image data cut short", cutPath, {}}, {"shadow without the alpha mask", goodPath, shadowWithBitmask}};
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto message = [&](ConversionThreads threads) {
+            try {
+                ConvertFile(c.Input, c.Settings, threads);
+            } catch (const ImageError& error) {
+                return std::string(error.what());
+            } catch (const ConversionError& error) {
+                return std::string(error.what());
+            }
+            return std::string("no error");
+        };
+        const std::string expected = message(ConversionThreads::One);
+        EXPECT_EQ(expected.rfind(c.Input + ": ", 0), 0u) << expected;
+        EXPECT_EQ(message(ConversionThreads::Two), expected);
+        EXPECT_FALSE(std::filesystem::exists(OutputPathFor(c.Input, c.Settings)));
+    }
+}
+
+}  // namespace
+}  // namespace skarvo::test
