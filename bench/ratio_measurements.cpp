@@ -179,7 +179,7 @@ void MeasureImageMagick(const std::filesystem::path& folder, const Options& opti
         const std::string raw = "rgba:" + (folder / (label + "-4096.raw")).string();
         Series ours, magick;
         for (int round = 0; round < options.Runs; ++round) {
-            ours.Add(RunChecked({SKARVO_CLI_PATH, "convert", "-j", "1", input}));
+            ours.Add(RunChecked({SKARVO_CLI_PATH, "convert", input}));
             magick.Add(RunChecked({options.Convert, input, raw}));
         }
         const auto [ratio, cpu] = MedianRatios(ours, magick);
@@ -201,7 +201,7 @@ void MeasurePeakMemory(const std::filesystem::path& folder, std::vector<Result>&
             std::vector<double> peaks;
             for (int round = 0; round < 3; ++round) {
                 const long kib =
-                    PeakMemoryKiB({SKARVO_CLI_PATH, "convert", "-j", "1", "--format", binary ? "binary" : "asm", input});
+                    PeakMemoryKiB({SKARVO_CLI_PATH, "convert", "--format", binary ? "binary" : "asm", input});
                 if (kib < 0) throw std::runtime_error("the conversion of " + input + " failed");
                 peaks.push_back(kib / 1024.0);
             }

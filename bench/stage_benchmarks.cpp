@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -237,19 +238,23 @@ double WorkingSetMiB(int32_t side, const ConversionSettings& settings) {
 }
 
 void RegisterConvertFile(Fixtures& fixtures, Content content, int32_t side) {
-    for (const bool binary : {true, false}) {
-        const char* stage = binary ? "ConvertFile/binary" : "ConvertFile/asm";
-        benchmark::RegisterBenchmark(Name(stage, content, side).c_str(), [&fixtures, content, side, binary](benchmark::State& state) {
+    // The one-thread rows show what the second thread gains on a single file.
+    for (const auto& [stage, binary, threads] :
+         {std::tuple{"ConvertFile/binary", true, ConversionThreads::Two},
+          std::tuple{"ConvertFile/binary-one-thread", true, ConversionThreads::One},
+          std::tuple{"ConvertFile/asm", false, ConversionThreads::Two}}) {
+        benchmark::RegisterBenchmark(Name(stage, content, side).c_str(), [&fixtures, content, side, binary, threads](benchmark::State& state) {
             const std::string path = fixtures.PngPath(content, side);
             ConversionSettings settings;
             settings.BinaryOutput = binary;
-            for (auto _ : state) ConvertFile(path, settings);
+            for (auto _ : state) ConvertFile(path, settings, threads);
             const auto written = static_cast<int64_t>(std::filesystem::file_size(OutputPathFor(path, settings)));
             state.SetItemsProcessed(state.iterations() * int64_t{side} * side);
             state.SetBytesProcessed(state.iterations() * written);
 
             // Peak memory of the same conversion in a process of its own.
-            const long peakKiB = PeakMemoryKiB({SKARVO_CLI_PATH, "convert", "-j", "1", "--format",
+            const long peakKiB = PeakMemoryKiB({SKARVO_CLI_PATH, "convert", "-j",
+                                                threads == ConversionThreads::Two ? "2" : "1", "--format",
                                                 binary ? "binary" : "asm", path});
             if (peakKiB < 0) state.SkipWithError("the command-line conversion failed");
             const double peakMiB = peakKiB / 1024.0;

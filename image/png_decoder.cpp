@@ -158,7 +158,9 @@ bool ReadPngInfo(png_structp png, png_infop info) {
     if (setjmp(png_jmpbuf(png))) {
         return false;
     }
-    png_set_crc_action(png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
+    // CheckChunks has verified every chunk's CRC already; libpng computing
+    // them again would cost a large photo about 4 % of its decoding time.
+    png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
     // Every known ancillary chunk except tRNS is skipped unread, so gAMA,
     // cHRM, sRGB, iCCP, sBIT and bKGD take no effect and cannot fail a file.
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
