@@ -118,7 +118,10 @@ void ConcurrentSpriteBuilder::AdvanceCompression(int32_t builtRows) {
 
 Sprite ConcurrentSpriteBuilder::Finish(RgbaImage image) {
     if (!builder_.joinable()) return BuildSprite(std::move(image), settings_);
-    if (image.Data() != image_.Pixels) throw std::logic_error("a decoder reported another image than it returned");
+    if (image.Data() != image_.Pixels) {
+        Abandoned();  // before either image's memory goes
+        throw std::logic_error("a decoder reported another image than it returned");
+    }
     Report(image.Height());
     builder_.join();
     if (failure_) std::rethrow_exception(failure_);
