@@ -112,7 +112,7 @@ void ConcurrentSpriteBuilder::AdvanceCompression(int32_t builtRows) {
         compression_.Pattern->Advance(builtRows * layout.PatternRowLength, encodedImageBytes);
     }
     if (compression_.Mask && encodedImageBytes > maskScratchOffset_) {
-        compression_.Mask->Advance(builtRows * layout.MaskRowLength, encodedImageBytes - maskScratchOffset_);
+        compression_.Mask->Advance(builtRows * MaskRowBytes(layout), encodedImageBytes - maskScratchOffset_);
     }
 }
 

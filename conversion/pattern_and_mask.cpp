@@ -7,18 +7,10 @@ namespace skarvo {
 namespace {
 
 template <ColourMode Mode, MaskType Kind>
-int64_t MaskRowBytes(const SpriteLayout& layout) {
-    if constexpr (Kind == MaskType::Solid) return 0;
-    if constexpr (Kind == MaskType::Alpha) return layout.Width;
-    return int64_t{layout.Width} * layout.BytesPerPixel + layout.MaskRowPad;
-}
-
-template <ColourMode Mode, MaskType Kind>
 void BuildRows(const RgbaImageView& image, std::span<uint8_t> pattern, std::span<uint8_t> mask,
                const SpriteLayout& layout, int32_t firstRow, int32_t endRow) {
-    const int64_t patternRowBytes = int64_t{layout.Width} * layout.BytesPerPixel + layout.PatternRowPad;
-    BlockCursor at{pattern.data() + firstRow * patternRowBytes,
-                   mask.data() + firstRow * MaskRowBytes<Mode, Kind>(layout)};
+    BlockCursor at{pattern.data() + int64_t{firstRow} * layout.PatternRowLength,
+                   mask.data() + int64_t{firstRow} * MaskRowBytes(layout)};
     const int32_t imageWidth = std::min(image.Width, layout.Width);
     for (int32_t y = firstRow; y < endRow; ++y) {
         int32_t x = 0;
@@ -61,16 +53,13 @@ void BuildPatternAndMaskRows(const RgbaImageView& image, std::span<uint8_t> patt
     }
 }
 
+int32_t MaskRowBytes(const SpriteLayout& layout) {
+    return layout.MaskKind == MaskType::Solid ? 0 : layout.MaskRowLength;
+}
+
 void SetBlockLengths(SpriteLayout& layout) {
-    const int64_t patternRowBytes = int64_t{layout.Width} * layout.BytesPerPixel + layout.PatternRowPad;
-    int64_t maskRowBytes = 0;
-    switch (layout.MaskKind) {
-        case MaskType::Bitmask: maskRowBytes = patternRowBytes; break;
-        case MaskType::Alpha: maskRowBytes = layout.Width; break;
-        case MaskType::Solid: break;
-    }
-    layout.PatternLength = static_cast<int32_t>(patternRowBytes * layout.Height);
-    layout.MaskLength = static_cast<int32_t>(maskRowBytes * layout.Height);
+    layout.PatternLength = layout.Height * layout.PatternRowLength;
+    layout.MaskLength = layout.Height * MaskRowBytes(layout);
 }
 
 void BuildPatternAndMask(const RgbaImageView& image, std::span<uint8_t> pattern, std::span<uint8_t> mask,

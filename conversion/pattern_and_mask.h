@@ -53,7 +53,11 @@ void BuildPatternAndMask(const RgbaImageView& image, std::span<uint8_t> pattern,
 void BuildPatternAndMaskRows(const RgbaImageView& image, std::span<uint8_t> pattern, std::span<uint8_t> mask,
                              const SpriteLayout& layout, int32_t firstRow, int32_t endRow);
 
-// PatternLength and MaskLength of a sprite whose blocks are built.
+// The bytes of one built mask row, before compression: none for the solid mask.
+int32_t MaskRowBytes(const SpriteLayout& layout);
+
+// PatternLength and MaskLength of a sprite whose blocks are built: whole rows
+// of the planned row lengths.
 void SetBlockLengths(SpriteLayout& layout);
 
 }  // namespace skarvo

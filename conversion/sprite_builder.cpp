@@ -78,8 +78,8 @@ void AllocateBlocks(Sprite& sprite) {
     const auto paddedPixels =
         static_cast<std::size_t>(int64_t{layout.Width} + 3) * static_cast<std::size_t>(layout.Height);
     const auto bytesPerPixel = static_cast<std::size_t>(layout.BytesPerPixel);
-    sprite.Pattern = BlockBuffer(paddedPixels * bytesPerPixel);
-    sprite.Mask = BlockBuffer(layout.MaskKind == MaskType::Bitmask ? paddedPixels * bytesPerPixel : paddedPixels + 16);
+    sprite.Pattern = ByteBuffer(paddedPixels * bytesPerPixel);
+    sprite.Mask = ByteBuffer(layout.MaskKind == MaskType::Bitmask ? paddedPixels * bytesPerPixel : paddedPixels + 16);
 }
 
 int32_t MaskItemSize(const SpriteLayout& layout) {

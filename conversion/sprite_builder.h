@@ -4,7 +4,7 @@
 #include <optional>
 #include <span>
 
-#include "conversion/block_buffer.h"
+#include "image/byte_buffer.h"
 #include "conversion/conversion_job.h"
 #include "conversion/rle_compression.h"
 #include "conversion/sprite_layout.h"
@@ -17,8 +17,8 @@ namespace skarvo {
 // are the blocks.
 struct Sprite {
     SpriteLayout Layout;
-    BlockBuffer Pattern;
-    BlockBuffer Mask;
+    ByteBuffer Pattern;
+    ByteBuffer Mask;
 };
 
 // Lays out, encodes, shadows and compresses one decoded image. The image is

@@ -7,20 +7,21 @@
 namespace skarvo {
 
 // Gives a buffer's memory back the way it was taken.
-struct BlockRelease {
+struct ByteBufferRelease {
     std::size_t Mapped = 0;  // length of an own mapping; 0 for memory from calloc
     void operator()(uint8_t* bytes) const noexcept;
 };
 
-// A zero-filled byte buffer of fixed size for a sprite block. A large one is
-// mapped with all its pages in place at once: taking them one page fault at a
-// time, as the blocks are first written, costs several times as much.
-// Container-style names, so that it passes wherever a span of bytes is taken.
-class BlockBuffer {
+// A zero-filled byte buffer of fixed size: a sprite block, a file's content.
+// A large one is mapped with all its pages in place at once: taking them one
+// page fault at a time, as the buffer is first written, costs several times
+// as much. Container-style names, so that it passes wherever a span of bytes
+// is taken.
+class ByteBuffer {
 public:
-    BlockBuffer() = default;
+    ByteBuffer() = default;
     // Throws std::bad_alloc.
-    explicit BlockBuffer(std::size_t size);
+    explicit ByteBuffer(std::size_t size);
 
     uint8_t* data() { return bytes_.get(); }
     const uint8_t* data() const { return bytes_.get(); }
@@ -32,9 +33,14 @@ public:
     uint8_t& operator[](std::size_t i) { return bytes_[i]; }
     const uint8_t& operator[](std::size_t i) const { return bytes_[i]; }
 
+    // The bytes before `offset` are not read again. The memory of a large
+    // buffer's whole pages before it may go back, after which they read as zero.
+    void ReleaseBefore(std::size_t offset) noexcept;
+
 private:
-    std::unique_ptr<uint8_t[], BlockRelease> bytes_;
+    std::unique_ptr<uint8_t[], ByteBufferRelease> bytes_;
     std::size_t size_ = 0;
+    std::size_t released_ = 0;
 };
 
 }  // namespace skarvo
