@@ -29,20 +29,16 @@ struct Placement {
 // so that the box still fits on the screen.
 constexpr std::size_t ReportLinesShown = 20;
 
-// "ship.png: reason". A message that begins with the file's full path has it
-// cut, so the name stands once; one about another file of the same folder
-// (the sprite file) keeps only that file's name.
-QString FailureLine(const ConversionFailure& failure) {
+// "ship.png: reason". The list shows the folder, so neither the file nor one
+// that its reason names (the sprite) needs it.
+QString FailureLine(const Failure& failure) {
     const std::filesystem::path path(failure.Path);
-    const std::string name = path.filename().string();
-    const std::string folder = path.has_parent_path() ? path.parent_path().string() + "/" : std::string();
-    std::string reason = failure.Message;
-    if (reason.starts_with(failure.Path + ": ")) {
-        reason.erase(0, failure.Path.size() + 2);
-    } else if (!folder.empty() && reason.starts_with(folder)) {
+    std::string reason = failure.Reason;
+    if (const std::string folder = path.parent_path().string() + "/"; path.has_parent_path() &&
+                                                                       reason.starts_with(folder)) {
         reason.erase(0, folder.size());
     }
-    return QString::fromStdString(name + ": " + reason);
+    return QString::fromStdString(path.filename().string() + ": " + reason);
 }
 
 }  // namespace
@@ -193,7 +189,7 @@ ConversionSettings TForm1::TakeSettings() const {
 // is noted and skipped; the batch goes on, and the failures are shown at its end.
 void TForm1::ConvertButtonClick() {
     const ConversionSettings settings = TakeSettings();
-    std::vector<ConversionFailure> failures;
+    std::vector<Failure> failures;
     int converted = 0;
     const int rows = Files.topLevelItemCount();
     for (int row = 0; row < rows; ++row) {
@@ -205,10 +201,8 @@ void TForm1::ConvertButtonClick() {
         try {
             ConvertFile(path, settings);
             ++converted;
-        } catch (const std::exception& error) {
-            failures.push_back({path, error.what()});
         } catch (...) {
-            failures.push_back({path, "unknown error"});
+            failures.push_back(DescribeFailure(path, std::current_exception()));
         }
     }
     lastFailures_ = std::move(failures);
@@ -221,7 +215,7 @@ void TForm1::ReportFailures(int selectedCount) {
         return;
     }
     QStringList lines;
-    for (const ConversionFailure& failure : lastFailures_) {
+    for (const Failure& failure : lastFailures_) {
         lines << FailureLine(failure);
     }
     const QString heading = selectedCount == 1

@@ -17,15 +17,10 @@
 #include "app/folder_tree.h"
 #include "app/image_view.h"
 #include "app/picture.h"
-#include "conversion/conversion_job.h"
+#include "base/failure_text.h"
+#include "job/conversion_job.h"
 
 namespace skarvo {
-
-// One file of a batch that could not be converted.
-struct ConversionFailure {
-    std::string Path;
-    std::string Message;
-};
 
 // The program's only window: folder tree, file list, preview, the option
 // controls and Convert. The controls are declared parents first, so each is
@@ -40,7 +35,7 @@ public:
     // The options as the controls stand now.
     ConversionSettings TakeSettings() const;
     // The files that the last Convert could not convert, in list order.
-    const std::vector<ConversionFailure>& LastFailures() const { return lastFailures_; }
+    const std::vector<Failure>& LastFailures() const { return lastFailures_; }
 
     FolderTree DirTree{this};
     FileList Files{this};
@@ -85,7 +80,7 @@ private:
     void ConvertButtonClick();
     void ReportFailures(int selectedCount);
 
-    std::vector<ConversionFailure> lastFailures_;
+    std::vector<Failure> lastFailures_;
     bool centred_ = false;
 };
 

@@ -19,7 +19,7 @@
 
 #include "bench/bench_images.h"
 #include "bench/child_process.h"
-#include "conversion/conversion_job.h"
+#include "job/conversion_job.h"
 #include "image/load_rgba_image.h"
 #include "output/save_rgba_png.h"
 

@@ -17,7 +17,7 @@
 
 #include "bench/bench_images.h"
 #include "bench/child_process.h"
-#include "conversion/conversion_job.h"
+#include "job/conversion_job.h"
 #include "conversion/drop_shadow.h"
 #include "conversion/pattern_and_mask.h"
 #include "conversion/rle_compression.h"

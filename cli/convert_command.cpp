@@ -12,7 +12,7 @@
 #include "cli/commands.h"
 #include "cli/subcommand.h"
 #include "cli/parallel_batch.h"
-#include "conversion/conversion_job.h"
+#include "job/conversion_job.h"
 
 namespace skarvo::cli {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "cli/commands.h"
 #include "cli/subcommand.h"
-#include "conversion/sprite_reader.h"
-#include "conversion/sprite_to_image.h"
+#include "sprite_format/sprite_reader.h"
+#include "sprite_format/sprite_to_image.h"
 #include "output/save_rgba_png.h"
 
 namespace skarvo::cli {

@@ -7,7 +7,7 @@
 
 #include "cli/commands.h"
 #include "cli/subcommand.h"
-#include "conversion/sprite_reader.h"
+#include "sprite_format/sprite_reader.h"
 
 namespace skarvo::cli {
 namespace {

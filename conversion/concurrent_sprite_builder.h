@@ -8,7 +8,7 @@
 #include <stop_token>
 #include <thread>
 
-#include "conversion/conversion_job.h"
+#include "conversion/conversion_settings.h"
 #include "conversion/sprite_builder.h"
 #include "image/decode_progress.h"
 
@@ -34,7 +34,7 @@ public:
     void Abandoned() noexcept override;
 
     // The decoded image, once decoding has returned it: finishes the sprite.
-    // Throws ConversionError or std::bad_alloc.
+    // Throws Error or std::bad_alloc.
     Sprite Finish(RgbaImage image);
 
 private:

@@ -3,13 +3,13 @@
 #include <limits>
 #include <string>
 
-#include "conversion/conversion_error.h"
+#include "base/error.h"
 
 namespace skarvo {
 namespace {
 
 [[noreturn]] void Fail(std::string_view text) {
-    throw ConversionError("not an integer: \"" + std::string(text) + "\"");
+    throw Error("not an integer: \"" + std::string(text) + "\"");
 }
 
 int DigitValue(char c) {

@@ -7,7 +7,7 @@ namespace skarvo {
 
 // Parses an origin field: blanks, an optional sign, an optional base prefix
 // ("$", "0x", "x" hexadecimal; "%" binary; "&" octal) and digits, nothing
-// after. The value is cut to its low 32 bits. Throws ConversionError.
+// after. The value is cut to its low 32 bits. Throws Error.
 int32_t ParseInt32(std::string_view text);
 
 }  // namespace skarvo

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "conversion/aurora_colour_table.h"
+#include "sprite_format/aurora_colour_table.h"
 #include "conversion/sprite_layout.h"
 #include "image/rgba_image.h"
 

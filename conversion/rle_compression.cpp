@@ -9,11 +9,12 @@
 #include <emmintrin.h>
 #endif
 
+#include "sprite_format/rle_block.h"
+
 namespace skarvo {
 namespace {
 
-constexpr int32_t MaxItemsPerPacket = 128;
-constexpr int32_t HeaderBytes = 8;
+constexpr auto HeaderBytes = static_cast<int32_t>(RleHeadBytes);
 // Bytes beyond a packet that a literal copy may overwrite in the scratch buffer.
 constexpr int32_t ScratchSlack = 32;
 
@@ -236,15 +237,7 @@ public:
         if (FlushLiterals(end) != Appended::Done) return false;
 
         uint8_t* out = buffer_.data();
-        out[0] = 'R';
-        out[1] = 'L';
-        out[2] = 'E';
-        out[3] = static_cast<uint8_t>('0' + ItemSize);
-        const auto uncompressed = static_cast<uint32_t>(length_);
-        out[4] = static_cast<uint8_t>(uncompressed >> 24);
-        out[5] = static_cast<uint8_t>(uncompressed >> 16);
-        out[6] = static_cast<uint8_t>(uncompressed >> 8);
-        out[7] = static_cast<uint8_t>(uncompressed);
+        WriteRleHead(buffer_, {ItemSize, static_cast<uint32_t>(length_)});
         std::memcpy(out + HeaderBytes, packets_.Packets(), static_cast<std::size_t>(packets_.Size()));
         length = HeaderBytes + packets_.Size();
         // An even length keeps the next block at an even offset; the pad may make

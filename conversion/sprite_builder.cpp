@@ -6,7 +6,7 @@
 #include <system_error>
 #include <thread>
 
-#include "conversion/conversion_error.h"
+#include "base/error.h"
 #include "conversion/drop_shadow.h"
 #include "conversion/pattern_and_mask.h"
 #include "conversion/rle_compression.h"
@@ -69,7 +69,7 @@ void CompressBothAtOnce(Sprite& sprite, StartedCompression& started, std::span<u
 
 void CheckBuildSettings(const ConversionSettings& settings) {
     if (settings.ShadowEnabled && settings.MaskChoice != MaskType::Alpha) {
-        throw ConversionError("the shadow needs the alpha mask");
+        throw Error("the shadow needs the alpha mask");
     }
 }
 

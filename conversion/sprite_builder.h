@@ -4,8 +4,8 @@
 #include <optional>
 #include <span>
 
-#include "image/byte_buffer.h"
-#include "conversion/conversion_job.h"
+#include "base/byte_buffer.h"
+#include "conversion/conversion_settings.h"
 #include "conversion/rle_compression.h"
 #include "conversion/sprite_layout.h"
 #include "image/rgba_image.h"
@@ -28,7 +28,7 @@ Sprite BuildSprite(RgbaImage image, const ConversionSettings& settings);
 // The steps of BuildSprite, for a builder that encodes the image while it is
 // still being decoded.
 
-// Throws ConversionError for settings that no image can be built with.
+// Throws Error for settings that no image can be built with.
 void CheckBuildSettings(const ConversionSettings& settings);
 // Both buffers, zero-filled at the capacity that the layout can need.
 void AllocateBlocks(Sprite& sprite);

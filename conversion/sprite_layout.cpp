@@ -3,20 +3,11 @@
 #include <limits>
 #include <string>
 
-#include "conversion/conversion_error.h"
-#include "conversion/conversion_job.h"
+#include "base/error.h"
+#include "conversion/conversion_settings.h"
 #include "conversion/parse_int32.h"
 
 namespace skarvo {
-
-ColourModeInfo DescribeColourMode(ColourMode mode) {
-    switch (mode) {
-        case ColourMode::Mode16: return {1, 16, 0x0210};
-        case ColourMode::Mode32: return {2, 32, 0x0220};
-        case ColourMode::Mode64: return {4, 64, 0x0240};
-    }
-    return {2, 32, 0x0220};
-}
 
 namespace {
 
@@ -25,7 +16,7 @@ constexpr int32_t ShadowRows = 3;
 
 int32_t CheckedBlockLength(int64_t length) {
     if (length > std::numeric_limits<int32_t>::max()) {
-        throw ConversionError("the image is too large for a sprite: a block of " + std::to_string(length) +
+        throw Error("the image is too large for a sprite: a block of " + std::to_string(length) +
                               " bytes exceeds the format's 32-bit lengths");
     }
     return static_cast<int32_t>(length);
@@ -68,21 +59,11 @@ SpriteLayout PlanSpriteLayout(int32_t imageWidth, int32_t imageHeight, const Con
     try {
         layout.XOrigin = ParseInt32(settings.XOriginText);
         layout.YOrigin = ParseInt32(settings.YOriginText);
-    } catch (const ConversionError&) {
+    } catch (const Error&) {
     }
     if (layout.XOrigin == -1) layout.XOrigin = imageWidth / 2;
     if (layout.YOrigin == -1) layout.YOrigin = imageHeight / 2;
     return layout;
-}
-
-bool ColourModeFromFormWord(int32_t formWord, ColourMode& mode) {
-    for (const ColourMode candidate : {ColourMode::Mode16, ColourMode::Mode32, ColourMode::Mode64}) {
-        if (DescribeColourMode(candidate).FormWord == formWord) {
-            mode = candidate;
-            return true;
-        }
-    }
-    return false;
 }
 
 uint8_t SpriteFlags(const SpriteLayout& layout) {

@@ -61,7 +61,7 @@ int DecodeBytes(Decoder decode, const char* path, const uint8_t* data, std::size
             volatile uint8_t last = image.Row(image.Height() - 1)[image.RowBytes() - 1];
             (void)last;
         }
-    } catch (const ImageError&) {
+    } catch (const Error&) {
         progress.CheckFailed();
     } catch (const std::bad_alloc&) {
         progress.CheckFailed();

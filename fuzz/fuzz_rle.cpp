@@ -5,9 +5,9 @@
 #include <span>
 #include <vector>
 
-#include "conversion/conversion_error.h"
+#include "base/error.h"
 #include "conversion/rle_compression.h"
-#include "conversion/rle_expansion.h"
+#include "sprite_format/rle_block.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ void RoundTrip(const uint8_t* data, std::size_t size) {
 void ExpandRaw(const uint8_t* data, std::size_t size) {
     try {
         (void)skarvo::ExpandRLE(std::span<const uint8_t>(data, size));
-    } catch (const skarvo::ConversionError&) {
+    } catch (const skarvo::Error&) {
     }
 }
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "image/decode_progress.h"
-#include "image/file_bytes.h"
-#include "image/image_error.h"
+#include "base/read_whole_file.h"
+#include "base/error.h"
 #include "image/rgba_image.h"
 
 // The three decoders behind LoadRgbaImage. Each gets the whole file, whose
@@ -24,8 +24,8 @@ bool HasJpegSignature(std::span<const uint8_t> file);
 bool HasBmpSignature(std::span<const uint8_t> file);
 
 // The one shape of every decoding failure: "PATH: reason".
-inline ImageError DecodeError(const std::string& path, const std::string& reason) {
-    return ImageError(path + ": " + reason);
+inline Error DecodeError(const std::string& path, const std::string& reason) {
+    return Error(path, reason);
 }
 
 }  // namespace skarvo

@@ -4,7 +4,7 @@
 #include <span>
 
 #include "image/decoders.h"
-#include "image/file_bytes.h"
+#include "base/read_whole_file.h"
 
 namespace skarvo {
 

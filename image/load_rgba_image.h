@@ -9,7 +9,7 @@ namespace skarvo {
 
 // Decodes a PNG, JPEG or BMP file. The format is chosen by the file name's
 // extension and must match the content's signature; a name without a known
-// extension is identified by its content. Throws ImageError.
+// extension is identified by its content. Throws Error.
 RgbaImage LoadRgbaImage(const std::string& path);
 // The same, telling progress how far the decoding has got.
 RgbaImage LoadRgbaImage(const std::string& path, DecodeProgress& progress);

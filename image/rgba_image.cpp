@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "image/image_error.h"
+#include "base/error.h"
 
 namespace skarvo {
 namespace {
@@ -41,7 +41,7 @@ RgbaImage::RgbaImage(int32_t width, int32_t height, std::string_view path) : wid
     const double needed = BytesToConvert(width, height);
     const uint64_t available = MemoryForImages();
     if (needed > static_cast<double>(available)) {
-        throw ImageError(std::string(path) + ": an image of " + std::to_string(width) + " x " +
+        throw Error(std::string(path) + ": an image of " + std::to_string(width) + " x " +
                          std::to_string(height) + " pixels needs " +
                          std::to_string(static_cast<uint64_t>(needed / double(MiB))) +
                          " MiB to convert, more than the " + std::to_string(available / MiB) +

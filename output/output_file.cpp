@@ -10,13 +10,13 @@
 #include <cstring>
 #include <filesystem>
 
-#include "conversion/conversion_error.h"
+#include "base/error.h"
 
 namespace skarvo {
 namespace {
 
 [[noreturn]] void Fail(const std::string& path, const char* what, int error) {
-    throw ConversionError(path + ": " + what + ": " + std::strerror(error));
+    throw Error(path, std::string(what) + ": " + std::strerror(error));
 }
 
 // Hidden, so that the window's file list never shows it; random, so that
@@ -108,12 +108,12 @@ void OutputFile::CommitWithoutReplacing() {
         tempPath_.clear();
         return;
     }
-    if (errno == EEXIST) throw ConversionError(path_ + ": already exists");
+    if (errno == EEXIST) throw Error(path_, "already exists");
     if (errno != EINVAL && errno != ENOSYS) Fail(path_, "cannot create the file", errno);
     // A file system that cannot rename without replacing: a hard link gives
     // the same guarantee, and the temporary name goes in the destructor.
     if (::link(tempPath_.c_str(), target_.c_str()) != 0) {
-        if (errno == EEXIST) throw ConversionError(path_ + ": already exists");
+        if (errno == EEXIST) throw Error(path_, "already exists");
         Fail(path_, "cannot create the file", errno);
     }
 }

@@ -25,19 +25,6 @@ void OutputStream::WriteSlow(const uint8_t* data, std::size_t size) {
     used_ = size;
 }
 
-void WriteWordBE(OutputStream& stream, int64_t value) {
-    const auto v = static_cast<uint16_t>(value);
-    const uint8_t bytes[2] = {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
-    stream.Write(bytes, sizeof bytes);
-}
-
-void WriteLongBE(OutputStream& stream, int64_t value) {
-    const auto v = static_cast<uint32_t>(value);
-    const uint8_t bytes[4] = {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16),
-                              static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
-    stream.Write(bytes, sizeof bytes);
-}
-
 void WriteText(OutputStream& stream, std::string_view text) { stream.Write(text); }
 
 }  // namespace skarvo

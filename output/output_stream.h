@@ -67,10 +67,6 @@ private:
     std::size_t used_ = 0;
 };
 
-// The low 16 bits of value, most significant byte first.
-void WriteWordBE(OutputStream& stream, int64_t value);
-// The low 32 bits of value, most significant byte first.
-void WriteLongBE(OutputStream& stream, int64_t value);
 // The text's UTF-8 bytes, nothing more.
 void WriteText(OutputStream& stream, std::string_view text);
 

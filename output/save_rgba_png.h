@@ -9,12 +9,11 @@ namespace skarvo {
 // What SaveRgbaPng does when a file of that name already exists.
 enum class ExistingFile { Replace, Keep };
 
-// Writes an 8-bit RGBA PNG through OutputFile: the image goes to a temporary file beside path
-// and takes the name only when complete, so a failure leaves no partial file
-// and a replaced file is never seen half-written. With ExistingFile::Keep an
-// existing file is left alone, also one that appears while the image is
-// written, and the call fails. Throws an error naming path.
-void SaveRgbaPng(const std::string& path, const RgbaImage& image,
-                 ExistingFile existing = ExistingFile::Replace);
+// Writes an 8-bit RGBA PNG through OutputFile: it takes the name only when
+// complete, so a failure leaves no partial file and a replaced file is never
+// seen half-written. With ExistingFile::Keep an existing file is left alone,
+// also one that appears while the image is written, and the call fails.
+// Throws Error naming path.
+void SaveRgbaPng(const std::string& path, const RgbaImage& image, ExistingFile existing = ExistingFile::Replace);
 
 }  // namespace skarvo

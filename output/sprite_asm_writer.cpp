@@ -5,6 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "base/text_format.h"
+#include "sprite_format/rle_block.h"
+
 namespace skarvo {
 namespace {
 
@@ -57,9 +60,7 @@ void WriteDataLines(OutputStream& stream, std::span<const uint8_t> block, int32_
         WriteText(stream, "\tdc.b\t'");
         stream.Write(block.data(), 4);
         WriteText(stream, "'\n");
-        const uint32_t uncompressed = uint32_t{block[4]} << 24 | uint32_t{block[5]} << 16 |
-                                      uint32_t{block[6]} << 8 | uint32_t{block[7]};
-        WriteText(stream, "\tdc.l\t" + std::to_string(uncompressed) + "\n");
+        WriteText(stream, "\tdc.l\t" + std::to_string(ReadRleHead(block).UncompressedLength) + "\n");
         p = 8;
         form = {"dc.b", 1, 16, ItemText::Hex};
     }
@@ -95,14 +96,6 @@ void WriteDataLines(OutputStream& stream, std::span<const uint8_t> block, int32_
 }
 
 }  // namespace
-
-std::string HexDigits(uint32_t value, int count) {
-    std::string digits(static_cast<std::size_t>(count), '0');
-    for (int i = count - 1; i >= 0; --i, value >>= 4) {
-        digits[static_cast<std::size_t>(i)] = HexDigitChars[value & 0x0F];
-    }
-    return digits;
-}
 
 void WritePatternAsm(OutputStream& stream, std::span<const uint8_t> pattern, const SpriteLayout& layout) {
     const DataLineForm form{DirectiveFor(layout.BytesPerPixel), layout.BytesPerPixel,

@@ -22,7 +22,4 @@ void WritePatternAsm(OutputStream& stream, std::span<const uint8_t> pattern, con
 void WriteMaskAsm(OutputStream& stream, std::span<const uint8_t> mask, const SpriteLayout& layout,
                   std::string_view maskLabel);
 
-// The last count upper-case hexadecimal digits of value, leading zeros kept.
-std::string HexDigits(uint32_t value, int count);
-
 }  // namespace skarvo

@@ -104,8 +104,7 @@ void BatchTest::ConvertsTheSelectedRowsAndSkipsADamagedFile() {
     // One warning, naming the damaged file once and with its reason, without its folder.
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes.front().Icon, QMessageBox::Warning);
-    const QString reason = QString::fromStdString(form.LastFailures().front().Message)
-                               .remove(0, folder.filePath("broken.png").size() + 2);
+    const QString reason = QString::fromStdString(form.LastFailures().front().Reason);
     QVERIFY(!reason.isEmpty());
     QVERIFY2(boxes.front().Text.contains("\nbroken.png: " + reason + "\n") ||
                  boxes.front().Text.endsWith("\nbroken.png: " + reason),

@@ -93,7 +93,7 @@ TEST_F(InfoCommand, EachDamagedFileIsNamedWithItsFaultAndTheOthersStillDescribed
         EXPECT_NE(result.Err.find(std::string(damaged.FileName) + ": " + damaged.Fault), std::string::npos)
             << damaged.FileName << "\n" << result.Err;
     }
-    EXPECT_NE(result.Err.find("missing.spr: cannot open: No such file or directory\n"), std::string::npos)
+    EXPECT_NE(result.Err.find("missing.spr: No such file or directory\n"), std::string::npos)
         << result.Err;
     EXPECT_EQ(result.Out.find("ship.spr:\n"), 0u) << result.Out;
 }

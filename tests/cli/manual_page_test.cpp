@@ -14,7 +14,7 @@ namespace {
 
 std::string ManualPage() {
     const auto page = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "cli" /
-                      "skarvo-sprite.1";
+                      "skarvo-sprite.1.in";
     std::ifstream in(page);
     std::ostringstream text;
     text << in.rdbuf();

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "conversion/conversion_error.h"
-#include "conversion/conversion_job.h"
-#include "image/image_error.h"
+#include "base/error.h"
+#include "job/conversion_job.h"
+#include "base/error.h"
 #include "tests/support/bmp_builder.h"
 #include "tests/support/png_chunks.h"
 #include "tests/support/temp_dir.h"
@@ -154,9 +154,7 @@ TEST(ConcurrentSpriteBuilder, FailuresMatchOneThreadAndLeaveNoOutput) {
         const auto message = [&](ConversionThreads threads) {
             try {
                 ConvertFile(c.Input, c.Settings, threads);
-            } catch (const ImageError& error) {
-                return std::string(error.what());
-            } catch (const ConversionError& error) {
+            } catch (const Error& error) {
                 return std::string(error.what());
             }
             return std::string("no error");

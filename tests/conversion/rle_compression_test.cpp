@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "conversion/rle_compression.h"
-#include "conversion/rle_expansion.h"
+#include "sprite_format/rle_block.h"
 
 namespace skarvo {
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "conversion/conversion_error.h"
-#include "conversion/conversion_job.h"
+#include "base/error.h"
+#include "job/conversion_job.h"
 #include "conversion/parse_int32.h"
 #include "conversion/sprite_layout.h"
 
@@ -32,7 +32,7 @@ TEST(ParseInt32, RejectsEverythingElse) {
         "$10000000000000000", "-9223372036854775809", "12\n", std::string(254, ' ') + "12",
     };
     for (const std::string& text : cases) {
-        EXPECT_THROW(ParseInt32(text), ConversionError) << '"' << text << '"';
+        EXPECT_THROW(ParseInt32(text), Error) << '"' << text << '"';
     }
     EXPECT_EQ(ParseInt32(std::string(253, ' ') + "12"), 12);  // 255 characters is still allowed
 }
@@ -108,7 +108,7 @@ TEST(PlanSpriteLayout, ShadowGrowsTheSpriteByFourColumnsAndThreeRows) {
 TEST(PlanSpriteLayout, RefusesABlockBeyondThe32BitLengthsOfTheFormat) {
     ConversionSettings settings;
     settings.ColourChoice = ColourMode::Mode64;
-    EXPECT_THROW(PlanSpriteLayout(40000, 40000, settings), ConversionError);
+    EXPECT_THROW(PlanSpriteLayout(40000, 40000, settings), Error);
     EXPECT_NO_THROW(PlanSpriteLayout(70000, 2, settings));
 }
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "conversion/aurora_colour_table.h"
-#include "conversion/conversion_job.h"
+#include "sprite_format/aurora_colour_table.h"
+#include "job/conversion_job.h"
 #include "conversion/sprite_builder.h"
-#include "conversion/sprite_reader.h"
-#include "conversion/sprite_to_image.h"
+#include "sprite_format/sprite_reader.h"
+#include "sprite_format/sprite_to_image.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_png.h"
 

@@ -251,7 +251,7 @@ TEST_P(BmpFailures, NameTheFileAndTheFault) {
 INSTANTIATE_TEST_SUITE_P(Faults, BmpFailures, testing::ValuesIn(Breakages()),
                          [](const testing::TestParamInfo<BrokenBmp>& info) { return std::string(info.param.name); });
 
-// Whatever the bytes, decoding either succeeds or fails with an ImageError:
+// Whatever the bytes, decoding either succeeds or fails with an Error:
 // every prefix of a valid file of each kind, and each byte of the headers
 // set to extreme values. Decoded from memory, since files would only slow
 // it down. The top bytes of width and height are left out: a
@@ -263,7 +263,7 @@ TEST(BmpRobustness, DamagedFilesFailCleanly) {
             NoDecodeProgress nobody;
             FileBytes file = FileBytes::CopyOf(bytes);
             DecodeBmp("damaged.bmp", file, nobody);
-        } catch (const ImageError&) {
+        } catch (const Error&) {
         }
     };
     for (const BmpCase& c : Variants()) {

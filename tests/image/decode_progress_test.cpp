@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "image/decode_progress.h"
-#include "image/image_error.h"
+#include "base/error.h"
 #include "image/load_rgba_image.h"
 #include "tests/image/decode_test_helpers.h"
 #include "tests/support/bmp_builder.h"
@@ -156,7 +156,7 @@ TEST(DecodeProgress, AFailureAfterTheFirstRowsAbandonsTheImage) {
     const std::string path = dir.File("cut.png");
     WriteFileBytes(path, AssemblePng(chunks));
     RecordingProgress progress;
-    EXPECT_THROW(LoadRgbaImage(path, progress), ImageError);
+    EXPECT_THROW(LoadRgbaImage(path, progress), Error);
     EXPECT_EQ(progress.Starts, 1);
     EXPECT_EQ(progress.Abandons, 1);
     ASSERT_FALSE(progress.Reports.empty()) << "the cut should fall after the first rows";

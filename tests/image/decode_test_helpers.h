@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "image/image_error.h"
+#include "base/error.h"
 #include "image/load_rgba_image.h"
 #include "tests/support/temp_dir.h"
 
@@ -28,7 +28,7 @@ inline void ExpectLoadFails(const std::string& path, const std::string& fault) {
     try {
         LoadRgbaImage(path);
         ADD_FAILURE() << path << " decoded, expected: " << fault;
-    } catch (const ImageError& error) {
+    } catch (const Error& error) {
         const std::string message = error.what();
         EXPECT_EQ(message.rfind(path + ": ", 0), 0u) << message;
         EXPECT_NE(message.find(fault), std::string::npos) << "message: " << message << "\nexpected: " << fault;

@@ -232,7 +232,7 @@ TEST(JpegRobustness, EveryTruncationFails) {
             const std::vector<uint8_t> cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size));
             NoDecodeProgress nobody;
             FileBytes cutFile = FileBytes::CopyOf(cut);
-            EXPECT_THROW(DecodeJpeg("cut.jpg", cutFile, nobody), ImageError) << "cut at " << size << (progressive ? " (progressive)" : "");
+            EXPECT_THROW(DecodeJpeg("cut.jpg", cutFile, nobody), Error) << "cut at " << size << (progressive ? " (progressive)" : "");
         }
     }
 }

@@ -356,7 +356,7 @@ TEST(PngRobustness, EveryTruncationFails) {
         const std::vector<uint8_t> cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size));
         NoDecodeProgress nobody;
         FileBytes cutFile = FileBytes::CopyOf(cut);
-        EXPECT_THROW(DecodePng("cut.png", cutFile, nobody), ImageError) << "cut at " << size;
+        EXPECT_THROW(DecodePng("cut.png", cutFile, nobody), Error) << "cut at " << size;
     }
 }
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "conversion/conversion_error.h"
+#include "base/error.h"
 #include "output/output_file.h"
 #include "tests/support/temp_dir.h"
 
@@ -61,11 +61,11 @@ TEST(OutputFile, ARefusedFileIsLeftAsItWas) {
     const std::string path = dir.File("ship.spr");
     test::WriteFileBytes(path, {9, 9});
     ::chmod(path.c_str(), 0444);
-    EXPECT_THROW(OutputFile{path}, ConversionError);
+    EXPECT_THROW(OutputFile{path}, Error);
     EXPECT_EQ(test::ReadFileBytes(path), (Bytes{9, 9}));
 
     std::filesystem::create_directory(dir.File("folder.spr"));
-    EXPECT_THROW(OutputFile{dir.File("folder.spr")}, ConversionError);
+    EXPECT_THROW(OutputFile{dir.File("folder.spr")}, Error);
     EXPECT_EQ(EntriesIn(dir.Path()), 2u);
 }
 
@@ -78,7 +78,7 @@ void WriteBeyondAFullDisk(const std::string& path) {
     bool failed = false;
     try {
         WriteAndCommit(path, Bytes(5000, 7));
-    } catch (const ConversionError& error) {
+    } catch (const Error& error) {
         failed = std::string(error.what()).starts_with(path + ": cannot write");
     }
     std::exit(failed ? 0 : 1);

@@ -127,13 +127,6 @@ TEST(WriteSpriteAsm, HeaderPrintsFullSignedValuesAndTheNameUnchanged) {
                                  "\tdc.l\ts32p_\xC3\xA4 x-*\n\tdc.l\t0\n\tdc.l\t0\ns32p_\xC3\xA4 x\n\tdc.l\t$01020300\n\n"));
 }
 
-TEST(HexDigits, KeepsTheLastDigitsWithLeadingZeros) {
-    EXPECT_EQ(HexDigits(0x220, 4), "0220");
-    EXPECT_EQ(HexDigits(0xE0, 4), "00E0");
-    EXPECT_EQ(HexDigits(0xF1, 2), "F1");
-    EXPECT_EQ(HexDigits(0x12345678, 2), "78");
-    EXPECT_EQ(HexDigits(0xFFFFFFFF, 8), "FFFFFFFF");
-}
 
 }  // namespace
 }  // namespace skarvo

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "conversion/sprite_reader.h"
+#include "sprite_format/sprite_reader.h"
 #include "image/rgba_image.h"
 
 namespace skarvo {

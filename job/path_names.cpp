@@ -1,4 +1,4 @@
-#include "conversion/path_names.h"
+#include "job/path_names.h"
 
 namespace skarvo {
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "image/byte_buffer.h"
+#include "base/byte_buffer.h"
 
 namespace skarvo {
 
@@ -36,8 +36,10 @@ private:
     std::size_t size_ = 0;
 };
 
-// The whole content of a file. Throws ImageError "PATH: reason" with the
-// system's reason when the file cannot be opened or read.
+// The whole content of a regular file. Opening never waits (a named pipe
+// would wait for a writer), and anything but a regular file is refused, since
+// a pipe or a device may never end. Throws Error with the path and the
+// system's reason.
 FileBytes ReadWholeFile(const std::string& path);
 
 }  // namespace skarvo

@@ -1,12 +1,12 @@
-#include "conversion/sprite_to_image.h"
+#include "sprite_format/sprite_to_image.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "conversion/aurora_colour_table.h"
-#include "conversion/conversion_error.h"
+#include "sprite_format/aurora_colour_table.h"
+#include "base/error.h"
 
 namespace skarvo {
 namespace {
@@ -80,8 +80,8 @@ TEST(SpriteToImage, AlphaComesFromTheMask) {
 
 TEST(SpriteToImage, RefusesBlocksThatDoNotFitTheSize) {
     EXPECT_THROW(SpriteToImage(MakeSprite(ColourMode::Mode32, MaskType::Alpha, 2, {1, 2, 3, 4}, {255})),
-                 ConversionError);
-    EXPECT_THROW(SpriteToImage(MakeSprite(ColourMode::Mode32, MaskType::Solid, 2, {1, 2, 3}, {})), ConversionError);
+                 Error);
+    EXPECT_THROW(SpriteToImage(MakeSprite(ColourMode::Mode32, MaskType::Solid, 2, {1, 2, 3}, {})), Error);
 }
 
 }  // namespace

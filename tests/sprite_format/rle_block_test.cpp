@@ -1,4 +1,4 @@
-#include "conversion/rle_expansion.h"
+#include "sprite_format/rle_block.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/conversion_error.h"
+#include "base/error.h"
 
 namespace skarvo {
 namespace {
@@ -95,7 +95,7 @@ TEST(ExpandRLE, RejectsDamagedBlocksSayingWhatAndWhere) {
         try {
             ExpandRLE(c.block);
             ADD_FAILURE() << "accepted a block that should fail with: " << c.fault;
-        } catch (const ConversionError& error) {
+        } catch (const Error& error) {
             EXPECT_NE(std::string(error.what()).find(c.fault), std::string::npos)
                 << "message: " << error.what() << "\nexpected: " << c.fault;
         }

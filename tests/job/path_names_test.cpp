@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "conversion/conversion_job.h"
-#include "conversion/lower_case_utf8.h"
-#include "conversion/path_names.h"
+#include "job/conversion_job.h"
+#include "job/lower_case_utf8.h"
+#include "job/path_names.h"
 
 namespace skarvo {
 namespace {

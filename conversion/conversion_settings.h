@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "conversion/sprite_layout.h"
+#include "sprite_format/colour_mode.h"
 
 namespace skarvo {
 
@@ -20,18 +20,10 @@ struct ConversionSettings {
     std::string YOriginText = "0";
 };
 
-// The file a conversion of inputPath writes: the input path without its
-// extension, then "_" or ".", then "spr" or "asm".
-std::string OutputPathFor(const std::string& inputPath, const ConversionSettings& settings);
 
 // The threads one conversion may use: a large image is decoded on one while
 // the other builds the sprite from the rows decoded so far. A batch that
 // already keeps every core busy with other files gives each file one.
 enum class ConversionThreads { One, Two };
-
-// Converts one image file into a sprite file next to it. Throws ImageError,
-// ConversionError or std::bad_alloc; keeps no state between calls.
-void ConvertFile(const std::string& inputPath, const ConversionSettings& settings,
-                 ConversionThreads threads = ConversionThreads::Two);
 
 }  // namespace skarvo

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/sprite_layout.h"
+#include "sprite_format/colour_mode.h"
 
 namespace skarvo {
 
@@ -44,7 +44,7 @@ struct SpriteFile {
 };
 
 // Parses the bytes of a sprite file, checking every field, pointer, length and
-// RLE packet against them. Throws ConversionError whose message begins with
+// RLE packet against them. Throws Error whose message begins with
 // name and says what is wrong and where.
 SpriteFile ParseSprite(std::span<const uint8_t> bytes, const std::string& name);
 

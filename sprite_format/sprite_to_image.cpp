@@ -1,11 +1,11 @@
-#include "conversion/sprite_to_image.h"
+#include "sprite_format/sprite_to_image.h"
 
 #include <array>
 #include <cstddef>
 #include <string>
 
-#include "conversion/aurora_colour_table.h"
-#include "conversion/conversion_error.h"
+#include "sprite_format/aurora_colour_table.h"
+#include "base/error.h"
 
 namespace skarvo {
 namespace {
@@ -62,7 +62,7 @@ RgbaImage SpriteToImage(const SpriteFile& sprite) {
                                   : sprite.MaskKind == MaskType::Bitmask ? pixels * bytesPerPixel
                                                                          : 0;
     if (sprite.Pattern.size() != pixels * bytesPerPixel || sprite.Mask.size() != maskBytes) {
-        throw ConversionError("the sprite's blocks do not match its size of " + std::to_string(sprite.Width) +
+        throw Error("the sprite's blocks do not match its size of " + std::to_string(sprite.Width) +
                               " x " + std::to_string(sprite.Height) + " pixels");
     }
     RgbaImage image(sprite.Width, sprite.Height);

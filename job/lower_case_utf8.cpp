@@ -1,4 +1,4 @@
-#include "conversion/lower_case_utf8.h"
+#include "job/lower_case_utf8.h"
 
 #include <locale.h>
 #include <wctype.h>

@@ -1,4 +1,4 @@
-#include "conversion/sprite_reader.h"
+#include "sprite_format/sprite_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/conversion_error.h"
+#include "base/error.h"
 #include "tests/support/temp_dir.h"
 
 namespace skarvo {
@@ -157,7 +157,7 @@ TEST(ParseSprite, RejectsDamagedAndForeignFilesSayingWhatAndWhere) {
         try {
             ParseSprite(c.bytes, "bad.spr");
             ADD_FAILURE() << c.name << ": accepted";
-        } catch (const ConversionError& error) {
+        } catch (const Error& error) {
             EXPECT_EQ(std::string(error.what()).find(c.fault), 0u)
                 << c.name << "\n message: " << error.what() << "\nexpected: " << c.fault;
         }
@@ -172,7 +172,7 @@ TEST(ParseSprite, ALyingLengthIsRefusedBeforeItIsAllocated) {
     try {
         ParseSprite(file, "huge.spr");
         ADD_FAILURE() << "accepted a lying length";
-    } catch (const ConversionError& error) {
+    } catch (const Error& error) {
         EXPECT_EQ(std::string(error.what()), "huge.spr: pattern block at byte 24: uncompressed length 4294901760 "
                                              "is more than 6 bytes of RLE packets can hold");
     }
@@ -184,14 +184,14 @@ TEST(ReadSprite, NamesTheFileThatCannotBeRead) {
     try {
         ReadSprite(missing);
         ADD_FAILURE() << "read a missing file";
-    } catch (const ConversionError& error) {
-        EXPECT_EQ(std::string(error.what()), missing + ": cannot open: No such file or directory");
+    } catch (const Error& error) {
+        EXPECT_EQ(std::string(error.what()), missing + ": No such file or directory");
     }
     try {
         ReadSprite(dir.Path().string());
         ADD_FAILURE() << "read a folder";
-    } catch (const ConversionError& error) {
-        EXPECT_EQ(std::string(error.what()), dir.Path().string() + ": is a folder");
+    } catch (const Error& error) {
+        EXPECT_EQ(std::string(error.what()), dir.Path().string() + ": Is a directory");
     }
     test::WriteFileBytes(dir.File("ship.spr"), CompressedSprite);
     EXPECT_EQ(ReadSprite(dir.File("ship.spr")).Pattern, Repeat({0x00, 0xF8}, 16));

@@ -1,9 +1,9 @@
-#include "conversion/conversion_job.h"
+#include "job/conversion_job.h"
 
 #include "conversion/concurrent_sprite_builder.h"
-#include "conversion/conversion_error.h"
-#include "conversion/lower_case_utf8.h"
-#include "conversion/path_names.h"
+#include "base/error.h"
+#include "job/lower_case_utf8.h"
+#include "job/path_names.h"
 #include "conversion/sprite_builder.h"
 #include "image/load_rgba_image.h"
 #include "output/output_file.h"
@@ -34,8 +34,8 @@ void ConvertFile(const std::string& inputPath, const ConversionSettings& setting
     Sprite sprite;
     try {
         sprite = DecodeAndBuildSprite(inputPath, settings, threads);
-    } catch (const ConversionError& error) {
-        throw ConversionError(inputPath + ": " + error.what());
+    } catch (const Error& error) {
+        throw error.WithPath(inputPath);
     }
 
     const std::string baseName = FileNamePart(StripExtension(inputPath));

@@ -1,4 +1,4 @@
-#include "image/byte_buffer.h"
+#include "base/byte_buffer.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace skarvo {
+
+// A compressed block begins with an 8-byte head: "RLE", the item size digit
+// and the uncompressed length, big-endian. Packets follow: a control byte
+// 0..127 copies the next control + 1 items, 129..255 repeats the next item
+// 257 - control times; a pad byte 00 makes the block's length even.
+inline constexpr std::size_t RleHeadBytes = 8;
+inline constexpr int32_t MaxItemsPerPacket = 128;
+
+struct RleHead {
+    int32_t ItemSize;
+    uint32_t UncompressedLength;
+};
+
+// Writes the head into the block's first 8 bytes.
+void WriteRleHead(std::span<uint8_t> block, RleHead head);
+
+// Checks the tag and item size digit of a compressed block and returns its
+// head. Throws Error saying what is wrong; the caller adds the file.
+RleHead ReadRleHead(std::span<const uint8_t> block);
+
+// Expands a compressed block into the uncompressed block it stands for, row
+// pads included. Every packet is checked against the block's bytes and its
+// uncompressed length; a pad byte 00 after the last packet is allowed when it
+// makes the block's length even. Throws Error with the fault and the
+// block offset where it was found.
+std::vector<uint8_t> ExpandRLE(std::span<const uint8_t> block);
+
+}  // namespace skarvo

@@ -1,0 +1,23 @@
+#include <gtest/gtest.h>
+
+#include "base/text_format.h"
+
+namespace skarvo {
+namespace {
+
+TEST(HexDigits, KeepsTheLastDigitsWithLeadingZeros) {
+    EXPECT_EQ(HexDigits(0x220, 4), "0220");
+    EXPECT_EQ(HexDigits(0xE0, 4), "00E0");
+    EXPECT_EQ(HexDigits(0xF1, 2), "F1");
+    EXPECT_EQ(HexDigits(0x12345678, 2), "78");
+    EXPECT_EQ(HexDigits(0xFFFFFFFF, 8), "FFFFFFFF");
+}
+
+TEST(CountOf, PutsTheUnitInThePluralExceptForOne) {
+    EXPECT_EQ(CountOf(0, "byte"), "0 bytes");
+    EXPECT_EQ(CountOf(1, "byte"), "1 byte");
+    EXPECT_EQ(CountOf(24, "pixel"), "24 pixels");
+}
+
+}  // namespace
+}  // namespace skarvo
