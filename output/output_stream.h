@@ -4,7 +4,6 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
-#include <vector>
 
 namespace skarvo {
 
@@ -14,15 +13,6 @@ public:
     virtual ~ByteSink() = default;
     // Writes exactly size bytes or throws; a short write never counts as success.
     virtual void WriteAll(const uint8_t* data, std::size_t size) = 0;
-};
-
-class MemorySink final : public ByteSink {
-public:
-    void WriteAll(const uint8_t* data, std::size_t size) override { bytes_.insert(bytes_.end(), data, data + size); }
-    const std::vector<uint8_t>& Bytes() const { return bytes_; }
-
-private:
-    std::vector<uint8_t> bytes_;
 };
 
 // The writers' stream: collects small pieces in memory and hands them to the

@@ -95,14 +95,14 @@ void WriteDataLines(OutputStream& stream, std::span<const uint8_t> block, int32_
     stream.Put('\n');
 }
 
-}  // namespace
-
+// The pattern's data lines and the closing line feed, without its label.
 void WritePatternAsm(OutputStream& stream, std::span<const uint8_t> pattern, const SpriteLayout& layout) {
     const DataLineForm form{DirectiveFor(layout.BytesPerPixel), layout.BytesPerPixel,
                             layout.BytesPerPixel == 1 ? 16 : 8, ItemText::Hex};
     WriteDataLines(stream, pattern, layout.PatternLength, layout.PatternCompressed, layout.PatternRowLength, form);
 }
 
+// The whole mask part with its label; nothing for a sprite without mask.
 void WriteMaskAsm(OutputStream& stream, std::span<const uint8_t> mask, const SpriteLayout& layout,
                   std::string_view maskLabel) {
     if (layout.MaskKind == MaskType::Solid) return;
@@ -116,6 +116,8 @@ void WriteMaskAsm(OutputStream& stream, std::span<const uint8_t> mask, const Spr
     stream.Put('\n');
     WriteDataLines(stream, mask, layout.MaskLength, layout.MaskCompressed, layout.MaskRowLength, form);
 }
+
+}  // namespace
 
 void WriteSpriteAsm(OutputStream& stream, const SpriteLayout& layout, uint8_t flags, std::string_view labelName,
                     std::span<const uint8_t> pattern, std::span<const uint8_t> mask) {

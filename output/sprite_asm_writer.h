@@ -15,11 +15,4 @@ namespace skarvo {
 void WriteSpriteAsm(OutputStream& stream, const SpriteLayout& layout, uint8_t flags, std::string_view labelName,
                     std::span<const uint8_t> pattern, std::span<const uint8_t> mask);
 
-// The pattern's data lines and the closing line feed, without its label.
-void WritePatternAsm(OutputStream& stream, std::span<const uint8_t> pattern, const SpriteLayout& layout);
-
-// The whole mask part with its label; nothing for a sprite without mask.
-void WriteMaskAsm(OutputStream& stream, std::span<const uint8_t> mask, const SpriteLayout& layout,
-                  std::string_view maskLabel);
-
 }  // namespace skarvo

@@ -6,6 +6,7 @@
 #include "conversion/sprite_builder.h"
 #include "output/sprite_asm_writer.h"
 #include "output/sprite_writer.h"
+#include "tests/support/memory_sink.h"
 #include "tests/support/test_png.h"
 
 namespace skarvo {
@@ -15,7 +16,7 @@ std::string AsmFile(const RgbaImage& image, const ConversionSettings& settings, 
     RgbaImage copy(image.Width(), image.Height());
     std::copy(image.Data(), image.Data() + image.ByteCount(), copy.Data());
     const Sprite sprite = BuildSprite(std::move(copy), settings);
-    MemorySink sink;
+    test::MemorySink sink;
     OutputStream stream(sink);
     WriteSprite(stream, sprite, name, false);
     return {sink.Bytes().begin(), sink.Bytes().end()};
