@@ -12,15 +12,15 @@ namespace skarvo {
 
 namespace {
 
-constexpr std::size_t kFileHeaderSize = 14;
-constexpr uint32_t kCoreHeaderSize = 12;
+constexpr std::size_t FileHeaderSize = 14;
+constexpr uint32_t CoreHeaderSize = 12;
 
 enum Compression : uint32_t {
-    kUncompressed = 0,
-    kRle8 = 1,
-    kRle4 = 2,
-    kBitFields = 3,
-    kAlphaBitFields = 6,
+    Uncompressed = 0,
+    Rle8 = 1,
+    Rle4 = 2,
+    BitFields = 3,
+    AlphaBitFields = 6,
 };
 
 uint16_t ReadLittleEndian16(const uint8_t* bytes) {
@@ -35,142 +35,142 @@ uint32_t ReadLittleEndian32(const uint8_t* bytes) {
 // the mask's highest bit lands on bit 7. Narrower channels keep zeros below,
 // wider ones keep their top 8 bits.
 struct BitField {
-    uint32_t mask = 0;
-    int shift = 0;  // right shift; negative shifts left
+    uint32_t Mask = 0;
+    int Shift = 0;  // right shift; negative shifts left
 
-    explicit BitField(uint32_t channelMask = 0) : mask(channelMask) {
-        if (mask != 0) {
-            shift = (31 - std::countl_zero(mask)) - 7;
+    explicit BitField(uint32_t channelMask = 0) : Mask(channelMask) {
+        if (Mask != 0) {
+            Shift = (31 - std::countl_zero(Mask)) - 7;
         }
     }
     uint8_t Extract(uint32_t pixel) const {
-        const uint32_t value = pixel & mask;
-        return static_cast<uint8_t>(shift >= 0 ? value >> shift : value << -shift);
+        const uint32_t value = pixel & Mask;
+        return static_cast<uint8_t>(Shift >= 0 ? value >> Shift : value << -Shift);
     }
 };
 
-struct Palette {
-    std::array<std::array<uint8_t, 4>, 256> rgba{};
-    uint32_t size = 0;
+struct BmpPalette {
+    std::array<std::array<uint8_t, 4>, 256> Rgba{};
+    uint32_t Size = 0;
 };
 
 struct BmpLayout {
-    int32_t width = 0;
-    int32_t height = 0;
-    bool topDown = false;
-    uint32_t bitCount = 0;
-    uint32_t compression = kUncompressed;
-    std::size_t pixelOffset = 0;
-    std::array<BitField, 3> fields;  // red, green, blue
-    Palette palette;
+    int32_t Width = 0;
+    int32_t Height = 0;
+    bool TopDown = false;
+    uint32_t BitCount = 0;
+    uint32_t Compression = Uncompressed;
+    std::size_t PixelOffset = 0;
+    std::array<BitField, 3> Fields;  // red, green, blue
+    BmpPalette Palette;
 };
 
 std::string CompressionName(uint32_t compression) {
     switch (compression) {
-        case kRle8: return "RLE8";
-        case kRle4: return "RLE4";
-        case kBitFields:
-        case kAlphaBitFields: return "bit fields";
+        case Rle8: return "RLE8";
+        case Rle4: return "RLE4";
+        case BitFields:
+        case AlphaBitFields: return "bit fields";
         default: return "method " + std::to_string(compression);
     }
 }
 
 BmpLayout ReadLayout(const std::string& path, std::span<const uint8_t> file) {
-    if (file.size() < kFileHeaderSize + 4 || file[0] != 'B' || file[1] != 'M') {
+    if (file.size() < FileHeaderSize + 4 || file[0] != 'B' || file[1] != 'M') {
         throw DecodeError(path, "not a BMP file");
     }
     BmpLayout layout;
     const uint32_t pixelOffset = ReadLittleEndian32(&file[10]);
     const uint32_t headerSize = ReadLittleEndian32(&file[14]);
-    if (headerSize != kCoreHeaderSize && headerSize != 40 && headerSize != 52 && headerSize != 56 &&
+    if (headerSize != CoreHeaderSize && headerSize != 40 && headerSize != 52 && headerSize != 56 &&
         headerSize != 108 && headerSize != 124) {
         throw DecodeError(path, "unsupported BMP header of " + std::to_string(headerSize) + " bytes");
     }
-    if (file.size() - kFileHeaderSize < headerSize) {
+    if (file.size() - FileHeaderSize < headerSize) {
         throw DecodeError(path, "BMP header extends past the end of the file (truncated)");
     }
-    const uint8_t* header = &file[kFileHeaderSize];
-    std::size_t tablesStart = kFileHeaderSize + headerSize;
+    const uint8_t* header = &file[FileHeaderSize];
+    std::size_t tablesStart = FileHeaderSize + headerSize;
     uint32_t colourCount = 0;
     std::size_t entrySize = 4;
-    if (headerSize == kCoreHeaderSize) {
-        layout.width = ReadLittleEndian16(header + 4);
-        layout.height = ReadLittleEndian16(header + 6);
-        layout.bitCount = ReadLittleEndian16(header + 10);
+    if (headerSize == CoreHeaderSize) {
+        layout.Width = ReadLittleEndian16(header + 4);
+        layout.Height = ReadLittleEndian16(header + 6);
+        layout.BitCount = ReadLittleEndian16(header + 10);
         entrySize = 3;
     } else {
-        layout.width = static_cast<int32_t>(ReadLittleEndian32(header + 4));
+        layout.Width = static_cast<int32_t>(ReadLittleEndian32(header + 4));
         const int32_t height = static_cast<int32_t>(ReadLittleEndian32(header + 8));
-        layout.bitCount = ReadLittleEndian16(header + 14);
-        layout.compression = ReadLittleEndian32(header + 16);
+        layout.BitCount = ReadLittleEndian16(header + 14);
+        layout.Compression = ReadLittleEndian32(header + 16);
         colourCount = ReadLittleEndian32(header + 32);
-        if (layout.width < 0) {
-            throw DecodeError(path, "negative BMP width " + std::to_string(layout.width));
+        if (layout.Width < 0) {
+            throw DecodeError(path, "negative BMP width " + std::to_string(layout.Width));
         }
         if (height == INT32_MIN) {
             throw DecodeError(path, "invalid BMP height " + std::to_string(height));
         }
-        layout.topDown = height < 0;
-        layout.height = height < 0 ? -height : height;
+        layout.TopDown = height < 0;
+        layout.Height = height < 0 ? -height : height;
     }
 
-    const uint32_t bits = layout.bitCount;
+    const uint32_t bits = layout.BitCount;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
         throw DecodeError(path, "unsupported BMP with " + std::to_string(bits) + " bits per pixel");
     }
-    switch (layout.compression) {
-        case kUncompressed:
+    switch (layout.Compression) {
+        case Uncompressed:
             break;
-        case kRle8:
-        case kRle4:
-            if (bits != (layout.compression == kRle8 ? 8u : 4u)) {
-                throw DecodeError(path, CompressionName(layout.compression) + " compression does not fit " +
+        case Rle8:
+        case Rle4:
+            if (bits != (layout.Compression == Rle8 ? 8u : 4u)) {
+                throw DecodeError(path, CompressionName(layout.Compression) + " compression does not fit " +
                                             std::to_string(bits) + " bits per pixel");
             }
             // Run-length data is always stored bottom-up.
-            if (layout.topDown) {
+            if (layout.TopDown) {
                 throw DecodeError(path, "compressed BMP stored top-down");
             }
             break;
-        case kBitFields:
-        case kAlphaBitFields: {
+        case BitFields:
+        case AlphaBitFields: {
             if (bits != 16 && bits != 32) {
                 throw DecodeError(path, "bit fields do not fit " + std::to_string(bits) + " bits per pixel");
             }
             // The masks sit in the larger headers, or just after the 40-byte one.
             // An alpha mask, where present, is not used.
-            std::size_t masksAt = kFileHeaderSize + 40;
+            std::size_t masksAt = FileHeaderSize + 40;
             if (headerSize == 40) {
-                tablesStart += layout.compression == kAlphaBitFields ? 16 : 12;
+                tablesStart += layout.Compression == AlphaBitFields ? 16 : 12;
                 if (tablesStart > file.size()) {
                     throw DecodeError(path, "BMP bit fields extend past the end of the file (truncated)");
                 }
             }
             for (std::size_t channel = 0; channel < 3; ++channel) {
-                layout.fields[channel] = BitField(ReadLittleEndian32(&file[masksAt + 4 * channel]));
+                layout.Fields[channel] = BitField(ReadLittleEndian32(&file[masksAt + 4 * channel]));
             }
             break;
         }
         default:
-            throw DecodeError(path, "unsupported BMP compression " + CompressionName(layout.compression));
+            throw DecodeError(path, "unsupported BMP compression " + CompressionName(layout.Compression));
     }
 
     if (bits <= 8) {
         // Entries beyond 2^bits cannot be indexed; a count of 0 means all of them.
         const uint32_t fullSize = 1u << bits;
-        layout.palette.size = colourCount == 0 || colourCount > fullSize ? fullSize : colourCount;
-        const std::size_t paletteEnd = tablesStart + layout.palette.size * entrySize;
+        layout.Palette.Size = colourCount == 0 || colourCount > fullSize ? fullSize : colourCount;
+        const std::size_t paletteEnd = tablesStart + layout.Palette.Size * entrySize;
         if (paletteEnd > file.size()) {
             throw DecodeError(path, "BMP palette extends past the end of the file (truncated)");
         }
         if (paletteEnd > pixelOffset) {
-            throw DecodeError(path, "BMP palette of " + std::to_string(layout.palette.size) +
+            throw DecodeError(path, "BMP palette of " + std::to_string(layout.Palette.Size) +
                                         " entries overlaps the pixel data at byte " + std::to_string(pixelOffset));
         }
-        for (uint32_t i = 0; i < layout.palette.size; ++i) {
+        for (uint32_t i = 0; i < layout.Palette.Size; ++i) {
             const uint8_t* entry = &file[tablesStart + i * entrySize];
             const uint8_t unused = entrySize == 4 ? entry[3] : 0;
-            layout.palette.rgba[i] = {entry[2], entry[1], entry[0], static_cast<uint8_t>(255 - unused)};
+            layout.Palette.Rgba[i] = {entry[2], entry[1], entry[0], static_cast<uint8_t>(255 - unused)};
         }
     }
     if (pixelOffset < tablesStart) {
@@ -180,39 +180,39 @@ BmpLayout ReadLayout(const std::string& path, std::span<const uint8_t> file) {
         throw DecodeError(path, "BMP pixel data offset " + std::to_string(pixelOffset) +
                                     " lies past the end of the file (truncated)");
     }
-    layout.pixelOffset = pixelOffset;
+    layout.PixelOffset = pixelOffset;
     return layout;
 }
 
 // Rows in messages count from the top of the image, from 0, as an editor
 // shows them, whatever the order of rows in the file.
-[[noreturn]] void ThrowIndexOutside(const std::string& path, unsigned index, const Palette& palette, int32_t row) {
+[[noreturn]] void ThrowIndexOutside(const std::string& path, unsigned index, const BmpPalette& palette, int32_t row) {
     throw DecodeError(path, "palette index " + std::to_string(index) + " outside a palette of " +
-                                std::to_string(palette.size) + (palette.size == 1 ? " entry" : " entries") +
+                                std::to_string(palette.Size) + (palette.Size == 1 ? " entry" : " entries") +
                                 " (row " + std::to_string(row) + ")");
 }
 
 // Rows of 1, 4 or 8 bits per pixel; the most significant bits come first.
 void DecodePaletteRow(const std::string& path, const uint8_t* source, uint8_t* out, const BmpLayout& layout,
                       int32_t row) {
-    const uint32_t bits = layout.bitCount;
+    const uint32_t bits = layout.BitCount;
     const unsigned mask = (1u << bits) - 1;
-    const Palette& palette = layout.palette;
-    for (int32_t x = 0; x < layout.width; ++x, out += 4) {
+    const BmpPalette& palette = layout.Palette;
+    for (int32_t x = 0; x < layout.Width; ++x, out += 4) {
         const std::size_t bitPos = static_cast<std::size_t>(x) * bits;
         const unsigned index = (source[bitPos / 8] >> (8 - bits - bitPos % 8)) & mask;
-        if (index >= palette.size) {
+        if (index >= palette.Size) {
             ThrowIndexOutside(path, index, palette, row);
         }
-        std::memcpy(out, palette.rgba[index].data(), 4);
+        std::memcpy(out, palette.Rgba[index].data(), 4);
     }
 }
 
 void DecodeDirectRow(const uint8_t* source, uint8_t* out, const BmpLayout& layout) {
-    const int32_t width = layout.width;
-    const bool bitFields = layout.compression == kBitFields || layout.compression == kAlphaBitFields;
-    const auto& fields = layout.fields;
-    switch (layout.bitCount) {
+    const int32_t width = layout.Width;
+    const bool bitFields = layout.Compression == BitFields || layout.Compression == AlphaBitFields;
+    const auto& fields = layout.Fields;
+    switch (layout.BitCount) {
         case 16:
             for (int32_t x = 0; x < width; ++x, source += 2, out += 4) {
                 const uint32_t pixel = ReadLittleEndian16(source);
@@ -261,25 +261,25 @@ void DecodeDirectRow(const uint8_t* source, uint8_t* out, const BmpLayout& layou
 RgbaImage DecodeUncompressed(const std::string& path, FileBytes& file, const BmpLayout& layout,
                              DecodeProgress& progress) {
     // Rows are padded to 4 bytes; the last row's padding may be missing.
-    const uint64_t rowBits = uint64_t{static_cast<uint32_t>(layout.width)} * layout.bitCount;
+    const uint64_t rowBits = uint64_t{static_cast<uint32_t>(layout.Width)} * layout.BitCount;
     const uint64_t stride = (rowBits + 31) / 32 * 4;
-    const uint64_t height = static_cast<uint32_t>(layout.height);
+    const uint64_t height = static_cast<uint32_t>(layout.Height);
     const uint64_t needed = height == 0 ? 0 : (height - 1) * stride + (rowBits + 7) / 8;
-    if (needed > file.size() - layout.pixelOffset) {
+    if (needed > file.size() - layout.PixelOffset) {
         throw DecodeError(path, "BMP pixel data extends past the end of the file (truncated)");
     }
 
-    RgbaImage image(layout.width, layout.height, path);
+    RgbaImage image(layout.Width, layout.Height, path);
     ProgressReport report(progress, image);
-    for (int32_t fileRow = 0; fileRow < layout.height; ++fileRow) {
-        const int32_t row = layout.topDown ? fileRow : layout.height - 1 - fileRow;
-        const uint8_t* source = file.data() + layout.pixelOffset + static_cast<std::size_t>(fileRow) * stride;
-        if (layout.bitCount <= 8) {
+    for (int32_t fileRow = 0; fileRow < layout.Height; ++fileRow) {
+        const int32_t row = layout.TopDown ? fileRow : layout.Height - 1 - fileRow;
+        const uint8_t* source = file.data() + layout.PixelOffset + static_cast<std::size_t>(fileRow) * stride;
+        if (layout.BitCount <= 8) {
             DecodePaletteRow(path, source, image.Row(row), layout, row);
         } else {
             DecodeDirectRow(source, image.Row(row), layout);
         }
-        if (layout.topDown) report.RowsDone(row + 1);
+        if (layout.TopDown) report.RowsDone(row + 1);
         file.ReleaseBefore(static_cast<std::size_t>(source - file.data()));
     }
     report.Finished();
@@ -290,16 +290,16 @@ RgbaImage DecodeUncompressed(const std::string& path, FileBytes& file, const Bmp
 // end of line or the end of the bitmap) stay transparent black.
 RgbaImage DecodeRunLength(const std::string& path, std::span<const uint8_t> file, const BmpLayout& layout,
                           DecodeProgress& progress) {
-    const bool fourBits = layout.compression == kRle4;
-    const int64_t width = layout.width;
-    const int64_t height = layout.height;
-    const Palette& palette = layout.palette;
+    const bool fourBits = layout.Compression == Rle4;
+    const int64_t width = layout.Width;
+    const int64_t height = layout.Height;
+    const BmpPalette& palette = layout.Palette;
 
-    RgbaImage image(layout.width, layout.height, path);
+    RgbaImage image(layout.Width, layout.Height, path);
     std::memset(image.Data(), 0, image.ByteCount());
     ProgressReport report(progress, image);
 
-    std::size_t pos = layout.pixelOffset;
+    std::size_t pos = layout.PixelOffset;
     int64_t x = 0;
     int64_t y = 0;  // counted from the bottom, as stored
     const auto need = [&](std::size_t count) {
@@ -319,10 +319,10 @@ RgbaImage DecodeRunLength(const std::string& path, std::span<const uint8_t> file
         return image.Row(row) + x * 4;
     };
     const auto put = [&](uint8_t* out, unsigned index) {
-        if (index >= palette.size) {
+        if (index >= palette.Size) {
             ThrowIndexOutside(path, index, palette, static_cast<int32_t>(height - 1 - y));
         }
-        std::memcpy(out, palette.rgba[index].data(), 4);
+        std::memcpy(out, palette.Rgba[index].data(), 4);
     };
 
     for (;;) {
@@ -379,7 +379,7 @@ bool HasBmpSignature(std::span<const uint8_t> file) {
 
 RgbaImage DecodeBmp(const std::string& path, FileBytes& file, DecodeProgress& progress) {
     const BmpLayout layout = ReadLayout(path, file.Bytes());
-    if (layout.compression == kRle8 || layout.compression == kRle4) {
+    if (layout.Compression == Rle8 || layout.Compression == Rle4) {
         return DecodeRunLength(path, file.Bytes(), layout, progress);
     }
     return DecodeUncompressed(path, file, layout, progress);

@@ -16,15 +16,15 @@ namespace {
 // Plain data reached from libjpeg's callbacks; libjpeg is left by longjmp,
 // so nothing here has a destructor.
 struct JpegErrorState {
-    jpeg_error_mgr manager;  // first, so that cinfo->err leads back to the state
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
+    jpeg_error_mgr Manager;  // first, so that cinfo->err leads back to the state
+    std::jmp_buf Jump;
+    char Message[JMSG_LENGTH_MAX];
 };
 
 [[noreturn]] void Fail(j_common_ptr cinfo) {
     auto* state = reinterpret_cast<JpegErrorState*>(cinfo->err);
-    (*cinfo->err->format_message)(cinfo, state->message);
-    std::longjmp(state->jump, 1);
+    (*cinfo->err->format_message)(cinfo, state->Message);
+    std::longjmp(state->Jump, 1);
 }
 
 void OnJpegError(j_common_ptr cinfo) {
@@ -45,10 +45,10 @@ void OnJpegMessage(j_common_ptr cinfo, int level) {
 class JpegDecompressor {
 public:
     JpegDecompressor() {
-        jpeg_std_error(&error_.manager);
-        error_.manager.error_exit = OnJpegError;
-        error_.manager.emit_message = OnJpegMessage;
-        cinfo_.err = &error_.manager;
+        jpeg_std_error(&error_.Manager);
+        error_.Manager.error_exit = OnJpegError;
+        error_.Manager.emit_message = OnJpegMessage;
+        cinfo_.err = &error_.Manager;
     }
     // Safe also when creation failed half-way: it frees only what exists.
     ~JpegDecompressor() { jpeg_destroy_decompress(&cinfo_); }
@@ -67,7 +67,7 @@ private:
 // each returns false with the message in JpegErrorState, and the caller throws.
 
 bool ReadJpegHeader(j_decompress_ptr cinfo, JpegErrorState* error, const uint8_t* data, std::size_t size) {
-    if (setjmp(error->jump)) {
+    if (setjmp(error->Jump)) {
         return false;
     }
     jpeg_create_decompress(cinfo);
@@ -77,7 +77,7 @@ bool ReadJpegHeader(j_decompress_ptr cinfo, JpegErrorState* error, const uint8_t
 }
 
 bool StartJpegDecoding(j_decompress_ptr cinfo, JpegErrorState* error, J_COLOR_SPACE outColourSpace) {
-    if (setjmp(error->jump)) {
+    if (setjmp(error->Jump)) {
         return false;
     }
     // After jpeg_read_header, which resets all of these to its defaults.
@@ -95,7 +95,7 @@ bool StartJpegDecoding(j_decompress_ptr cinfo, JpegErrorState* error, J_COLOR_SP
 // Rows are reported as they come only when they are final as read.
 bool ReadJpegRows(j_decompress_ptr cinfo, JpegErrorState* error, uint8_t* pixels, std::size_t rowBytes,
                   ProgressReport* report, FileBytes* file) {
-    if (setjmp(error->jump)) {
+    if (setjmp(error->Jump)) {
         return false;
     }
     while (cinfo->output_scanline < cinfo->output_height) {
@@ -150,7 +150,7 @@ RgbaImage DecodeJpeg(const std::string& path, FileBytes& file, DecodeProgress& p
     j_decompress_ptr cinfo = decompressor.Cinfo();
     JpegErrorState* error = &decompressor.Error();
     if (!ReadJpegHeader(cinfo, error, file.data(), file.size())) {
-        throw DecodeError(path, error->message);
+        throw DecodeError(path, error->Message);
     }
 
     J_COLOR_SPACE outColourSpace = JCS_UNKNOWN;
@@ -182,14 +182,14 @@ RgbaImage DecodeJpeg(const std::string& path, FileBytes& file, DecodeProgress& p
     RgbaImage image(static_cast<int32_t>(cinfo->image_width), static_cast<int32_t>(cinfo->image_height), path);
     ProgressReport report(progress, image);
     if (!StartJpegDecoding(cinfo, error, outColourSpace)) {
-        throw DecodeError(path, error->message);
+        throw DecodeError(path, error->Message);
     }
     if (cinfo->output_components != 4 || cinfo->output_width != cinfo->image_width ||
         cinfo->output_height != cinfo->image_height) {
         throw DecodeError(path, "unsupported JPEG layout");
     }
     if (!ReadJpegRows(cinfo, error, image.Data(), image.RowBytes(), fourChannels ? nullptr : &report, &file)) {
-        throw DecodeError(path, error->message);
+        throw DecodeError(path, error->Message);
     }
     if (fourChannels) {
         for (int32_t y = 0; y < image.Height(); ++y) {

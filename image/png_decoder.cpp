@@ -16,10 +16,10 @@ namespace skarvo {
 
 namespace {
 
-constexpr std::array<uint8_t, 8> kPngSignature = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+constexpr std::array<uint8_t, 8> PngSignature = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
 // Deflate turns one byte into at most 1032 (a 258-byte match coded in two bits).
-constexpr uint64_t kMaxInflateRatio = 1032;
+constexpr uint64_t MaxInflateRatio = 1032;
 
 uint32_t ReadBigEndian32(const uint8_t* bytes) {
     return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) | bytes[3];
@@ -38,7 +38,7 @@ uint64_t CheckChunks(const std::string& path, std::span<const uint8_t> file) {
     if (!HasPngSignature(file)) {
         throw DecodeError(path, "not a PNG file");
     }
-    std::size_t pos = kPngSignature.size();
+    std::size_t pos = PngSignature.size();
     bool seenHeader = false;
     int colourType = -1;
     uint32_t paletteEntries = 0;
@@ -98,16 +98,16 @@ uint64_t CheckChunks(const std::string& path, std::span<const uint8_t> file) {
 // Plain data shared with libpng's callbacks; nothing here has a destructor,
 // since libpng leaves its functions by longjmp.
 struct PngState {
-    const uint8_t* data;
-    std::size_t size;
-    std::size_t pos;
-    FileBytes* file;  // read front to back: what is behind pos may go
-    char message[256];
+    const uint8_t* Data;
+    std::size_t Size;
+    std::size_t Pos;
+    FileBytes* File;  // read front to back: what is behind pos may go
+    char Message[256];
 };
 
 void OnPngError(png_structp png, png_const_charp message) {
     auto* state = static_cast<PngState*>(png_get_error_ptr(png));
-    std::snprintf(state->message, sizeof state->message, "%s", message);
+    std::snprintf(state->Message, sizeof state->Message, "%s", message);
     png_longjmp(png, 1);
 }
 
@@ -116,12 +116,12 @@ void OnPngWarning(png_structp, png_const_charp) {}
 
 void ReadFromMemory(png_structp png, png_bytep out, std::size_t count) {
     auto* state = static_cast<PngState*>(png_get_io_ptr(png));
-    if (state->size - state->pos < count) {
+    if (state->Size - state->Pos < count) {
         png_error(png, "file ends early (truncated)");
     }
-    std::memcpy(out, state->data + state->pos, count);
-    state->pos += count;
-    state->file->ReleaseBefore(state->pos);
+    std::memcpy(out, state->Data + state->Pos, count);
+    state->Pos += count;
+    state->File->ReleaseBefore(state->Pos);
 }
 
 // Owns libpng's read and info structures.
@@ -243,7 +243,7 @@ bool KeyMatchesSomeSample(png_structp png, png_infop info) {
 }  // namespace
 
 bool HasPngSignature(std::span<const uint8_t> file) {
-    return file.size() >= kPngSignature.size() && std::equal(kPngSignature.begin(), kPngSignature.end(), file.begin());
+    return file.size() >= PngSignature.size() && std::equal(PngSignature.begin(), PngSignature.end(), file.begin());
 }
 
 RgbaImage DecodePng(const std::string& path, FileBytes& file, DecodeProgress& progress) {
@@ -254,7 +254,7 @@ RgbaImage DecodePng(const std::string& path, FileBytes& file, DecodeProgress& pr
     png_structp png = reader.Png();
     png_infop info = reader.Info();
     if (!ReadPngInfo(png, info)) {
-        throw DecodeError(path, PngFailure(state.message));
+        throw DecodeError(path, PngFailure(state.Message));
     }
 
     const uint32_t width = png_get_image_width(png, info);
@@ -264,13 +264,13 @@ RgbaImage DecodePng(const std::string& path, FileBytes& file, DecodeProgress& pr
     // is allocated.
     const uint64_t rowBits = uint64_t{width} * png_get_channels(png, info) * png_get_bit_depth(png, info);
     const uint64_t rawBytes = uint64_t{height} * ((rowBits + 7) / 8 + 1);
-    if (rawBytes / kMaxInflateRatio > imageDataBytes) {
+    if (rawBytes / MaxInflateRatio > imageDataBytes) {
         throw DecodeError(path, "image data too short for " + std::to_string(width) + " x " +
                                     std::to_string(height) + " pixels");
     }
     const bool keyToAlpha = colourType != PNG_COLOR_TYPE_PALETTE && KeyMatchesSomeSample(png, info);
     if (!SetPngTransforms(png, info, keyToAlpha)) {
-        throw DecodeError(path, PngFailure(state.message));
+        throw DecodeError(path, PngFailure(state.Message));
     }
     if (png_get_bit_depth(png, info) != 8 || png_get_channels(png, info) != 4 ||
         png_get_rowbytes(png, info) != std::size_t{width} * 4) {
@@ -284,7 +284,7 @@ RgbaImage DecodePng(const std::string& path, FileBytes& file, DecodeProgress& pr
     }
     ProgressReport report(progress, image);
     if (!ReadPngPixels(png, info, rows.data(), height, &report)) {
-        throw DecodeError(path, PngFailure(state.message));
+        throw DecodeError(path, PngFailure(state.Message));
     }
     report.Finished();
     return image;
