@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "base/error.h"
+#include "job/conversion_job.h"
 #include "output/output_file.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_png.h"
 
 namespace skarvo {
 namespace {
@@ -40,6 +42,39 @@ TEST(OutputFile, ReplacesAnExistingFileCompletelyAndKeepsItsPermissions) {
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
     EXPECT_EQ(EntriesIn(dir.Path()), 1u);
+}
+
+// A sprite path that is a link to a file elsewhere: the conversion writes
+// through the link and leaves the link, and the file's permissions, alone.
+TEST(OutputFile, ALinkedSpriteStaysALinkAndItsFileKeepsItsPermissions) {
+    test::TempDir dir;
+    std::filesystem::create_directory(dir.File("elsewhere"));
+    const std::string target = dir.File("elsewhere/kept.spr");
+    test::WriteFileBytes(target, Bytes(100, 0xAA));
+    ::chmod(target.c_str(), 0640);
+    const std::string link = dir.File("ship.spr");
+    std::filesystem::create_symlink(target, link);
+    const std::string input = dir.File("ship.png");
+    test::WriteRgbaPng(input, test::FilledImage(2, 1, {255, 0, 0, 255}));
+
+    ConversionSettings settings;
+    settings.ColourChoice = ColourMode::Mode64;
+    settings.MaskChoice = MaskType::Solid;
+    settings.RLECompression = false;
+    ConvertFile(input, settings);
+
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(std::filesystem::read_symlink(link), target);
+    // The 24-byte header, then two red Mode 64 pixels: red, green, blue, 0.
+    const Bytes written = test::ReadFileBytes(target);
+    ASSERT_EQ(written.size(), 32u);
+    EXPECT_EQ((Bytes{written.begin(), written.begin() + 4}), (Bytes{0x02, 0x40, 0x00, 0x00}));
+    EXPECT_EQ((Bytes{written.begin() + 24, written.end()}), (Bytes{0xFF, 0, 0, 0, 0xFF, 0, 0, 0}));
+    struct stat info {};
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    EXPECT_EQ(EntriesIn(dir.Path() / "elsewhere"), 1u);
+    EXPECT_EQ(EntriesIn(dir.Path()), 3u);
 }
 
 TEST(OutputFile, NothingAppearsUntilCommitAndNothingStaysWithoutIt) {
