@@ -52,8 +52,9 @@ TEST(WriteSpriteAsm, BitmaskExample) {
         "\tdc.w\tx,x,0,0\n"
         "\tdc.w\tx,x,x,0\n"
         "\n";
-    EXPECT_EQ(expected.size(), 200u);
-    EXPECT_EQ(AsmFile(image, Settings(ColourMode::Mode32, MaskType::Bitmask, false), "dot"), expected);
+    const std::string written = AsmFile(image, Settings(ColourMode::Mode32, MaskType::Bitmask, false), "dot");
+    EXPECT_EQ(written.size(), 200u);
+    EXPECT_EQ(written, expected);
 }
 
 TEST(WriteSpriteAsm, CompressedExampleWithEachMask) {
@@ -69,17 +70,20 @@ TEST(WriteSpriteAsm, CompressedExampleWithEachMask) {
 
     const std::string alpha = "sp_red\n\tdc.w\t$0220,$00E0\n" + head + "\tdc.l\ts16m_red-*\n\tdc.l\t0\n" + pattern +
                               "s16m_red\n\tdc.b\t'RLE1'\n\tdc.l\t16\n\tdc.b\t$F1,$FF\n";
-    EXPECT_EQ(alpha.size(), 180u);
-    EXPECT_EQ(AsmFile(red, Settings(ColourMode::Mode32, MaskType::Alpha, true), "red"), alpha);
+    const std::string writtenAlpha = AsmFile(red, Settings(ColourMode::Mode32, MaskType::Alpha, true), "red");
+    EXPECT_EQ(writtenAlpha.size(), 180u);
+    EXPECT_EQ(writtenAlpha, alpha);
 
     const std::string solid = "sp_red\n\tdc.w\t$0220,$0040\n" + head + "\tdc.l\t0\n\tdc.l\t0\n" + pattern;
-    EXPECT_EQ(solid.size(), 126u);
-    EXPECT_EQ(AsmFile(red, Settings(ColourMode::Mode32, MaskType::Solid, true), "red"), solid);
+    const std::string writtenSolid = AsmFile(red, Settings(ColourMode::Mode32, MaskType::Solid, true), "red");
+    EXPECT_EQ(writtenSolid.size(), 126u);
+    EXPECT_EQ(writtenSolid, solid);
 
     const std::string bitmask = "sp_red\n\tdc.w\t$0220,$00C0\n" + head + "\tdc.l\ts16m_red-*\n\tdc.l\t0\n" +
                                 pattern + "s16m_red\n\tdc.b\t'RLE2'\n\tdc.l\t32\n\tdc.b\t$F1,$FF,$FF,$00\n";
-    EXPECT_EQ(bitmask.size(), 188u);
-    EXPECT_EQ(AsmFile(red, Settings(ColourMode::Mode32, MaskType::Bitmask, true), "red"), bitmask);
+    const std::string writtenBitmask = AsmFile(red, Settings(ColourMode::Mode32, MaskType::Bitmask, true), "red");
+    EXPECT_EQ(writtenBitmask.size(), 188u);
+    EXPECT_EQ(writtenBitmask, bitmask);
 }
 
 // The data lines after the pattern label, up to the mask part.
