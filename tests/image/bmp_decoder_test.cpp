@@ -12,13 +12,13 @@
 namespace skarvo::test {
 namespace {
 
-constexpr uint32_t kRle8 = 1;
-constexpr uint32_t kRle4 = 2;
-constexpr uint32_t kBitFields = 3;
-constexpr uint32_t kAlphaBitFields = 6;
+constexpr uint32_t Rle8Compression = 1;
+constexpr uint32_t Rle4Compression = 2;
+constexpr uint32_t BitFieldsCompression = 3;
+constexpr uint32_t AlphaBitFieldsCompression = 6;
 
 using Pixel = std::vector<uint8_t>;
-const Pixel kUnwritten = {0, 0, 0, 0};
+const Pixel Unwritten = {0, 0, 0, 0};
 
 std::vector<uint8_t> Rows(std::initializer_list<Pixel> pixels) {
     std::vector<uint8_t> out;
@@ -46,23 +46,23 @@ std::vector<uint8_t> Little32(std::initializer_list<uint32_t> values) {
 }
 
 // Palette entries as stored (B, G, R, X) and as decoded (R, G, B, 255 − X).
-const std::vector<uint8_t> kPalette3 = {12, 11, 10, 0, 22, 21, 20, 0x10, 32, 31, 30, 0};
-const Pixel kEntry0 = {10, 11, 12, 255};
-const Pixel kEntry1 = {20, 21, 22, 0xEF};
-const Pixel kEntry2 = {30, 31, 32, 255};
-const std::vector<uint8_t> kPalette4 = {12, 11, 10, 0, 22, 21, 20, 0x10, 32, 31, 30, 0, 42, 41, 40, 255};
-const Pixel kEntry3 = {40, 41, 42, 0};
+const std::vector<uint8_t> Palette3 = {12, 11, 10, 0, 22, 21, 20, 0x10, 32, 31, 30, 0};
+const Pixel Entry0 = {10, 11, 12, 255};
+const Pixel Entry1 = {20, 21, 22, 0xEF};
+const Pixel Entry2 = {30, 31, 32, 255};
+const std::vector<uint8_t> Palette4 = {12, 11, 10, 0, 22, 21, 20, 0x10, 32, 31, 30, 0, 42, 41, 40, 255};
+const Pixel Entry3 = {40, 41, 42, 0};
 
 struct BmpCase {
-    const char* name;
-    BmpImage bmp;
-    int32_t width;
-    int32_t height;
-    std::vector<uint8_t> expected;  // RGBA, top row first
+    const char* Name;
+    BmpImage Bmp;
+    int32_t Width;
+    int32_t Height;
+    std::vector<uint8_t> Expected;  // RGBA, top row first
 };
 
 void PrintTo(const BmpCase& c, std::ostream* os) {
-    *os << c.name;
+    *os << c.Name;
 }
 
 BmpImage Make(uint32_t headerSize, int32_t width, int32_t height, uint16_t bitCount, uint32_t compression,
@@ -102,8 +102,8 @@ std::vector<BmpCase> Variants() {
          WithPalette(Make(40, 3, 2, 1, 0, {0xA0, 0, 0, 0, 0x40, 0, 0, 0}), {10, 20, 30, 0, 40, 50, 60, 255}, 0), 3, 2,
          Rows({{30, 20, 10, 255}, {60, 50, 40, 0}, {30, 20, 10, 255},  //
                {60, 50, 40, 0}, {30, 20, 10, 255}, {60, 50, 40, 0}})},
-        {"FourBitTopDown", WithPalette(Make(40, 3, -2, 4, 0, {0x20, 0x10, 0, 0, 0x11, 0x20, 0, 0}), kPalette3, 3), 3,
-         2, Rows({kEntry2, kEntry0, kEntry1, kEntry1, kEntry1, kEntry2})},
+        {"FourBitTopDown", WithPalette(Make(40, 3, -2, 4, 0, {0x20, 0x10, 0, 0, 0x11, 0x20, 0, 0}), Palette3, 3), 3,
+         2, Rows({Entry2, Entry0, Entry1, Entry1, Entry1, Entry2})},
         {"EightBitCoreHeader", WithPalette(Make(12, 2, 2, 8, 0, {5, 200, 0, 0, 255, 0, 0, 0}), CorePalette(), 0), 2, 2,
          Rows({{127, 0, 255, 255}, {0, 255, 0, 255}, {2, 250, 5, 255}, {100, 55, 200, 255}})},
         {"SixteenBitsFiveEach", Make(40, 2, 2, 16, 0, Little16({0x7FFF, 0xFC00, 0x001F, 0x0421})), 2, 2,
@@ -112,16 +112,16 @@ std::vector<BmpCase> Variants() {
          WithMasks(Make(108, 1, 1, 16, 0, Little16({0x7FFF, 0})), {0xF800, 0x07E0, 0x001F}), 1, 1,
          Rows({{248, 248, 248, 255}})},
         {"BitFields565AfterInfoHeader",
-         WithMasks(Make(40, 2, 1, 16, kBitFields, Little16({0xFFFF, 0x8410})), {0xF800, 0x07E0, 0x001F}), 2, 1,
+         WithMasks(Make(40, 2, 1, 16, BitFieldsCompression, Little16({0xFFFF, 0x8410})), {0xF800, 0x07E0, 0x001F}), 2, 1,
          Rows({{248, 252, 248, 255}, {128, 128, 128, 255}})},
         {"BitFields565In52ByteHeader",
-         WithMasks(Make(52, 1, 1, 16, kBitFields, Little16({0x07E0, 0})), {0xF800, 0x07E0, 0x001F}), 1, 1,
+         WithMasks(Make(52, 1, 1, 16, BitFieldsCompression, Little16({0x07E0, 0})), {0xF800, 0x07E0, 0x001F}), 1, 1,
          Rows({{0, 252, 0, 255}})},
         {"BitFields4444KeepZerosBelowAndIgnoreAlpha",
-         WithMasks(Make(56, 2, 1, 16, kBitFields, Little16({0xF0F5, 0x0A3C})), {0x0F00, 0x00F0, 0x000F, 0xF000}), 2,
+         WithMasks(Make(56, 2, 1, 16, BitFieldsCompression, Little16({0xF0F5, 0x0A3C})), {0x0F00, 0x00F0, 0x000F, 0xF000}), 2,
          1, Rows({{0, 0xF0, 0x50, 255}, {0xA0, 0x30, 0xC0, 255}})},
         {"AlphaBitFieldsAfterInfoHeader",
-         WithMasks(Make(40, 1, 1, 16, kAlphaBitFields, Little16({0x1234, 0})), {0x000F, 0x00F0, 0x0F00, 0xF000}), 1,
+         WithMasks(Make(40, 1, 1, 16, AlphaBitFieldsCompression, Little16({0x1234, 0})), {0x000F, 0x00F0, 0x0F00, 0xF000}), 1,
          1, Rows({{0x40, 0x30, 0x20, 255}})},
         {"TwentyFourBits", Make(40, 2, 2, 24, 0, {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0}), 2, 2,
          Rows({{9, 8, 7, 255}, {12, 11, 10, 255}, {3, 2, 1, 255}, {6, 5, 4, 255}})},
@@ -130,29 +130,29 @@ std::vector<BmpCase> Variants() {
         {"ThirtyTwoBitsAlphaIs255MinusX", Make(40, 3, 1, 32, 0, {1, 2, 3, 0, 4, 5, 6, 255, 7, 8, 9, 0x40}), 3, 1,
          Rows({{3, 2, 1, 255}, {6, 5, 4, 0}, {9, 8, 7, 0xBF}})},
         {"ThirtyTwoBitFieldsIn124ByteHeader",
-         WithMasks(Make(124, 2, 1, 32, kBitFields, Little32({0x80112233, 0x00FFFFFF})),
+         WithMasks(Make(124, 2, 1, 32, BitFieldsCompression, Little32({0x80112233, 0x00FFFFFF})),
                    {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}),
          2, 1, Rows({{0x11, 0x22, 0x33, 255}, {255, 255, 255, 255}})},
         {"TenBitFieldsKeepTheirTopBits",
-         WithMasks(Make(108, 1, 1, 32, kBitFields, Little32({0x3FF80001})), {0x3FF00000, 0x000FFC00, 0x000003FF}), 1,
+         WithMasks(Make(108, 1, 1, 32, BitFieldsCompression, Little32({0x3FF80001})), {0x3FF00000, 0x000FFC00, 0x000003FF}), 1,
          1, Rows({{255, 128, 0, 255}})},
         // Runs, a delta down and right, absolute indexes with padding; what the
         // data skips stays transparent black.
-        {"Rle8",
-         WithPalette(Make(40, 4, 3, 8, kRle8,
+        {"Rle8Compression",
+         WithPalette(Make(40, 4, 3, 8, Rle8Compression,
                           {3, 1, 0, 2, 0, 1, 1, 2, 0, 0, 0, 2, 1, 0, 0, 3, 0, 1, 2, 0, 0, 1}),
-                     kPalette3, 3),
+                     Palette3, 3),
          4, 3,
-         Rows({kUnwritten, kEntry0, kEntry1, kEntry2,            //
-               kUnwritten, kUnwritten, kUnwritten, kEntry2,      //
-               kEntry1, kEntry1, kEntry1, kUnwritten})},
-        {"Rle4",
-         WithPalette(Make(40, 5, 2, 4, kRle4, {5, 0x12, 0, 0, 0, 5, 0x30, 0x12, 0x30, 0, 0, 1}), kPalette4, 4), 5, 2,
-         Rows({kEntry3, kEntry0, kEntry1, kEntry2, kEntry3,  //
-               kEntry1, kEntry2, kEntry1, kEntry2, kEntry1})},
+         Rows({Unwritten, Entry0, Entry1, Entry2,            //
+               Unwritten, Unwritten, Unwritten, Entry2,      //
+               Entry1, Entry1, Entry1, Unwritten})},
+        {"Rle4Compression",
+         WithPalette(Make(40, 5, 2, 4, Rle4Compression, {5, 0x12, 0, 0, 0, 5, 0x30, 0x12, 0x30, 0, 0, 1}), Palette4, 4), 5, 2,
+         Rows({Entry3, Entry0, Entry1, Entry2, Entry3,  //
+               Entry1, Entry2, Entry1, Entry2, Entry1})},
         {"EndOfBitmapLeavesTheRestUnwritten",
-         WithPalette(Make(40, 2, 2, 8, kRle8, {1, 2, 0, 1}), kPalette3, 3), 2, 2,
-         Rows({kUnwritten, kUnwritten, kEntry2, kUnwritten})},
+         WithPalette(Make(40, 2, 2, 8, Rle8Compression, {1, 2, 0, 1}), Palette3, 3), 2, 2,
+         Rows({Unwritten, Unwritten, Entry2, Unwritten})},
     };
 }
 
@@ -161,24 +161,24 @@ class BmpVariants : public testing::TestWithParam<BmpCase> {};
 TEST_P(BmpVariants, DecodeToTheContractsRgba) {
     const BmpCase& c = GetParam();
     TempDir dir;
-    const RgbaImage image = LoadBytes(dir, "variant.bmp", BuildBmp(c.bmp));
-    EXPECT_EQ(image.Width(), c.width);
-    EXPECT_EQ(image.Height(), c.height);
-    EXPECT_EQ(Pixels(image), c.expected);
+    const RgbaImage image = LoadBytes(dir, "variant.bmp", BuildBmp(c.Bmp));
+    EXPECT_EQ(image.Width(), c.Width);
+    EXPECT_EQ(image.Height(), c.Height);
+    EXPECT_EQ(Pixels(image), c.Expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, BmpVariants, testing::ValuesIn(Variants()),
-                         [](const testing::TestParamInfo<BmpCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<BmpCase>& info) { return std::string(info.param.Name); });
 
 struct BrokenBmp {
-    const char* name;
-    BmpImage bmp;
-    std::function<void(std::vector<uint8_t>&)> breakBytes;
-    const char* fault;
+    const char* Name;
+    BmpImage Bmp;
+    std::function<void(std::vector<uint8_t>&)> BreakBytes;
+    const char* Fault;
 };
 
 void PrintTo(const BrokenBmp& c, std::ostream* os) {
-    *os << c.name;
+    *os << c.Name;
 }
 
 void SetField32(std::vector<uint8_t>& file, std::size_t at, uint32_t value) {
@@ -187,43 +187,43 @@ void SetField32(std::vector<uint8_t>& file, std::size_t at, uint32_t value) {
     }
 }
 
-const BmpImage kTwentyFour = Make(40, 2, 2, 24, 0, std::vector<uint8_t>(16, 7));
+const BmpImage TwentyFour = Make(40, 2, 2, 24, 0, std::vector<uint8_t>(16, 7));
 
 BmpImage Rle8(std::vector<uint8_t> data, int32_t height = 3) {
-    return WithPalette(Make(40, 4, height, 8, kRle8, std::move(data)), kPalette3, 3);
+    return WithPalette(Make(40, 4, height, 8, Rle8Compression, std::move(data)), Palette3, 3);
 }
 
 std::vector<BrokenBmp> Breakages() {
     return {
-        {"IndexOutsidePalette", WithPalette(Make(40, 2, 2, 8, 0, {1, 9, 0, 0, 0, 0, 0, 0}), kPalette4, 4), nullptr,
+        {"IndexOutsidePalette", WithPalette(Make(40, 2, 2, 8, 0, {1, 9, 0, 0, 0, 0, 0, 0}), Palette4, 4), nullptr,
          "palette index 9 outside a palette of 4 entries (row 1)"},
         {"IndexOutsideOneEntry", WithPalette(Make(40, 3, 1, 1, 0, {0x20, 0, 0, 0}), {1, 2, 3, 0}, 1), nullptr,
          "palette index 1 outside a palette of 1 entry (row 0)"},
         {"RunIndexOutsidePalette", Rle8({2, 7, 0, 1}), nullptr, "palette index 7 outside a palette of 3 entries (row 2)"},
         {"CompressedTopDown", Rle8({0, 1}, -3), nullptr, "compressed BMP stored top-down"},
-        {"PixelOffsetPastTheEnd", kTwentyFour, [](std::vector<uint8_t>& f) { SetField32(f, kBmpPixelOffsetField, 999); },
+        {"PixelOffsetPastTheEnd", TwentyFour, [](std::vector<uint8_t>& f) { SetField32(f, kBmpPixelOffsetField, 999); },
          "pixel data offset 999 lies past the end of the file"},
-        {"PixelOffsetInsideHeaders", kTwentyFour,
+        {"PixelOffsetInsideHeaders", TwentyFour,
          [](std::vector<uint8_t>& f) { SetField32(f, kBmpPixelOffsetField, 20); },
          "pixel data offset 20 lies inside the headers"},
-        {"PixelDataCut", kTwentyFour, [](std::vector<uint8_t>& f) { f.resize(f.size() - 4); },
+        {"PixelDataCut", TwentyFour, [](std::vector<uint8_t>& f) { f.resize(f.size() - 4); },
          "pixel data extends past the end of the file"},
-        {"PaletteCut", WithPalette(Make(40, 1, 1, 8, 0, {}), kPalette4, 4), [](std::vector<uint8_t>& f) { f.resize(60); },
+        {"PaletteCut", WithPalette(Make(40, 1, 1, 8, 0, {}), Palette4, 4), [](std::vector<uint8_t>& f) { f.resize(60); },
          "palette extends past the end of the file"},
-        {"PaletteOverlapsPixels", WithPalette(Make(40, 4, 4, 8, 0, std::vector<uint8_t>(16, 0)), kPalette4, 8),
+        {"PaletteOverlapsPixels", WithPalette(Make(40, 4, 4, 8, 0, std::vector<uint8_t>(16, 0)), Palette4, 8),
          nullptr, "palette of 8 entries overlaps the pixel data at byte 70"},
-        {"HeaderCut", kTwentyFour, [](std::vector<uint8_t>& f) { f.resize(30); }, "header extends past the end of the file"},
-        {"UnknownHeaderSize", kTwentyFour, [](std::vector<uint8_t>& f) { SetField32(f, kBmpInfoHeaderAt, 64); },
+        {"HeaderCut", TwentyFour, [](std::vector<uint8_t>& f) { f.resize(30); }, "header extends past the end of the file"},
+        {"UnknownHeaderSize", TwentyFour, [](std::vector<uint8_t>& f) { SetField32(f, kBmpInfoHeaderAt, 64); },
          "unsupported BMP header of 64 bytes"},
-        {"TwoBitsPerPixel", WithPalette(Make(40, 4, 1, 2, 0, {0, 0, 0, 0}), kPalette4, 4), nullptr,
+        {"TwoBitsPerPixel", WithPalette(Make(40, 4, 1, 2, 0, {0, 0, 0, 0}), Palette4, 4), nullptr,
          "unsupported BMP with 2 bits per pixel"},
-        {"Rle8WithFourBits", WithPalette(Make(40, 4, 1, 4, kRle8, {0, 1}), kPalette4, 4), nullptr,
+        {"Rle8WithFourBits", WithPalette(Make(40, 4, 1, 4, Rle8Compression, {0, 1}), Palette4, 4), nullptr,
          "RLE8 compression does not fit 4 bits per pixel"},
         {"EmbeddedJpeg", Make(40, 1, 1, 24, 4, {0, 0, 0, 0}), nullptr, "unsupported BMP compression method 4"},
-        {"BitFieldsWith24Bits", WithMasks(Make(40, 1, 1, 24, kBitFields, {0, 0, 0, 0}), {0xFF, 0xFF00, 0xFF0000}),
+        {"BitFieldsWith24Bits", WithMasks(Make(40, 1, 1, 24, BitFieldsCompression, {0, 0, 0, 0}), {0xFF, 0xFF00, 0xFF0000}),
          nullptr, "bit fields do not fit 24 bits per pixel"},
-        {"BitFieldsCut", Make(40, 0, 0, 16, kBitFields, {}), nullptr, "bit fields extend past the end of the file"},
-        {"SizeBeyondTheFile", kTwentyFour, [](std::vector<uint8_t>& f) { SetField32(f, kBmpInfoHeaderAt + 4, 100000); },
+        {"BitFieldsCut", Make(40, 0, 0, 16, BitFieldsCompression, {}), nullptr, "bit fields extend past the end of the file"},
+        {"SizeBeyondTheFile", TwentyFour, [](std::vector<uint8_t>& f) { SetField32(f, kBmpInfoHeaderAt + 4, 100000); },
          "pixel data extends past the end of the file"},
         {"NegativeWidth", Make(40, -2, 1, 24, 0, std::vector<uint8_t>(8, 0)), nullptr, "negative BMP width -2"},
         {"RunPastRowEnd", Rle8({5, 1, 0, 1}), nullptr, "run-length data runs past the end of row 2"},
@@ -240,16 +240,16 @@ class BmpFailures : public testing::TestWithParam<BrokenBmp> {};
 
 TEST_P(BmpFailures, NameTheFileAndTheFault) {
     const BrokenBmp& c = GetParam();
-    std::vector<uint8_t> file = BuildBmp(c.bmp);
-    if (c.breakBytes) {
-        c.breakBytes(file);
+    std::vector<uint8_t> file = BuildBmp(c.Bmp);
+    if (c.BreakBytes) {
+        c.BreakBytes(file);
     }
     TempDir dir;
-    ExpectBytesFail(dir, "logo.bmp", file, c.fault);
+    ExpectBytesFail(dir, "logo.bmp", file, c.Fault);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, BmpFailures, testing::ValuesIn(Breakages()),
-                         [](const testing::TestParamInfo<BrokenBmp>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<BrokenBmp>& info) { return std::string(info.param.Name); });
 
 // Whatever the bytes, decoding either succeeds or fails with an Error:
 // every prefix of a valid file of each kind, and each byte of the headers
@@ -267,7 +267,7 @@ TEST(BmpRobustness, DamagedFilesFailCleanly) {
         }
     };
     for (const BmpCase& c : Variants()) {
-        const std::vector<uint8_t> file = BuildBmp(c.bmp);
+        const std::vector<uint8_t> file = BuildBmp(c.Bmp);
         for (std::size_t size = 0; size < file.size(); ++size) {
             decode(std::vector<uint8_t>(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size)));
         }

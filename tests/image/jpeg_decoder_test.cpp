@@ -81,25 +81,25 @@ std::vector<uint8_t> ReferenceRgba(const std::vector<uint8_t>& file, J_DCT_METHO
 }
 
 struct JpegCase {
-    const char* name;
-    int components;
-    bool progressive;
-    bool chromaHalved;
-    bool storeAsYcck;
+    const char* Name;
+    int Components;
+    bool Progressive;
+    bool ChromaHalved;
+    bool StoreAsYcck;
 };
 
 void PrintTo(const JpegCase& c, std::ostream* os) {
-    *os << c.name;
+    *os << c.Name;
 }
 
 class JpegKinds : public testing::TestWithParam<JpegCase> {};
 
 TEST_P(JpegKinds, MatchLibjpegWithFastDctAndSmoothUpsampling) {
     const JpegCase& c = GetParam();
-    JpegImage source = Textured(c.components);
-    source.progressive = c.progressive;
-    source.chromaHalved = c.chromaHalved;
-    source.storeAsYcck = c.storeAsYcck;
+    JpegImage source = Textured(c.Components);
+    source.progressive = c.Progressive;
+    source.chromaHalved = c.ChromaHalved;
+    source.storeAsYcck = c.StoreAsYcck;
     const std::vector<uint8_t> file = EncodeJpeg(source);
     TempDir dir;
     const RgbaImage image = LoadBytes(dir, "photo.jpg", file);
@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, JpegKinds,
                                          JpegCase{"ProgressiveGrey", 1, true, false, false},
                                          JpegCase{"Cmyk", 4, false, false, false},
                                          JpegCase{"Ycck", 4, false, false, true}),
-                         [](const testing::TestParamInfo<JpegCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<JpegCase>& info) { return std::string(info.param.Name); });
 
 // Guards the test above: for this fixture the other inverse DCTs and plain
 // upsampling give other values, so matching the reference means the
@@ -176,7 +176,7 @@ TEST(JpegFourChannels, FollowTheContractsFormula) {
     }
 }
 
-constexpr std::array<uint8_t, 2> kBaselineFrame = {0xFF, 0xC0};
+constexpr std::array<uint8_t, 2> BaselineFrame = {0xFF, 0xC0};
 
 TEST(JpegFailures, NameTheFileAndTheFault) {
     TempDir dir;
@@ -204,7 +204,7 @@ TEST(JpegFailures, NameTheFileAndTheFault) {
 
     // A frame header turned into one of a lossless process.
     std::vector<uint8_t> lossless = file;
-    const auto frame = std::search(lossless.begin(), lossless.end(), kBaselineFrame.begin(), kBaselineFrame.end());
+    const auto frame = std::search(lossless.begin(), lossless.end(), BaselineFrame.begin(), BaselineFrame.end());
     ASSERT_NE(frame, lossless.end());
     frame[1] = 0xC3;
     ExpectBytesFail(dir, "lossless.jpg", lossless, "Unsupported JPEG process");
@@ -212,7 +212,7 @@ TEST(JpegFailures, NameTheFileAndTheFault) {
     // A frame header that claims 60000 × 60000 pixels for a file of a few
     // kilobytes is refused before anything that size is allocated.
     std::vector<uint8_t> huge = file;
-    const auto header = std::search(huge.begin(), huge.end(), kBaselineFrame.begin(), kBaselineFrame.end());
+    const auto header = std::search(huge.begin(), huge.end(), BaselineFrame.begin(), BaselineFrame.end());
     ASSERT_NE(header, huge.end());
     header[5] = 0xEA, header[6] = 0x60, header[7] = 0xEA, header[8] = 0x60;
     ExpectBytesFail(dir, "huge.jpg", huge, "image data too short for 60000 x 60000 pixels");

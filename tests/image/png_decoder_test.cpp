@@ -12,26 +12,26 @@
 namespace skarvo::test {
 namespace {
 
-constexpr int kGrey = 0;
-constexpr int kRgb = 2;
-constexpr int kPalette = 3;
-constexpr int kGreyAlpha = 4;
-constexpr int kRgba = 6;
+constexpr int Grey = 0;
+constexpr int Rgb = 2;
+constexpr int Palette = 3;
+constexpr int GreyAlpha = 4;
+constexpr int Rgba = 6;
 
-enum class Transparency { None, Key, KeyOutOfRange, PaletteAlphas };
+enum class TransparencyKind { None, Key, KeyOutOfRange, PaletteAlphas };
 
 struct PngCase {
-    int colourType;
-    int bitDepth;
-    bool interlaced;
-    Transparency transparency;
+    int ColourType;
+    int BitDepth;
+    bool Interlaced;
+    TransparencyKind Transparency;
 };
 
 std::string CaseName(const PngCase& c) {
-    static const char* const kTypeNames[] = {"Grey", "", "Rgb", "Palette", "GreyAlpha", "", "Rgba"};
-    static const char* const kTransparencyNames[] = {"", "Key", "KeyOutOfRange", "Alphas"};
-    return std::string(kTypeNames[c.colourType]) + std::to_string(c.bitDepth) + (c.interlaced ? "Interlaced" : "") +
-           kTransparencyNames[static_cast<int>(c.transparency)];
+    static const char* const TypeNames[] = {"Grey", "", "Rgb", "Palette", "GreyAlpha", "", "Rgba"};
+    static const char* const TransparencyNames[] = {"", "Key", "KeyOutOfRange", "Alphas"};
+    return std::string(TypeNames[c.ColourType]) + std::to_string(c.BitDepth) + (c.Interlaced ? "Interlaced" : "") +
+           TransparencyNames[static_cast<int>(c.Transparency)];
 }
 
 void PrintTo(const PngCase& c, std::ostream* os) {
@@ -42,22 +42,22 @@ std::vector<PngCase> AllCases() {
     std::vector<PngCase> cases;
     for (bool interlaced : {false, true}) {
         for (int depth : {1, 2, 4, 8, 16}) {
-            cases.push_back({kGrey, depth, interlaced, Transparency::None});
-            cases.push_back({kGrey, depth, interlaced, Transparency::Key});
+            cases.push_back({Grey, depth, interlaced, TransparencyKind::None});
+            cases.push_back({Grey, depth, interlaced, TransparencyKind::Key});
             if (depth < 16) {
-                cases.push_back({kGrey, depth, interlaced, Transparency::KeyOutOfRange});
+                cases.push_back({Grey, depth, interlaced, TransparencyKind::KeyOutOfRange});
             }
         }
         for (int depth : {8, 16}) {
-            cases.push_back({kGreyAlpha, depth, interlaced, Transparency::None});
-            cases.push_back({kRgb, depth, interlaced, Transparency::None});
-            cases.push_back({kRgb, depth, interlaced, Transparency::Key});
-            cases.push_back({kRgba, depth, interlaced, Transparency::None});
+            cases.push_back({GreyAlpha, depth, interlaced, TransparencyKind::None});
+            cases.push_back({Rgb, depth, interlaced, TransparencyKind::None});
+            cases.push_back({Rgb, depth, interlaced, TransparencyKind::Key});
+            cases.push_back({Rgba, depth, interlaced, TransparencyKind::None});
         }
-        cases.push_back({kRgb, 8, interlaced, Transparency::KeyOutOfRange});
+        cases.push_back({Rgb, 8, interlaced, TransparencyKind::KeyOutOfRange});
         for (int depth : {1, 2, 4, 8}) {
-            cases.push_back({kPalette, depth, interlaced, Transparency::None});
-            cases.push_back({kPalette, depth, interlaced, Transparency::PaletteAlphas});
+            cases.push_back({Palette, depth, interlaced, TransparencyKind::None});
+            cases.push_back({Palette, depth, interlaced, TransparencyKind::PaletteAlphas});
         }
     }
     return cases;
@@ -73,42 +73,42 @@ uint8_t Widen(uint16_t sample, int depth) {
 }
 
 struct Fixture {
-    PngImage png;
-    std::vector<uint8_t> expected;
+    PngImage Png;
+    std::vector<uint8_t> Expected;
 };
 
 // A 9 × 7 image (odd sizes reach every Adam7 pass and leave partial bytes)
 // with pseudo-random samples, and its expected RGBA worked out independently.
 Fixture MakeFixture(const PngCase& c) {
     Fixture f;
-    PngImage& png = f.png;
+    PngImage& png = f.Png;
     png.width = 9;
     png.height = 7;
-    png.bitDepth = c.bitDepth;
-    png.colourType = c.colourType;
-    png.interlaced = c.interlaced;
-    const int channels = PngChannels(c.colourType);
+    png.bitDepth = c.BitDepth;
+    png.colourType = c.ColourType;
+    png.interlaced = c.Interlaced;
+    const int channels = PngChannels(c.ColourType);
     const std::size_t pixelCount = std::size_t{png.width} * png.height;
 
-    const uint32_t maxSample = c.bitDepth == 16 ? 0xFFFF : (1u << c.bitDepth) - 1;
+    const uint32_t maxSample = c.BitDepth == 16 ? 0xFFFF : (1u << c.BitDepth) - 1;
     uint32_t paletteSize = 0;
-    if (c.colourType == kPalette) {
-        paletteSize = c.bitDepth == 8 ? 20 : maxSample + 1;
+    if (c.ColourType == Palette) {
+        paletteSize = c.BitDepth == 8 ? 20 : maxSample + 1;
         for (uint32_t i = 0; i < paletteSize; ++i) {
             png.palette.insert(png.palette.end(), {static_cast<uint8_t>(i * 11), static_cast<uint8_t>(200 - i * 7),
                                                    static_cast<uint8_t>(i * 37 + 5)});
         }
     }
-    uint32_t state = 12345u + static_cast<uint32_t>(c.colourType * 100 + c.bitDepth);
+    uint32_t state = 12345u + static_cast<uint32_t>(c.ColourType * 100 + c.BitDepth);
     for (std::size_t i = 0; i < pixelCount * channels; ++i) {
         state = state * 1103515245u + 12345u;
         const uint32_t value = state >> 8;
-        png.samples.push_back(static_cast<uint16_t>(c.colourType == kPalette ? value % paletteSize : value & maxSample));
+        png.samples.push_back(static_cast<uint16_t>(c.ColourType == Palette ? value % paletteSize : value & maxSample));
     }
     const auto pixel = [&](std::size_t i) { return png.samples.begin() + static_cast<std::ptrdiff_t>(i * channels); };
 
     std::vector<uint16_t> key;
-    if (c.transparency == Transparency::Key) {
+    if (c.Transparency == TransparencyKind::Key) {
         // Pixel 0 is the key and pixel 3 repeats it. Pixel 1 differs only in
         // its last channel's least significant bit (for 16 bits the same high
         // byte), so it must stay opaque.
@@ -116,7 +116,7 @@ Fixture MakeFixture(const PngCase& c) {
         std::copy(key.begin(), key.end(), pixel(3));
         std::copy(key.begin(), key.end(), pixel(1));
         *(pixel(1) + channels - 1) ^= 1;
-    } else if (c.transparency == Transparency::KeyOutOfRange) {
+    } else if (c.Transparency == TransparencyKind::KeyOutOfRange) {
         // A key one above the largest sample: libpng would mask it to 0.
         key.assign(static_cast<std::size_t>(channels), 0);
         key[0] = static_cast<uint16_t>(maxSample + 1);
@@ -125,7 +125,7 @@ Fixture MakeFixture(const PngCase& c) {
     if (!key.empty()) {
         png.trns = channels == 1 ? BigEndian16({key[0]}) : BigEndian16({key[0], key[1], key[2]});
     }
-    if (c.transparency == Transparency::PaletteAlphas) {
+    if (c.Transparency == TransparencyKind::PaletteAlphas) {
         // One entry fewer than the palette: the last entry stays opaque.
         for (uint32_t i = 0; i + 1 < paletteSize; ++i) {
             png.trns.push_back(static_cast<uint8_t>(i * 50 + 3));
@@ -135,26 +135,26 @@ Fixture MakeFixture(const PngCase& c) {
     for (std::size_t i = 0; i < pixelCount; ++i) {
         const uint16_t* s = &*pixel(i);
         const bool matchesKey = !key.empty() && std::equal(key.begin(), key.end(), s);
-        switch (c.colourType) {
-            case kGrey:
-                f.expected.insert(f.expected.end(), {Widen(s[0], c.bitDepth), Widen(s[0], c.bitDepth),
-                                                     Widen(s[0], c.bitDepth), static_cast<uint8_t>(matchesKey ? 0 : 255)});
+        switch (c.ColourType) {
+            case Grey:
+                f.Expected.insert(f.Expected.end(), {Widen(s[0], c.BitDepth), Widen(s[0], c.BitDepth),
+                                                     Widen(s[0], c.BitDepth), static_cast<uint8_t>(matchesKey ? 0 : 255)});
                 break;
-            case kGreyAlpha:
-                f.expected.insert(f.expected.end(), {Widen(s[0], c.bitDepth), Widen(s[0], c.bitDepth),
-                                                     Widen(s[0], c.bitDepth), Widen(s[1], c.bitDepth)});
+            case GreyAlpha:
+                f.Expected.insert(f.Expected.end(), {Widen(s[0], c.BitDepth), Widen(s[0], c.BitDepth),
+                                                     Widen(s[0], c.BitDepth), Widen(s[1], c.BitDepth)});
                 break;
-            case kRgb:
-                f.expected.insert(f.expected.end(), {Widen(s[0], c.bitDepth), Widen(s[1], c.bitDepth),
-                                                     Widen(s[2], c.bitDepth), static_cast<uint8_t>(matchesKey ? 0 : 255)});
+            case Rgb:
+                f.Expected.insert(f.Expected.end(), {Widen(s[0], c.BitDepth), Widen(s[1], c.BitDepth),
+                                                     Widen(s[2], c.BitDepth), static_cast<uint8_t>(matchesKey ? 0 : 255)});
                 break;
-            case kRgba:
-                f.expected.insert(f.expected.end(), {Widen(s[0], c.bitDepth), Widen(s[1], c.bitDepth),
-                                                     Widen(s[2], c.bitDepth), Widen(s[3], c.bitDepth)});
+            case Rgba:
+                f.Expected.insert(f.Expected.end(), {Widen(s[0], c.BitDepth), Widen(s[1], c.BitDepth),
+                                                     Widen(s[2], c.BitDepth), Widen(s[3], c.BitDepth)});
                 break;
-            case kPalette:
-                f.expected.insert(f.expected.end(), png.palette.begin() + s[0] * 3, png.palette.begin() + s[0] * 3 + 3);
-                f.expected.push_back(s[0] < png.trns.size() ? png.trns[s[0]] : 255);
+            case Palette:
+                f.Expected.insert(f.Expected.end(), png.palette.begin() + s[0] * 3, png.palette.begin() + s[0] * 3 + 3);
+                f.Expected.push_back(s[0] < png.trns.size() ? png.trns[s[0]] : 255);
                 break;
         }
     }
@@ -166,10 +166,10 @@ class PngLayouts : public testing::TestWithParam<PngCase> {};
 TEST_P(PngLayouts, DecodeToTheContractsRgba) {
     const Fixture f = MakeFixture(GetParam());
     TempDir dir;
-    const RgbaImage image = LoadBytes(dir, "layout.png", AssemblePng(PngChunks(f.png)));
+    const RgbaImage image = LoadBytes(dir, "layout.png", AssemblePng(PngChunks(f.Png)));
     EXPECT_EQ(image.Width(), 9);
     EXPECT_EQ(image.Height(), 7);
-    EXPECT_EQ(Pixels(image), f.expected);
+    EXPECT_EQ(Pixels(image), f.Expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllColourTypes, PngLayouts, testing::ValuesIn(AllCases()),
@@ -178,58 +178,58 @@ INSTANTIATE_TEST_SUITE_P(AllColourTypes, PngLayouts, testing::ValuesIn(AllCases(
 // The chunks that must be ignored, even when they are malformed, and the
 // oddities that common decoders accept.
 struct ExtraChunkCase {
-    const char* name;
-    int colourType;
-    std::vector<PngChunk> extra;  // inserted after IHDR
+    const char* Name;
+    int ColourType;
+    std::vector<PngChunk> Extra;  // inserted after IHDR
 };
 
 void PrintTo(const ExtraChunkCase& c, std::ostream* os) {
-    *os << c.name;
+    *os << c.Name;
 }
 
 class PngIgnoredChunks : public testing::TestWithParam<ExtraChunkCase> {};
 
 TEST_P(PngIgnoredChunks, LeaveThePixelsAlone) {
     const ExtraChunkCase& c = GetParam();
-    const Fixture f = MakeFixture({c.colourType, 8, false, Transparency::None});
-    std::vector<PngChunk> chunks = PngChunks(f.png);
-    chunks.insert(chunks.begin() + 1, c.extra.begin(), c.extra.end());
+    const Fixture f = MakeFixture({c.ColourType, 8, false, TransparencyKind::None});
+    std::vector<PngChunk> chunks = PngChunks(f.Png);
+    chunks.insert(chunks.begin() + 1, c.Extra.begin(), c.Extra.end());
     TempDir dir;
-    EXPECT_EQ(Pixels(LoadBytes(dir, "extra.png", AssemblePng(chunks))), f.expected);
+    EXPECT_EQ(Pixels(LoadBytes(dir, "extra.png", AssemblePng(chunks))), f.Expected);
 }
 
-const std::vector<uint8_t> kGammaTenth = {0, 0, 0x27, 0x10};  // 0.1, which would visibly change every value
+const std::vector<uint8_t> GammaTenth = {0, 0, 0x27, 0x10};  // 0.1, which would visibly change every value
 
 INSTANTIATE_TEST_SUITE_P(
     Chunks, PngIgnoredChunks,
     testing::Values(
-        ExtraChunkCase{"Gamma", kRgb, {{"gAMA", kGammaTenth}}},
-        ExtraChunkCase{"GammaOfZero", kRgb, {{"gAMA", {0, 0, 0, 0}}}},
-        ExtraChunkCase{"GammaTooShort", kRgb, {{"gAMA", {1, 2}}}},
+        ExtraChunkCase{"Gamma", Rgb, {{"gAMA", GammaTenth}}},
+        ExtraChunkCase{"GammaOfZero", Rgb, {{"gAMA", {0, 0, 0, 0}}}},
+        ExtraChunkCase{"GammaTooShort", Rgb, {{"gAMA", {1, 2}}}},
         ExtraChunkCase{"SrgbWithChromaticities",
-                       kRgb,
+                       Rgb,
                        {{"sRGB", {0}},
                         {"cHRM", std::vector<uint8_t>(32, 0x10)},
-                        {"gAMA", kGammaTenth}}},
-        ExtraChunkCase{"ChromaticitiesTooShort", kRgb, {{"cHRM", {1, 2, 3, 4, 5}}}},
-        ExtraChunkCase{"ProfileNotCompressed", kRgb, {{"iCCP", {'x', 0, 0, 1, 2, 3, 4, 5}}}},
-        ExtraChunkCase{"SignificantBitsInvalid", kGreyAlpha, {{"sBIT", {0, 0, 0}}}},
-        ExtraChunkCase{"BackgroundOnAlpha", kRgba, {{"bKGD", BigEndian16({255, 0, 0})}}},
-        ExtraChunkCase{"BackgroundTooShort", kGrey, {{"bKGD", {7}}}},
-        ExtraChunkCase{"TransparencyInRgba", kRgba, {{"tRNS", BigEndian16({1, 2, 3})}}},
-        ExtraChunkCase{"PaletteInGrey", kGrey, {{"PLTE", {1, 2, 3, 4, 5, 6}}}},
-        ExtraChunkCase{"SuggestedPaletteInRgb", kRgb, {{"PLTE", {1, 2, 3}}}},
-        ExtraChunkCase{"PrivateAncillary", kRgb, {{"prVt", {1, 2, 3}}}}),
-    [](const testing::TestParamInfo<ExtraChunkCase>& info) { return std::string(info.param.name); });
+                        {"gAMA", GammaTenth}}},
+        ExtraChunkCase{"ChromaticitiesTooShort", Rgb, {{"cHRM", {1, 2, 3, 4, 5}}}},
+        ExtraChunkCase{"ProfileNotCompressed", Rgb, {{"iCCP", {'x', 0, 0, 1, 2, 3, 4, 5}}}},
+        ExtraChunkCase{"SignificantBitsInvalid", GreyAlpha, {{"sBIT", {0, 0, 0}}}},
+        ExtraChunkCase{"BackgroundOnAlpha", Rgba, {{"bKGD", BigEndian16({255, 0, 0})}}},
+        ExtraChunkCase{"BackgroundTooShort", Grey, {{"bKGD", {7}}}},
+        ExtraChunkCase{"TransparencyInRgba", Rgba, {{"tRNS", BigEndian16({1, 2, 3})}}},
+        ExtraChunkCase{"PaletteInGrey", Grey, {{"PLTE", {1, 2, 3, 4, 5, 6}}}},
+        ExtraChunkCase{"SuggestedPaletteInRgb", Rgb, {{"PLTE", {1, 2, 3}}}},
+        ExtraChunkCase{"PrivateAncillary", Rgb, {{"prVt", {1, 2, 3}}}}),
+    [](const testing::TestParamInfo<ExtraChunkCase>& info) { return std::string(info.param.Name); });
 
 // Every failure: the file is broken after building, and the message must name
 // the file and the fault.
 struct BrokenCase {
-    const char* name;
-    int colourType;
-    std::function<void(std::vector<PngChunk>&)> breakChunks;  // before assembling
-    std::function<void(std::vector<uint8_t>&)> breakBytes;    // after assembling
-    const char* fault;
+    const char* Name;
+    int ColourType;
+    std::function<void(std::vector<PngChunk>&)> BreakChunks;  // before assembling
+    std::function<void(std::vector<uint8_t>&)> BreakBytes;    // after assembling
+    const char* Fault;
 };
 
 std::size_t ChunkIndex(const std::vector<PngChunk>& chunks, const std::string& name) {
@@ -258,80 +258,80 @@ void InsertBefore(std::vector<PngChunk>& chunks, const std::string& before, PngC
 }
 
 void PrintTo(const BrokenCase& c, std::ostream* os) {
-    *os << c.name;
+    *os << c.Name;
 }
 
 class PngFailures : public testing::TestWithParam<BrokenCase> {};
 
 TEST_P(PngFailures, NameTheFileAndTheFault) {
     const BrokenCase& c = GetParam();
-    Fixture f = MakeFixture({c.colourType, 8, false, Transparency::None});
-    std::vector<PngChunk> chunks = PngChunks(f.png);
-    if (c.breakChunks) {
-        c.breakChunks(chunks);
+    Fixture f = MakeFixture({c.ColourType, 8, false, TransparencyKind::None});
+    std::vector<PngChunk> chunks = PngChunks(f.Png);
+    if (c.BreakChunks) {
+        c.BreakChunks(chunks);
     }
     std::vector<uint8_t> bytes = AssemblePng(chunks);
-    if (c.breakBytes) {
-        c.breakBytes(bytes);
+    if (c.BreakBytes) {
+        c.BreakBytes(bytes);
     }
     TempDir dir;
-    ExpectBytesFail(dir, "broken.png", bytes, c.fault);
+    ExpectBytesFail(dir, "broken.png", bytes, c.Fault);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, PngFailures,
     testing::Values(
-        BrokenCase{"CrcErrorInImageData", kRgb, nullptr,
+        BrokenCase{"CrcErrorInImageData", Rgb, nullptr,
                    [](std::vector<uint8_t>& b) {
                        const std::size_t at = ChunkOffset(b, "IDAT");
                        b[at + 8] ^= 0x01;
                    },
                    "CRC error in chunk IDAT"},
-        BrokenCase{"CrcErrorInText", kRgb,
+        BrokenCase{"CrcErrorInText", Rgb,
                    [](std::vector<PngChunk>& c) { InsertBefore(c, "IEND", {"tEXt", {'a', 0, 'b'}}); },
                    [](std::vector<uint8_t>& b) { b[ChunkOffset(b, "tEXt") + 10] ^= 0x80; },
                    "CRC error in chunk tEXt"},
-        BrokenCase{"CrcErrorInIgnoredGamma", kRgb,
+        BrokenCase{"CrcErrorInIgnoredGamma", Rgb,
                    [](std::vector<PngChunk>& c) { InsertBefore(c, "IDAT", {"gAMA", {0, 1, 0x86, 0xA0}}); },
                    [](std::vector<uint8_t>& b) { b[ChunkOffset(b, "gAMA") + 11] ^= 0x01; },
                    "CRC error in chunk gAMA"},
-        BrokenCase{"CrcErrorInEnd", kRgb, nullptr, [](std::vector<uint8_t>& b) { b.back() ^= 0x01; },
+        BrokenCase{"CrcErrorInEnd", Rgb, nullptr, [](std::vector<uint8_t>& b) { b.back() ^= 0x01; },
                    "CRC error in chunk IEND"},
-        BrokenCase{"SecondHeader", kRgb, [](std::vector<PngChunk>& c) { InsertBefore(c, "IDAT", c[0]); }, nullptr,
+        BrokenCase{"SecondHeader", Rgb, [](std::vector<PngChunk>& c) { InsertBefore(c, "IDAT", c[0]); }, nullptr,
                    "second IHDR chunk"},
-        BrokenCase{"UnknownCriticalBeforeData", kRgb,
+        BrokenCase{"UnknownCriticalBeforeData", Rgb,
                    [](std::vector<PngChunk>& c) { InsertBefore(c, "IDAT", {"XHDR", {1, 2}}); }, nullptr,
                    "unknown critical chunk XHDR"},
-        BrokenCase{"UnknownCriticalAfterData", kRgb,
+        BrokenCase{"UnknownCriticalAfterData", Rgb,
                    [](std::vector<PngChunk>& c) { InsertBefore(c, "IEND", {"ZEND", {}}); }, nullptr,
                    "unknown critical chunk ZEND"},
-        BrokenCase{"PaletteLengthNotTriples", kPalette,
+        BrokenCase{"PaletteLengthNotTriples", Palette,
                    [](std::vector<PngChunk>& c) { c[ChunkIndex(c, "PLTE")].data.resize(10); }, nullptr,
                    "PLTE chunk length 10 is not a multiple of 3"},
-        BrokenCase{"SuggestedPaletteLengthNotTriples", kRgb,
+        BrokenCase{"SuggestedPaletteLengthNotTriples", Rgb,
                    [](std::vector<PngChunk>& c) { InsertBefore(c, "IDAT", {"PLTE", {1, 2, 3, 4}}); }, nullptr,
                    "PLTE chunk length 4 is not a multiple of 3"},
-        BrokenCase{"MoreTransparencyThanPalette", kPalette,
+        BrokenCase{"MoreTransparencyThanPalette", Palette,
                    [](std::vector<PngChunk>& c) { InsertBefore(c, "IDAT", {"tRNS", std::vector<uint8_t>(21, 9)}); },
                    nullptr, "tRNS chunk has 21 entries, more than the 20 palette entries"},
-        BrokenCase{"TruncatedInImageData", kRgb, nullptr,
+        BrokenCase{"TruncatedInImageData", Rgb, nullptr,
                    [](std::vector<uint8_t>& b) { b.resize(ChunkOffset(b, "IDAT") + 20); },
                    "file ends inside chunk IDAT"},
-        BrokenCase{"TruncatedBeforeEnd", kRgb, nullptr,
+        BrokenCase{"TruncatedBeforeEnd", Rgb, nullptr,
                    [](std::vector<uint8_t>& b) { b.resize(ChunkOffset(b, "IEND")); }, "file ends before the IEND chunk"},
-        BrokenCase{"DamagedCompressedData", kRgb,
+        BrokenCase{"DamagedCompressedData", Rgb,
                    [](std::vector<PngChunk>& c) {
                        std::vector<uint8_t>& data = c[ChunkIndex(c, "IDAT")].data;
                        data[0] = 0x78;
                        data[1] = 0x00;  // header check bits now wrong
                    },
                    nullptr, "in chunk IDAT"},
-        BrokenCase{"ImageDataTooShort", kRgb,
+        BrokenCase{"ImageDataTooShort", Rgb,
                    [](std::vector<PngChunk>& c) {
                        c[ChunkIndex(c, "IDAT")].data = Deflate(std::vector<uint8_t>(20, 0));
                    },
                    nullptr, "Not enough image data"},
-        BrokenCase{"SizeBeyondTheImageData", kRgb,
+        BrokenCase{"SizeBeyondTheImageData", Rgb,
                    [](std::vector<PngChunk>& c) {
                        // 100000 × 100000 claimed by a file of a few hundred bytes.
                        std::vector<uint8_t>& header = c[0].data;
@@ -339,17 +339,17 @@ INSTANTIATE_TEST_SUITE_P(
                        header[4] = 0, header[5] = 0x01, header[6] = 0x86, header[7] = 0xA0;
                    },
                    nullptr, "image data too short for 100000 x 100000 pixels"},
-        BrokenCase{"InvalidBitDepth", kRgb, [](std::vector<PngChunk>& c) { c[0].data[8] = 3; }, nullptr,
+        BrokenCase{"InvalidBitDepth", Rgb, [](std::vector<PngChunk>& c) { c[0].data[8] = 3; }, nullptr,
                    "IHDR"},
-        BrokenCase{"FirstChunkNotHeader", kRgb, [](std::vector<PngChunk>& c) { std::swap(c[0], c[1]); }, nullptr,
+        BrokenCase{"FirstChunkNotHeader", Rgb, [](std::vector<PngChunk>& c) { std::swap(c[0], c[1]); }, nullptr,
                    "first chunk is IDAT, not IHDR"}),
-    [](const testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.Name); });
 
 // Every cut of a file fails cleanly, wherever it falls: in a chunk header,
 // in the compressed data, between chunks, before IEND.
 TEST(PngRobustness, EveryTruncationFails) {
-    const Fixture f = MakeFixture({kPalette, 4, true, Transparency::PaletteAlphas});
-    std::vector<PngChunk> chunks = PngChunks(f.png);
+    const Fixture f = MakeFixture({Palette, 4, true, TransparencyKind::PaletteAlphas});
+    std::vector<PngChunk> chunks = PngChunks(f.Png);
     InsertBefore(chunks, "IEND", {"tEXt", {'k', 0, 'v'}});
     const std::vector<uint8_t> file = AssemblePng(chunks);
     for (std::size_t size = 0; size < file.size(); ++size) {

@@ -93,15 +93,15 @@ std::vector<PngChunk> PngChunks(const PngImage& image) {
             PackRow(image, y, 0, 1, raw);
         }
     } else {
-        struct Pass { uint32_t x0, y0, dx, dy; };
+        struct Pass { uint32_t X0, Y0, Dx, Dy; };
         constexpr std::array<Pass, 7> kAdam7 = {{
             {0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}};
         for (const Pass& pass : kAdam7) {
-            if (pass.x0 >= image.width) {
+            if (pass.X0 >= image.width) {
                 continue;  // an empty pass has no rows at all
             }
-            for (uint32_t y = pass.y0; y < image.height; y += pass.dy) {
-                PackRow(image, y, pass.x0, pass.dx, raw);
+            for (uint32_t y = pass.Y0; y < image.height; y += pass.Dy) {
+                PackRow(image, y, pass.X0, pass.Dx, raw);
             }
         }
     }
