@@ -12,6 +12,7 @@
 #include <initializer_list>
 
 #include "app/caption_fit.h"
+#include "base/version.h"
 
 namespace skarvo {
 namespace {
@@ -68,7 +69,7 @@ TForm1::~TForm1() {
 
 void TForm1::BuildLayout() {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(tr("Skarvo sprite converter v1.05"));
+    setWindowTitle(tr("Skarvo sprite converter v%1").arg(QLatin1String(Version)));
     setFixedSize(992, 368);
     Panel1.setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel1.setLineWidth(1);
