@@ -1,17 +1,15 @@
 #include <algorithm>
 #include <filesystem>
-#include <iostream>
 #include <map>
-#include <new>
-#include <optional>
-#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/for_each_file.h"
 #include "cli/subcommand.h"
-#include "cli/parallel_batch.h"
+#include "cli/thread_pool.h"
 #include "job/conversion_job.h"
 
 namespace skarvo::cli {
@@ -48,78 +46,82 @@ struct ConvertOptions {
     bool Help = false;
 };
 
+// Codes of the options that have no short form.
+enum : int { ModeOption = 256, MaskOption, FormatOption, UnderscoreOption, NoRleOption, ShadowOption, NameOption,
+             XOriginOption, YOriginOption };
+
+constexpr option ConvertLongOptions[] = {
+    {"mode", required_argument, nullptr, ModeOption},
+    {"mask", required_argument, nullptr, MaskOption},
+    {"format", required_argument, nullptr, FormatOption},
+    {"underscore", no_argument, nullptr, UnderscoreOption},
+    {"no-rle", no_argument, nullptr, NoRleOption},
+    {"shadow", no_argument, nullptr, ShadowOption},
+    {"name", required_argument, nullptr, NameOption},
+    {"x-origin", required_argument, nullptr, XOriginOption},
+    {"y-origin", required_argument, nullptr, YOriginOption},
+    {"jobs", required_argument, nullptr, 'j'},
+    {"help", no_argument, nullptr, 'h'},
+    {nullptr, 0, nullptr, 0},
+};
+
 ConvertOptions ParseConvertArguments(const std::vector<std::string>& args) {
     ConvertOptions options;
+    ConversionSettings& settings = options.Settings;
     bool shadow = false;
-    bool onlyFiles = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (onlyFiles || args[i].empty() || args[i][0] != '-' || args[i] == "-") {
-            options.Images.push_back(args[i]);
-            continue;
+    options.Images = ReadOptions(args, "hj:", ConvertLongOptions, [&](int code, const char* value) {
+        const std::string text = value != nullptr ? value : "";
+        switch (code) {
+            case 'h':
+                options.Help = true;
+                break;
+            case ModeOption:
+                if (text == "16") settings.ColourChoice = ColourMode::Mode16;
+                else if (text == "32") settings.ColourChoice = ColourMode::Mode32;
+                else if (text == "64") settings.ColourChoice = ColourMode::Mode64;
+                else throw UsageError("--mode must be 16, 32 or 64, not '" + text + "'");
+                break;
+            case MaskOption:
+                if (text == "bitmask") settings.MaskChoice = MaskType::Bitmask;
+                else if (text == "alpha") settings.MaskChoice = MaskType::Alpha;
+                else if (text == "solid") settings.MaskChoice = MaskType::Solid;
+                else throw UsageError("--mask must be bitmask, alpha or solid, not '" + text + "'");
+                break;
+            case FormatOption:
+                if (text == "binary") settings.BinaryOutput = true;
+                else if (text == "asm") settings.BinaryOutput = false;
+                else throw UsageError("--format must be binary or asm, not '" + text + "'");
+                break;
+            case UnderscoreOption:
+                settings.UnderscoreSeparator = true;
+                break;
+            case NoRleOption:
+                settings.RLECompression = false;
+                break;
+            case ShadowOption:
+                shadow = true;
+                break;
+            case NameOption:
+                settings.SpriteName = text;
+                break;
+            case XOriginOption:
+                settings.XOriginText = text;
+                break;
+            case YOriginOption:
+                settings.YOriginText = text;
+                break;
+            case 'j':
+                if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos ||
+                    std::stoi(text) < 1) {
+                    throw UsageError("--jobs must be a whole number from 1 to 9999, not '" + text + "'");
+                }
+                options.Jobs = static_cast<unsigned>(std::stoi(text));
+                break;
         }
-        // Plain references: clang 14 cannot capture a structured binding in the lambdas below.
-        const OptionArgument option = SplitOption(args[i], "-j");
-        const std::string& arg = option.Name;
-        const std::optional<std::string>& inlineValue = option.InlineValue;
-        const auto value = [&]() -> std::string {
-            if (inlineValue) return *inlineValue;
-            if (i + 1 >= args.size()) throw UsageError("option " + arg + " needs a value");
-            return args[++i];
-        };
-        const auto flag = [&] {
-            if (inlineValue) throw UsageError("option " + arg + " takes no value");
-        };
-        if (arg == "--") {
-            onlyFiles = true;
-        } else if (arg == "--help" || arg == "-h") {
-            options.Help = true;
-        } else if (arg == "--mode") {
-            const std::string mode = value();
-            if (mode == "16") options.Settings.ColourChoice = ColourMode::Mode16;
-            else if (mode == "32") options.Settings.ColourChoice = ColourMode::Mode32;
-            else if (mode == "64") options.Settings.ColourChoice = ColourMode::Mode64;
-            else throw UsageError("--mode must be 16, 32 or 64, not '" + mode + "'");
-        } else if (arg == "--mask") {
-            const std::string mask = value();
-            if (mask == "bitmask") options.Settings.MaskChoice = MaskType::Bitmask;
-            else if (mask == "alpha") options.Settings.MaskChoice = MaskType::Alpha;
-            else if (mask == "solid") options.Settings.MaskChoice = MaskType::Solid;
-            else throw UsageError("--mask must be bitmask, alpha or solid, not '" + mask + "'");
-        } else if (arg == "--format") {
-            const std::string format = value();
-            if (format == "binary") options.Settings.BinaryOutput = true;
-            else if (format == "asm") options.Settings.BinaryOutput = false;
-            else throw UsageError("--format must be binary or asm, not '" + format + "'");
-        } else if (arg == "--underscore") {
-            flag();
-            options.Settings.UnderscoreSeparator = true;
-        } else if (arg == "--no-rle") {
-            flag();
-            options.Settings.RLECompression = false;
-        } else if (arg == "--shadow") {
-            flag();
-            shadow = true;
-        } else if (arg == "--name") {
-            options.Settings.SpriteName = value();
-        } else if (arg == "--x-origin") {
-            options.Settings.XOriginText = value();
-        } else if (arg == "--y-origin") {
-            options.Settings.YOriginText = value();
-        } else if (arg == "-j" || arg == "--jobs") {
-            const std::string jobs = value();
-            if (jobs.empty() || jobs.size() > 4 || jobs.find_first_not_of("0123456789") != std::string::npos ||
-                std::stoi(jobs) < 1) {
-                throw UsageError("--jobs must be a whole number from 1 to 9999, not '" + jobs + "'");
-            }
-            options.Jobs = static_cast<unsigned>(std::stoi(jobs));
-        } else {
-            throw UsageError("unknown option " + arg);
-        }
-    }
-    if (shadow && options.Settings.MaskChoice != MaskType::Alpha) {
-        throw UsageError("--shadow needs the alpha mask");
-    }
-    options.Settings.ShadowEnabled = shadow;
+    });
+    // Checked once all options are read, as --mask may come after --shadow.
+    if (shadow && settings.MaskChoice != MaskType::Alpha) throw UsageError("--shadow needs the alpha mask");
+    settings.ShadowEnabled = shadow;
     if (!options.Help && options.Images.empty()) throw UsageError("no image given");
     return options;
 }
@@ -141,32 +143,17 @@ std::vector<std::vector<std::size_t>> GroupByOutput(const std::vector<std::strin
 }
 
 int ConvertImages(const ConvertOptions& options) {
-    std::vector<std::optional<std::string>> failures(options.Images.size());
     const auto groups = GroupByOutput(options.Images, options.Settings);
-    // Threads left over when every file has one of its own go to the files.
-    const std::size_t workers = std::min<std::size_t>(options.Jobs, groups.size());
-    const ConversionThreads threads =
-        options.Jobs >= 2 * workers ? ConversionThreads::Two : ConversionThreads::One;
-    RunParallel(groups.size(), options.Jobs, [&](std::size_t group) {
-        for (const std::size_t i : groups[group]) {
-            try {
-                ConvertFile(options.Images[i], options.Settings, threads);
-            } catch (const std::bad_alloc&) {
-                failures[i] = "not enough memory to convert this image";
-            } catch (const std::exception& error) {
-                failures[i] = error.what();
-            }
-        }
+    const auto workers = static_cast<unsigned>(std::min<std::size_t>(options.Jobs, groups.size()));
+    ThreadPool pool(workers);
+    // Threads left over when every file has one of its own go to the files;
+    // none are left when the system refused some of the pool's.
+    const ConversionThreads threads = pool.Threads() == workers && options.Jobs >= 2 * workers
+                                          ? ConversionThreads::Two
+                                          : ConversionThreads::One;
+    return ForEachFile(options.Images, groups, pool, [&](const std::string& image) {
+        ConvertFile(image, options.Settings, threads);
     });
-
-    int status = ExitSuccess;
-    for (std::size_t i = 0; i < failures.size(); ++i) {
-        if (failures[i]) {
-            std::cerr << FailureText(options.Images[i], *failures[i]) << "\n";
-            status = ExitFailure;
-        }
-    }
-    return status;
 }
 
 }  // namespace

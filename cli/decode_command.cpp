@@ -1,13 +1,12 @@
 #include <sys/stat.h>
 
-#include <iostream>
-#include <new>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "cli/commands.h"
+#include "cli/for_each_file.h"
 #include "cli/subcommand.h"
 #include "sprite_format/sprite_reader.h"
 #include "sprite_format/sprite_to_image.h"
@@ -41,33 +40,31 @@ struct DecodeOptions {
     std::vector<std::string> Sprites;
 };
 
+constexpr option DecodeLongOptions[] = {
+    {"output", required_argument, nullptr, 'o'},
+    {"force", no_argument, nullptr, 'F'},
+    {"help", no_argument, nullptr, 'h'},
+    {nullptr, 0, nullptr, 0},
+};
+
 DecodeOptions ParseDecodeArguments(const std::vector<std::string>& args) {
     DecodeOptions options;
-    bool onlyFiles = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (onlyFiles || args[i].empty() || args[i][0] != '-' || args[i] == "-") {
-            options.Sprites.push_back(args[i]);
-            continue;
+    // 'F' is only the code of --force: the short options are "h" and "o".
+    const auto handle = [&](int code, const char* value) {
+        switch (code) {
+            case 'h':
+                options.Help = true;
+                break;
+            case 'o':
+                if (*value == '\0') throw UsageError("option -o needs a file name");
+                options.Output = value;
+                break;
+            case 'F':
+                options.Force = true;
+                break;
         }
-        const OptionArgument option = SplitOption(args[i], "-o");
-        const std::string& arg = option.Name;
-        const std::optional<std::string>& inlineValue = option.InlineValue;
-        if (arg == "--") {
-            onlyFiles = true;
-        } else if (arg == "-o" || arg == "--output") {
-            if (!inlineValue && i + 1 >= args.size()) throw UsageError("option " + arg + " needs a file name");
-            options.Output = inlineValue ? *inlineValue : args[++i];
-            if (options.Output->empty()) throw UsageError("option " + arg + " needs a file name");
-        } else if (inlineValue) {
-            throw UsageError("option " + arg + " takes no value");
-        } else if (arg == "--help" || arg == "-h") {
-            options.Help = true;
-        } else if (arg == "--force") {
-            options.Force = true;
-        } else {
-            throw UsageError("unknown option " + arg);
-        }
-    }
+    };
+    options.Sprites = ReadOptions(args, "ho:", DecodeLongOptions, handle, "a file name");
     if (options.Help) return options;
     if (options.Sprites.empty()) throw UsageError("no sprite file given");
     if (options.Output && options.Sprites.size() > 1) {
@@ -82,37 +79,15 @@ bool NameTaken(const std::string& path) {
     return lstat(path.c_str(), &status) == 0;
 }
 
-// Messages name the sprite or the PNG file they are about; one that names
-// neither is about the sprite.
-std::string DecodeFailureText(const std::string& path, const std::string& output, const std::string& message) {
-    return message.starts_with(output + ":") ? message : FailureText(path, message);
-}
-
 int DecodeSprites(const DecodeOptions& options) {
-
-    int status = ExitSuccess;
-    for (const std::string& path : options.Sprites) {
+    return ForEachFile(options.Sprites, [&](const std::string& path) {
         // The sprite's own name with ".png" added never names the image it was made from.
         const std::string output = options.Output ? *options.Output : path + ".png";
-        try {
-            // Saves reading the sprite in vain; SaveRgbaPng itself never replaces
-            // a file that appears meanwhile.
-            if (!options.Force && NameTaken(output)) {
-                std::cerr << output << ": already exists; use --force to replace it\n";
-                status = ExitFailure;
-                continue;
-            }
-            SaveRgbaPng(output, SpriteToImage(ReadSprite(path)),
-                        options.Force ? ExistingFile::Replace : ExistingFile::Keep);
-        } catch (const std::bad_alloc&) {
-            std::cerr << path << ": not enough memory to decode this sprite\n";
-            status = ExitFailure;
-        } catch (const std::exception& error) {
-            std::cerr << DecodeFailureText(path, output, error.what()) << "\n";
-            status = ExitFailure;
-        }
-    }
-    return status;
+        // Saves reading the sprite in vain; SaveRgbaPng itself never replaces
+        // a file that appears meanwhile.
+        if (!options.Force && NameTaken(output)) throw Error(output, "already exists; use --force to replace it");
+        SaveRgbaPng(output, SpriteToImage(ReadSprite(path)), options.Force ? ExistingFile::Replace : ExistingFile::Keep);
+    });
 }
 
 }  // namespace

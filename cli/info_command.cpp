@@ -1,11 +1,10 @@
 #include <cstdio>
 #include <iostream>
-#include <new>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/for_each_file.h"
 #include "cli/subcommand.h"
 #include "sprite_format/sprite_reader.h"
 
@@ -32,22 +31,25 @@ struct InfoOptions {
     std::vector<std::string> Sprites;
 };
 
+constexpr option InfoLongOptions[] = {
+    {"json", no_argument, nullptr, 'J'},
+    {"help", no_argument, nullptr, 'h'},
+    {nullptr, 0, nullptr, 0},
+};
+
 InfoOptions ParseInfoArguments(const std::vector<std::string>& args) {
     InfoOptions options;
-    bool onlyFiles = false;
-    for (const std::string& arg : args) {
-        if (onlyFiles || arg.empty() || arg[0] != '-' || arg == "-") {
-            options.Sprites.push_back(arg);
-        } else if (arg == "--") {
-            onlyFiles = true;
-        } else if (arg == "--help" || arg == "-h") {
-            options.Help = true;
-        } else if (arg == "--json") {
-            options.Json = true;
-        } else {
-            throw UsageError("unknown option " + arg);
+    // 'J' is only the code of --json: the short options are "h" alone.
+    options.Sprites = ReadOptions(args, "h", InfoLongOptions, [&](int code, const char*) {
+        switch (code) {
+            case 'h':
+                options.Help = true;
+                break;
+            case 'J':
+                options.Json = true;
+                break;
         }
-    }
+    });
     if (!options.Help && options.Sprites.empty()) throw UsageError("no sprite file given");
     return options;
 }
@@ -185,29 +187,19 @@ std::string DescribeAsJson(const std::string& path, const SpriteFile& sprite) {
 }
 
 int DescribeSprites(const InfoOptions& options) {
-
     // Each description is printed as soon as its file has been read, so that
     // it stands in order with the failures printed on stderr.
-    int status = ExitSuccess;
     bool first = true;
     if (options.Json) std::cout << "[";
-    for (const std::string& path : options.Sprites) {
-        try {
-            const SpriteFile sprite = ReadSprite(path);
-            if (options.Json) {
-                std::cout << (first ? "\n  " : ",\n  ") << DescribeAsJson(path, sprite) << std::flush;
-            } else {
-                std::cout << (first ? "" : "\n") << DescribeAsText(path, sprite) << std::flush;
-            }
-            first = false;
-        } catch (const std::bad_alloc&) {
-            std::cerr << path << ": not enough memory to read this sprite\n";
-            status = ExitFailure;
-        } catch (const std::exception& error) {
-            std::cerr << FailureText(path, error.what()) << "\n";
-            status = ExitFailure;
+    const int status = ForEachFile(options.Sprites, [&](const std::string& path) {
+        const SpriteFile sprite = ReadSprite(path);
+        if (options.Json) {
+            std::cout << (first ? "\n  " : ",\n  ") << DescribeAsJson(path, sprite) << std::flush;
+        } else {
+            std::cout << (first ? "" : "\n") << DescribeAsText(path, sprite) << std::flush;
         }
-    }
+        first = false;
+    });
     if (options.Json) std::cout << (first ? "]\n" : "\n]\n");
     return status;
 }

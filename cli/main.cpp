@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/version.h"
 #include "cli/commands.h"
 
 namespace {
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
         return ExitSuccess;
     }
     if (command == "--version") {
-        std::cout << "skarvo-sprite 1.05\n";
+        std::cout << "skarvo-sprite " << skarvo::Version << "\n";
         return ExitSuccess;
     }
     if (command == "convert") return RunConvert(args);

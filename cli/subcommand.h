@@ -1,7 +1,9 @@
 #pragma once
 
+#include <getopt.h>
+
+#include <functional>
 #include <iostream>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -17,28 +19,18 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// An option as given: "--name=value", and the short option shortWithValue
-// followed directly by its value ("-j4"), carry their value inline.
-struct OptionArgument {
-    std::string Name;
-    std::optional<std::string> InlineValue;
-};
+// What a command's option switch receives: the option's code (the short
+// option's letter, or the value of its longOptions entry) and its value,
+// nullptr for an option without one.
+using OptionHandler = std::function<void(int code, const char* value)>;
 
-inline OptionArgument SplitOption(const std::string& arg, std::string_view shortWithValue) {
-    if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string::npos) {
-        return {arg.substr(0, eq), arg.substr(eq + 1)};
-    }
-    if (arg.starts_with(shortWithValue) && arg.size() > shortWithValue.size()) {
-        return {std::string(shortWithValue), arg.substr(shortWithValue.size())};
-    }
-    return {arg, std::nullopt};
-}
-
-// "PATH: reason"; most messages already begin with the path they are about.
-inline std::string FailureText(const std::string& path, const std::string& message) {
-    if (message.starts_with(path + ":")) return message;
-    return path + ": " + message;
-}
+// Reads a command's arguments with getopt_long and hands each option to
+// onOption, in command-line order; returns the other arguments, the files,
+// in their order ("--" ends the options). longOptions ends with an entry of
+// zeros. A missing value is "option X needs " + valueWords.
+std::vector<std::string> ReadOptions(const std::vector<std::string>& args, const char* shortOptions,
+                                     const option* longOptions, const OptionHandler& onOption,
+                                     std::string_view valueWords = "a value");
 
 // Parses a subcommand's arguments into its options (which say whether --help
 // was asked for), prints a usage error or the help text, or runs it.

@@ -1,9 +1,17 @@
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "base/version.h"
 #include "tests/cli/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_png.h"
@@ -96,13 +104,102 @@ TEST_F(ConvertCommand, UsageErrorsConvertNothing) {
     }
 }
 
+// Runs skarvo-sprite with the arguments in a child process that may start
+// at most `threads` more threads or processes; gives its exit status.
+int RunUnderThreadLimit(const std::vector<std::string>& args, const std::string& folder, rlim_t threads) {
+    std::vector<std::string> elements = {SKARVO_SPRITE_PROGRAM};
+    elements.insert(elements.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& element : elements) argv.push_back(element.data());
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        // Root is not held to RLIMIT_NPROC: the child becomes nobody first.
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
+        const rlimit limit{threads, threads};
+        const int devNull = open("/dev/null", O_WRONLY);
+        if (setrlimit(RLIMIT_NPROC, &limit) != 0 || chdir(folder.c_str()) != 0 || devNull < 0 ||
+            dup2(devNull, STDOUT_FILENO) < 0 || dup2(devNull, STDERR_FILENO) < 0) {
+            _exit(125);
+        }
+        execv(argv[0], argv.data());
+        _exit(126);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Regression: -j 64 where the system refuses threads aborted the program.
+TEST_F(ConvertCommand, ManyJobsUnderAThreadLimitStillConvertEveryFile) {
+    std::filesystem::permissions(dir.Path(), std::filesystem::perms::all);
+    std::vector<std::string> args = {"convert", "-j", "64"};
+    for (int i = 0; i < 20; ++i) {
+        const std::string name = "s" + std::to_string(i) + ".png";
+        test::WriteRgbaPng(dir.File(name), test::MakeImage(1, 1, {1, 2, 3, 255}));
+        args.push_back(name);
+    }
+    const int status = RunUnderThreadLimit(args, dir.Path(), 2);
+    if (status == 125) GTEST_SKIP() << "cannot set a thread limit here";
+    EXPECT_EQ(status, 0);
+    for (int i = 0; i < 20; ++i) EXPECT_TRUE(Exists("s" + std::to_string(i) + ".spr")) << i;
+}
+
+TEST_F(ConvertCommand, OptionsMayFollowTheImagesAndDoubleDashEndsThem) {
+    test::WriteRgbaPng(dir.File("-dash.png"), test::MakeImage(1, 1, {1, 2, 3, 255}));
+    const std::vector<std::string> args = {"convert", "ship.png", "--mode=16", "-j2", "--", "-dash.png"};
+    // POSIXLY_CORRECT would make getopt stop at the first file.
+    for (const bool posixlyCorrect : {false, true}) {
+        if (posixlyCorrect) setenv("POSIXLY_CORRECT", "1", 1);
+        const auto result = RunSkarvoSprite(args, dir.Path());
+        unsetenv("POSIXLY_CORRECT");
+        EXPECT_EQ(result.Status, 0) << result.Err;
+        EXPECT_EQ(ReadFileBytes(dir.File("ship.spr"))[1], 0x10) << posixlyCorrect;  // form word 0x0210
+        EXPECT_EQ(ReadFileBytes(dir.File("-dash.spr"))[1], 0x10) << posixlyCorrect;
+    }
+}
+
+TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
+    struct Case {
+        std::vector<std::string> Args;
+        std::string FirstLine;
+    };
+    const std::vector<Case> cases = {
+        {{"convert", "--colour", "ship.png"}, "skarvo-sprite convert: unknown option --colour"},
+        {{"convert", "--colour=red", "ship.png"}, "skarvo-sprite convert: unknown option --colour"},
+        {{"convert", "-q", "ship.png"}, "skarvo-sprite convert: unknown option -q"},
+        {{"convert", "--no-rle=yes", "ship.png"}, "skarvo-sprite convert: option --no-rle takes no value"},
+        {{"convert", "ship.png", "--name"}, "skarvo-sprite convert: option --name needs a value"},
+        {{"convert", "ship.png", "-j"}, "skarvo-sprite convert: option -j needs a value"},
+        {{"convert", "--n", "ship.png"}, "skarvo-sprite convert: option --n is ambiguous"},
+        {{"convert", "-j0", "ship.png"}, "skarvo-sprite convert: --jobs must be a whole number from 1 to 9999, not '0'"},
+        {{"convert", "--mask=bitmask", "--shadow", "ship.png"}, "skarvo-sprite convert: --shadow needs the alpha mask"},
+        {{"convert", "--json", "ship.png"}, "skarvo-sprite convert: unknown option --json"},
+        {{"info", "--json=yes", "ship.spr"}, "skarvo-sprite info: option --json takes no value"},
+        {{"info", "-o", "x", "ship.spr"}, "skarvo-sprite info: unknown option -o"},
+        {{"decode", "ship.spr", "-o"}, "skarvo-sprite decode: option -o needs a file name"},
+        {{"decode", "ship.spr", "--output="}, "skarvo-sprite decode: option -o needs a file name"},
+        {{"decode", "--force=yes", "ship.spr"}, "skarvo-sprite decode: option --force takes no value"},
+    };
+    for (const Case& c : cases) {
+        const auto result = RunSkarvoSprite(c.Args);
+        EXPECT_EQ(result.Status, 2) << ::testing::PrintToString(c.Args);
+        EXPECT_EQ(result.Err.substr(0, result.Err.find('\n')), c.FirstLine) << ::testing::PrintToString(c.Args);
+    }
+}
+
 TEST_F(ConvertCommand, HelpAndVersion) {
     const auto help = RunSkarvoSprite({"convert", "--help"});
     EXPECT_EQ(help.Status, 0);
     EXPECT_NE(help.Out.find("--x-origin"), std::string::npos);
     const auto version = RunSkarvoSprite({"--version"});
     EXPECT_EQ(version.Status, 0);
-    EXPECT_NE(version.Out.find("skarvo-sprite"), std::string::npos);
+    EXPECT_EQ(version.Out, "skarvo-sprite " + std::string(Version) + "\n");
+    // The manual page built with the program carries the same number.
+    const Bytes page = ReadFileBytes(SKARVO_MANUAL_PAGE);
+    const std::string text(page.begin(), page.end());
+    EXPECT_EQ(text.substr(0, text.find('\n')),
+              ".TH SKARVO-SPRITE 1 \"\" \"skarvo-sprite " + std::string(Version) + "\" \"User Commands\"");
 }
 
 }  // namespace

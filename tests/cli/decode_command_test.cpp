@@ -82,7 +82,7 @@ TEST_F(DecodeCommand, NeverOverwritesWithoutForce) {
 
     const auto kept = RunSkarvoSprite({"decode", "ship.spr"}, dir.Path());
     EXPECT_EQ(kept.Status, 1);
-    EXPECT_EQ(kept.Err, "ship.spr.png: already exists; use --force to replace it\n");
+    EXPECT_EQ(kept.Err, "ship.spr: ship.spr.png: already exists; use --force to replace it\n");
     EXPECT_EQ(test::ReadFileBytes(dir.File("ship.spr.png")), (Bytes{'o', 'l', 'd'}));
 
     const auto keptOutput = RunSkarvoSprite({"decode", "-o", "mine.png", "ship.spr"}, dir.Path());
@@ -119,11 +119,11 @@ TEST_F(DecodeCommand, AFailedWriteLeavesNoFileBehind) {
                                                  0x00, 0x00, 0x00, 0x0C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
     const auto empty = RunSkarvoSprite({"decode", "empty.spr"}, dir.Path());
     EXPECT_EQ(empty.Status, 1);
-    EXPECT_EQ(empty.Err, "empty.spr.png: an image of 0 x 0 pixels cannot be stored as PNG\n");
+    EXPECT_EQ(empty.Err, "empty.spr: empty.spr.png: an image of 0 x 0 pixels cannot be stored as PNG\n");
 
     const auto nowhere = RunSkarvoSprite({"decode", "-o", "no/such/folder.png", "ship.spr"}, dir.Path());
     EXPECT_EQ(nowhere.Status, 1);
-    EXPECT_EQ(nowhere.Err, "no/such/folder.png: cannot create the file: No such file or directory\n");
+    EXPECT_EQ(nowhere.Err, "ship.spr: no/such/folder.png: cannot create the file: No such file or directory\n");
     EXPECT_EQ(FileNames(dir.Path()), (std::vector<std::string>{"empty.spr", "ship.spr"}));
 }
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -12,10 +11,9 @@
 namespace skarvo {
 namespace {
 
+// The page as the build makes and installs it.
 std::string ManualPage() {
-    const auto page = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "cli" /
-                      "skarvo-sprite.1.in";
-    std::ifstream in(page);
+    std::ifstream in(SKARVO_MANUAL_PAGE);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();

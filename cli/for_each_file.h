@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cli/thread_pool.h"
+
+namespace skarvo::cli {
+
+// The per-file work of a command; a failure is an exception.
+using FileAction = std::function<void(const std::string& file)>;
+
+// Runs action on every file, the files of each group one after another in
+// their order and the groups at the same time on the pool's threads. Each
+// failure is printed on stderr as "FILE: reason", in the order of files,
+// as soon as the files before it are done. The groups hold every index
+// into files exactly once. Returns ExitSuccess, or ExitFailure when any
+// file failed.
+int ForEachFile(const std::vector<std::string>& files, const std::vector<std::vector<std::size_t>>& groups,
+                ThreadPool& pool, const FileAction& action);
+
+// The same, one file after another on the calling thread.
+int ForEachFile(const std::vector<std::string>& files, const FileAction& action);
+
+}  // namespace skarvo::cli

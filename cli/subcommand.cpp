@@ -1,0 +1,76 @@
+#include "cli/subcommand.h"
+
+#include <cstring>
+
+namespace skarvo::cli {
+namespace {
+
+// The long options whose names begin with name, as getopt_long accepts
+// an unambiguous abbreviation.
+int CountMatches(const option* longOptions, std::string_view name) {
+    int matches = 0;
+    for (const option* entry = longOptions; entry->name != nullptr; ++entry) {
+        if (entry->name == name) return 1;
+        if (std::string_view(entry->name).starts_with(name)) ++matches;
+    }
+    return matches;
+}
+
+// getopt_long's complaint ('?' or ':') about element, put in our words.
+UsageError BadOption(int complaint, std::string_view element, const option* longOptions,
+                     std::string_view valueWords) {
+    if (element.starts_with("--")) {
+        const std::string name(element.substr(0, element.find('=')));
+        if (complaint == ':') return UsageError("option " + name + " needs " + std::string(valueWords));
+        // getopt_long names the option it found in optopt, and leaves 0 when it found none.
+        if (optopt != 0) return UsageError("option " + name + " takes no value");
+        if (CountMatches(longOptions, std::string_view(name).substr(2)) > 1) {
+            return UsageError("option " + name + " is ambiguous");
+        }
+        return UsageError("unknown option " + name);
+    }
+    const std::string name = std::string("-") + static_cast<char>(optopt);
+    if (complaint == ':') return UsageError("option " + name + " needs " + std::string(valueWords));
+    return UsageError("unknown option " + name);
+}
+
+}  // namespace
+
+std::vector<std::string> ReadOptions(const std::vector<std::string>& args, const char* shortOptions,
+                                     const option* longOptions, const OptionHandler& onOption,
+                                     std::string_view valueWords) {
+    // getopt_long wants a program name first and may write to the elements.
+    std::vector<std::string> elements{"skarvo-sprite"};
+    elements.insert(elements.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& element : elements) argv.push_back(element.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(elements.size());
+
+    // "-": files come back in their place among the options (code 1), also
+    // with POSIXLY_CORRECT set; ":": a missing value is told apart from an
+    // unknown option. getopt_long keeps its place in globals: optind = 0
+    // starts a new scan, opterr = 0 keeps its own messages quiet.
+    const std::string optionString = std::string("-:") + shortOptions;
+    optind = 0;
+    opterr = 0;
+    std::vector<std::string> files;
+    for (;;) {
+        // The element getopt_long is about to look at, for naming a bad option.
+        const int current = optind == 0 ? 1 : optind;
+        const int code = getopt_long(argc, argv.data(), optionString.c_str(), longOptions, nullptr);
+        if (code == -1) break;
+        if (code == 1) {
+            files.emplace_back(optarg);
+        } else if (code == '?' || code == ':') {
+            throw BadOption(code, argv[current], longOptions, valueWords);
+        } else {
+            onOption(code, optarg);
+        }
+    }
+    // What follows "--".
+    for (int i = optind; i < argc; ++i) files.emplace_back(argv[i]);
+    return files;
+}
+
+}  // namespace skarvo::cli
