@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -28,6 +30,18 @@ private:
 
 [[noreturn]] void Fail(const std::string& path, int error) { throw Error(path, std::strerror(error)); }
 
+// Reads into bytes from done on until it is full or the file ends.
+std::size_t ReadInto(const std::string& path, int fd, std::span<uint8_t> bytes, std::size_t done) {
+    while (done < bytes.size()) {
+        const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) Fail(path, errno);
+        if (got == 0) break;  // the file shrank since fstat
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
 }  // namespace
 
 FileBytes FileBytes::CopyOf(std::span<const uint8_t> bytes) {
@@ -36,7 +50,10 @@ FileBytes FileBytes::CopyOf(std::span<const uint8_t> bytes) {
     return copy;
 }
 
-FileBytes ReadWholeFile(const std::string& path) {
+FileBytes ReadWholeFile(const std::string& path) { return ReadWholeFile(path, 0, {}); }
+
+FileBytes ReadWholeFile(const std::string& path, std::size_t headBytes,
+                        const std::function<void(std::span<const uint8_t> head)>& checkHead) {
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (file.Get() < 0) Fail(path, errno);
     struct stat status {};
@@ -44,16 +61,16 @@ FileBytes ReadWholeFile(const std::string& path) {
     if (S_ISDIR(status.st_mode)) Fail(path, EISDIR);
     if (!S_ISREG(status.st_mode)) throw Error(path, "not a regular file");
 
-    FileBytes bytes(static_cast<std::size_t>(status.st_size));
+    const auto size = static_cast<std::size_t>(status.st_size);
     std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = ::read(file.Get(), bytes.data() + done, bytes.size() - done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) Fail(path, errno);
-        if (got == 0) break;  // the file shrank since fstat
-        done += static_cast<std::size_t>(got);
+    std::array<uint8_t, 64> head{};
+    if (checkHead) {
+        done = ReadInto(path, file.Get(), std::span(head).first(std::min({headBytes, head.size(), size})), 0);
+        checkHead(std::span<const uint8_t>(head).first(done));
     }
-    bytes.Shrink(done);
+    FileBytes bytes(size);
+    if (done > 0) std::memcpy(bytes.data(), head.data(), done);
+    bytes.Shrink(ReadInto(path, file.Get(), std::span(bytes.data(), size), done));
     return bytes;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -41,5 +42,11 @@ private:
 // a pipe or a device may never end. Throws Error with the path and the
 // system's reason.
 FileBytes ReadWholeFile(const std::string& path);
+
+// The same, but the first headBytes bytes (fewer in a shorter file) go to
+// checkHead first, which throws to refuse the file before the rest is read:
+// a wrong file costs its head, not its length.
+FileBytes ReadWholeFile(const std::string& path, std::size_t headBytes,
+                        const std::function<void(std::span<const uint8_t> head)>& checkHead);
 
 }  // namespace skarvo

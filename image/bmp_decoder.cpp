@@ -77,17 +77,17 @@ std::string CompressionName(uint32_t compression) {
 
 BmpLayout ReadLayout(const std::string& path, std::span<const uint8_t> file) {
     if (file.size() < FileHeaderSize + 4 || file[0] != 'B' || file[1] != 'M') {
-        throw DecodeError(path, "not a BMP file");
+        throw Error(path, "not a BMP file");
     }
     BmpLayout layout;
     const uint32_t pixelOffset = ReadLittleEndian32(&file[10]);
     const uint32_t headerSize = ReadLittleEndian32(&file[14]);
     if (headerSize != CoreHeaderSize && headerSize != 40 && headerSize != 52 && headerSize != 56 &&
         headerSize != 108 && headerSize != 124) {
-        throw DecodeError(path, "unsupported BMP header of " + std::to_string(headerSize) + " bytes");
+        throw Error(path, "unsupported BMP header of " + std::to_string(headerSize) + " bytes");
     }
     if (file.size() - FileHeaderSize < headerSize) {
-        throw DecodeError(path, "BMP header extends past the end of the file (truncated)");
+        throw Error(path, "BMP header extends past the end of the file (truncated)");
     }
     const uint8_t* header = &file[FileHeaderSize];
     std::size_t tablesStart = FileHeaderSize + headerSize;
@@ -105,10 +105,10 @@ BmpLayout ReadLayout(const std::string& path, std::span<const uint8_t> file) {
         layout.Compression = ReadLittleEndian32(header + 16);
         colourCount = ReadLittleEndian32(header + 32);
         if (layout.Width < 0) {
-            throw DecodeError(path, "negative BMP width " + std::to_string(layout.Width));
+            throw Error(path, "negative BMP width " + std::to_string(layout.Width));
         }
         if (height == INT32_MIN) {
-            throw DecodeError(path, "invalid BMP height " + std::to_string(height));
+            throw Error(path, "invalid BMP height " + std::to_string(height));
         }
         layout.TopDown = height < 0;
         layout.Height = height < 0 ? -height : height;
@@ -116,7 +116,7 @@ BmpLayout ReadLayout(const std::string& path, std::span<const uint8_t> file) {
 
     const uint32_t bits = layout.BitCount;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
-        throw DecodeError(path, "unsupported BMP with " + std::to_string(bits) + " bits per pixel");
+        throw Error(path, "unsupported BMP with " + std::to_string(bits) + " bits per pixel");
     }
     switch (layout.Compression) {
         case Uncompressed:
@@ -124,18 +124,18 @@ BmpLayout ReadLayout(const std::string& path, std::span<const uint8_t> file) {
         case Rle8:
         case Rle4:
             if (bits != (layout.Compression == Rle8 ? 8u : 4u)) {
-                throw DecodeError(path, CompressionName(layout.Compression) + " compression does not fit " +
+                throw Error(path, CompressionName(layout.Compression) + " compression does not fit " +
                                             std::to_string(bits) + " bits per pixel");
             }
             // Run-length data is always stored bottom-up.
             if (layout.TopDown) {
-                throw DecodeError(path, "compressed BMP stored top-down");
+                throw Error(path, "compressed BMP stored top-down");
             }
             break;
         case BitFields:
         case AlphaBitFields: {
             if (bits != 16 && bits != 32) {
-                throw DecodeError(path, "bit fields do not fit " + std::to_string(bits) + " bits per pixel");
+                throw Error(path, "bit fields do not fit " + std::to_string(bits) + " bits per pixel");
             }
             // The masks sit in the larger headers, or just after the 40-byte one.
             // An alpha mask, where present, is not used.
@@ -143,7 +143,7 @@ BmpLayout ReadLayout(const std::string& path, std::span<const uint8_t> file) {
             if (headerSize == 40) {
                 tablesStart += layout.Compression == AlphaBitFields ? 16 : 12;
                 if (tablesStart > file.size()) {
-                    throw DecodeError(path, "BMP bit fields extend past the end of the file (truncated)");
+                    throw Error(path, "BMP bit fields extend past the end of the file (truncated)");
                 }
             }
             for (std::size_t channel = 0; channel < 3; ++channel) {
@@ -152,7 +152,7 @@ BmpLayout ReadLayout(const std::string& path, std::span<const uint8_t> file) {
             break;
         }
         default:
-            throw DecodeError(path, "unsupported BMP compression " + CompressionName(layout.Compression));
+            throw Error(path, "unsupported BMP compression " + CompressionName(layout.Compression));
     }
 
     if (bits <= 8) {
@@ -161,10 +161,10 @@ BmpLayout ReadLayout(const std::string& path, std::span<const uint8_t> file) {
         layout.Palette.Size = colourCount == 0 || colourCount > fullSize ? fullSize : colourCount;
         const std::size_t paletteEnd = tablesStart + layout.Palette.Size * entrySize;
         if (paletteEnd > file.size()) {
-            throw DecodeError(path, "BMP palette extends past the end of the file (truncated)");
+            throw Error(path, "BMP palette extends past the end of the file (truncated)");
         }
         if (paletteEnd > pixelOffset) {
-            throw DecodeError(path, "BMP palette of " + std::to_string(layout.Palette.Size) +
+            throw Error(path, "BMP palette of " + std::to_string(layout.Palette.Size) +
                                         " entries overlaps the pixel data at byte " + std::to_string(pixelOffset));
         }
         for (uint32_t i = 0; i < layout.Palette.Size; ++i) {
@@ -174,10 +174,10 @@ BmpLayout ReadLayout(const std::string& path, std::span<const uint8_t> file) {
         }
     }
     if (pixelOffset < tablesStart) {
-        throw DecodeError(path, "BMP pixel data offset " + std::to_string(pixelOffset) + " lies inside the headers");
+        throw Error(path, "BMP pixel data offset " + std::to_string(pixelOffset) + " lies inside the headers");
     }
     if (pixelOffset > file.size()) {
-        throw DecodeError(path, "BMP pixel data offset " + std::to_string(pixelOffset) +
+        throw Error(path, "BMP pixel data offset " + std::to_string(pixelOffset) +
                                     " lies past the end of the file (truncated)");
     }
     layout.PixelOffset = pixelOffset;
@@ -187,7 +187,7 @@ BmpLayout ReadLayout(const std::string& path, std::span<const uint8_t> file) {
 // Rows in messages count from the top of the image, from 0, as an editor
 // shows them, whatever the order of rows in the file.
 [[noreturn]] void ThrowIndexOutside(const std::string& path, unsigned index, const BmpPalette& palette, int32_t row) {
-    throw DecodeError(path, "palette index " + std::to_string(index) + " outside a palette of " +
+    throw Error(path, "palette index " + std::to_string(index) + " outside a palette of " +
                                 std::to_string(palette.Size) + (palette.Size == 1 ? " entry" : " entries") +
                                 " (row " + std::to_string(row) + ")");
 }
@@ -266,7 +266,7 @@ RgbaImage DecodeUncompressed(const std::string& path, FileBytes& file, const Bmp
     const uint64_t height = static_cast<uint32_t>(layout.Height);
     const uint64_t needed = height == 0 ? 0 : (height - 1) * stride + (rowBits + 7) / 8;
     if (needed > file.size() - layout.PixelOffset) {
-        throw DecodeError(path, "BMP pixel data extends past the end of the file (truncated)");
+        throw Error(path, "BMP pixel data extends past the end of the file (truncated)");
     }
 
     RgbaImage image(layout.Width, layout.Height, path);
@@ -304,17 +304,17 @@ RgbaImage DecodeRunLength(const std::string& path, std::span<const uint8_t> file
     int64_t y = 0;  // counted from the bottom, as stored
     const auto need = [&](std::size_t count) {
         if (file.size() - pos < count) {
-            throw DecodeError(path, "BMP run-length data ends before its end-of-bitmap mark (truncated)");
+            throw Error(path, "BMP run-length data ends before its end-of-bitmap mark (truncated)");
         }
     };
     // Checks that count pixels fit at the current place and returns where they go.
     const auto place = [&](int64_t count) {
         const int32_t row = static_cast<int32_t>(height - 1 - y);
         if (y >= height) {
-            throw DecodeError(path, "BMP run-length data runs past the end of the image");
+            throw Error(path, "BMP run-length data runs past the end of the image");
         }
         if (x + count > width) {
-            throw DecodeError(path, "BMP run-length data runs past the end of row " + std::to_string(row));
+            throw Error(path, "BMP run-length data runs past the end of row " + std::to_string(row));
         }
         return image.Row(row) + x * 4;
     };
@@ -341,7 +341,7 @@ RgbaImage DecodeRunLength(const std::string& path, std::span<const uint8_t> file
             x = 0;
             ++y;
             if (y > height) {
-                throw DecodeError(path, "BMP run-length data runs past the end of the image");
+                throw Error(path, "BMP run-length data runs past the end of the image");
             }
         } else if (value == 1) {  // end of bitmap
             break;
@@ -351,7 +351,7 @@ RgbaImage DecodeRunLength(const std::string& path, std::span<const uint8_t> file
             y += file[pos + 1];
             pos += 2;
             if (x > width || y > height) {
-                throw DecodeError(path, "BMP run-length delta moves past the end of the image");
+                throw Error(path, "BMP run-length delta moves past the end of the image");
             }
         } else {
             // Literal indexes, padded to an even number of bytes.
@@ -377,9 +377,14 @@ bool HasBmpSignature(std::span<const uint8_t> file) {
     return file.size() >= 2 && file[0] == 'B' && file[1] == 'M';
 }
 
-RgbaImage DecodeBmp(const std::string& path, FileBytes& file, DecodeProgress& progress) {
+RgbaImage DecodeBmp(const std::string& path, FileBytes& file, DecodeProgress& progress,
+                    const DecodeLimits& limits) {
     const BmpLayout layout = ReadLayout(path, file.Bytes());
     if (layout.Compression == Rle8 || layout.Compression == Rle4) {
+        // Run-length data may end the bitmap at any point and leave the rest
+        // transparent: only the limit bounds what it claims.
+        CheckPixelsPerByte(path, static_cast<uint32_t>(layout.Width), static_cast<uint32_t>(layout.Height),
+                           file.size(), limits);
         return DecodeRunLength(path, file.Bytes(), layout, progress);
     }
     return DecodeUncompressed(path, file, layout, progress);

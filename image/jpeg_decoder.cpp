@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
+#include <span>
 #include <string>
 
 // jpeglib.h needs size_t and FILE declared before it.
@@ -19,6 +21,9 @@ struct JpegErrorState {
     jpeg_error_mgr Manager;  // first, so that cinfo->err leads back to the state
     std::jmp_buf Jump;
     char Message[JMSG_LENGTH_MAX];
+    // The data ended before an end marker: libjpeg reads on as if one were there.
+    bool DataEnded;
+    char DataEndedMessage[JMSG_LENGTH_MAX];
 };
 
 [[noreturn]] void Fail(j_common_ptr cinfo) {
@@ -31,14 +36,38 @@ void OnJpegError(j_common_ptr cinfo) {
     Fail(cinfo);
 }
 
-// libjpeg only warns when the data ends early or a segment is cut short, and
-// fills the rest with grey; a half-grey sprite is damaged output, so those
-// warnings fail. Other warnings and trace messages are dropped.
+// libjpeg only warns when a segment's data is cut short, and fills the rest
+// with grey; a half-grey sprite is damaged output, so that warning fails.
+// The end of the data itself is only noted: libjpeg also looks past the last
+// scan for the end marker, and a file that lacks only that marker is whole.
+// Whether the scans were complete is decided after decoding. Other warnings
+// and trace messages are dropped.
 void OnJpegMessage(j_common_ptr cinfo, int level) {
     const int code = cinfo->err->msg_code;
-    if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER)) {
-        Fail(cinfo);
+    if (level >= 0) return;
+    if (code == JWRN_HIT_MARKER) Fail(cinfo);
+    if (code == JWRN_JPEG_EOF) {
+        auto* state = reinterpret_cast<JpegErrorState*>(cinfo->err);
+        (*cinfo->err->format_message)(cinfo, state->DataEndedMessage);
+        state->DataEnded = true;
     }
+}
+
+// The scan limit once more while decoding, in case libjpeg finds scans that
+// the count from the markers missed.
+struct ScanLimit {
+    jpeg_progress_mgr Manager;  // first, so that cinfo->progress leads back here
+    int MaxScans;
+};
+
+void CheckScanLimit(j_common_ptr cinfo) {
+    const auto* limit = reinterpret_cast<const ScanLimit*>(cinfo->progress);
+    const auto* decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (decompress->input_scan_number <= limit->MaxScans) return;
+    auto* state = reinterpret_cast<JpegErrorState*>(cinfo->err);
+    std::snprintf(state->Message, sizeof state->Message, "JPEG file with more than %d scans, the limit",
+                  limit->MaxScans);
+    std::longjmp(state->Jump, 1);
 }
 
 // Owns libjpeg's decompressor.
@@ -57,20 +86,28 @@ public:
 
     j_decompress_ptr Cinfo() { return &cinfo_; }
     JpegErrorState& Error() { return error_; }
+    jpeg_progress_mgr* LimitScans(int maxScans) {
+        scanLimit_.Manager.progress_monitor = CheckScanLimit;
+        scanLimit_.MaxScans = maxScans;
+        return &scanLimit_.Manager;
+    }
 
 private:
     JpegErrorState error_{};
+    ScanLimit scanLimit_{};
     jpeg_decompress_struct cinfo_{};
 };
 
 // The steps below run libjpeg under setjmp. Their frames hold only plain data;
 // each returns false with the message in JpegErrorState, and the caller throws.
 
-bool ReadJpegHeader(j_decompress_ptr cinfo, JpegErrorState* error, const uint8_t* data, std::size_t size) {
+bool ReadJpegHeader(j_decompress_ptr cinfo, JpegErrorState* error, jpeg_progress_mgr* progress, const uint8_t* data,
+                    std::size_t size) {
     if (setjmp(error->Jump)) {
         return false;
     }
     jpeg_create_decompress(cinfo);
+    cinfo->progress = progress;
     jpeg_mem_src(cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(cinfo, TRUE);
     return true;
@@ -110,20 +147,74 @@ bool ReadJpegRows(j_decompress_ptr cinfo, JpegErrorState* error, uint8_t* pixels
     return true;
 }
 
-// A sequential Huffman-coded scan spends at least two bits on every block
-// (a DC code and an end-of-block code), so the first scan's blocks bound the
-// size that a file of this length can really hold. Other codings have no
-// such cheap bound.
-bool FirstScanFitsFile(j_decompress_ptr cinfo, std::size_t fileSize) {
-    if (cinfo->progressive_mode || cinfo->arith_code) {
-        return true;
-    }
+// Every component of the frame is coded in some scan. A Huffman-coded
+// sequential scan spends at least two bits on every block (a DC code and an
+// end-of-block code), a progressive one at least one bit per block on its
+// DC scan; so the frame's blocks bound the size that a file of this length
+// can really hold. Arithmetic coding has no such bound of its own.
+bool DataCanHoldImage(j_decompress_ptr cinfo, std::size_t fileSize) {
+    if (cinfo->arith_code) return true;
     uint64_t blocks = 0;
-    for (int i = 0; i < cinfo->comps_in_scan; ++i) {
-        const jpeg_component_info* component = cinfo->cur_comp_info[i];
-        blocks += uint64_t{component->width_in_blocks} * component->height_in_blocks;
+    for (int i = 0; i < cinfo->num_components; ++i) {
+        const jpeg_component_info& component = cinfo->comp_info[i];
+        blocks += uint64_t{component.width_in_blocks} * component.height_in_blocks;
     }
-    return blocks / 4 <= fileSize;
+    return blocks / (cinfo->progressive_mode ? 8 : 4) <= fileSize;
+}
+
+// The scans in the file, counted from its markers without decoding: entropy-
+// coded data holds 0xFF only stuffed (FF 00) or as a restart marker.
+int CountScans(std::span<const uint8_t> file) {
+    int scans = 0;
+    std::size_t pos = 2;
+    while (pos + 4 <= file.size()) {
+        if (file[pos] != 0xFF) return scans;
+        const uint8_t marker = file[pos + 1];
+        if (marker == 0xFF) {
+            ++pos;  // fill byte
+            continue;
+        }
+        if (marker == 0xD9) return scans;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            pos += 2;
+            continue;
+        }
+        const std::size_t length = std::size_t{file[pos + 2]} << 8 | file[pos + 3];
+        pos += 2 + length;
+        if (marker != 0xDA) continue;
+        ++scans;
+        while (pos + 1 < file.size()) {
+            const auto* next = static_cast<const uint8_t*>(std::memchr(file.data() + pos, 0xFF, file.size() - pos));
+            if (next == nullptr) return scans;
+            pos = static_cast<std::size_t>(next - file.data());
+            if (pos + 1 >= file.size()) return scans;
+            const uint8_t after = file[pos + 1];
+            if (after != 0x00 && !(after >= 0xD0 && after <= 0xD7) && after != 0xFF) break;
+            pos += after == 0xFF ? 1 : 2;
+        }
+    }
+    return scans;
+}
+
+// A failure after the data ended comes of the data ending.
+const char* FailureMessage(const JpegErrorState& error) {
+    return error.DataEnded ? error.DataEndedMessage : error.Message;
+}
+
+// After the data ended without an end marker: every pixel is in only when
+// the scans were complete. A single Huffman-coded scan would have met the
+// end inside its data (a cut segment, which fails at once); a progressive
+// one must have refined every coefficient to its last bit. Other files (an
+// arithmetic-coded one reads zeros past its end without a word) cannot tell.
+bool ScansComplete(j_decompress_ptr cinfo) {
+    if (cinfo->arith_code) return false;
+    if (!cinfo->progressive_mode) return !jpeg_has_multiple_scans(cinfo);
+    for (int c = 0; c < cinfo->num_components; ++c) {
+        for (int k = 0; k < DCTSIZE2; ++k) {
+            if (cinfo->coef_bits[c][k] != 0) return false;
+        }
+    }
+    return true;
 }
 
 // Four-channel pixels in place: k = min(c0, c1, c2), lowered to 255 − c3
@@ -145,12 +236,17 @@ bool HasJpegSignature(std::span<const uint8_t> file) {
     return file.size() >= 3 && file[0] == 0xFF && file[1] == 0xD8 && file[2] == 0xFF;
 }
 
-RgbaImage DecodeJpeg(const std::string& path, FileBytes& file, DecodeProgress& progress) {
+RgbaImage DecodeJpeg(const std::string& path, FileBytes& file, DecodeProgress& progress,
+                     const DecodeLimits& limits) {
+    if (const int scans = CountScans(file.Bytes()); scans > limits.MaxJpegScans) {
+        throw Error(path, "JPEG file with " + std::to_string(scans) + " scans, more than the limit of " +
+                              std::to_string(limits.MaxJpegScans));
+    }
     JpegDecompressor decompressor;
     j_decompress_ptr cinfo = decompressor.Cinfo();
     JpegErrorState* error = &decompressor.Error();
-    if (!ReadJpegHeader(cinfo, error, file.data(), file.size())) {
-        throw DecodeError(path, error->Message);
+    if (!ReadJpegHeader(cinfo, error, decompressor.LimitScans(limits.MaxJpegScans), file.data(), file.size())) {
+        throw Error(path, FailureMessage(*error));
     }
 
     J_COLOR_SPACE outColourSpace = JCS_UNKNOWN;
@@ -169,27 +265,31 @@ RgbaImage DecodeJpeg(const std::string& path, FileBytes& file, DecodeProgress& p
             fourChannels = true;
             break;
         default:
-            throw DecodeError(path, "unsupported JPEG colour space with " + std::to_string(cinfo->num_components) +
+            throw Error(path, "unsupported JPEG colour space with " + std::to_string(cinfo->num_components) +
                                         " channels");
     }
-    if (!FirstScanFitsFile(cinfo, file.size())) {
-        throw DecodeError(path, "image data too short for " + std::to_string(cinfo->image_width) + " x " +
-                                    std::to_string(cinfo->image_height) + " pixels");
+    if (!DataCanHoldImage(cinfo, file.size())) {
+        throw Error(path, "image data too short for " + std::to_string(cinfo->image_width) + " x " +
+                              std::to_string(cinfo->image_height) + " pixels");
     }
+    CheckPixelsPerByte(path, cinfo->image_width, cinfo->image_height, file.size(), limits);
     // Before jpeg_start_decompress: for a progressive or arithmetic-coded file
     // it sets aside and clears coefficients for the whole image, so a size
     // that cannot be held must be refused first.
     RgbaImage image(static_cast<int32_t>(cinfo->image_width), static_cast<int32_t>(cinfo->image_height), path);
     ProgressReport report(progress, image);
     if (!StartJpegDecoding(cinfo, error, outColourSpace)) {
-        throw DecodeError(path, error->Message);
+        throw Error(path, FailureMessage(*error));
     }
     if (cinfo->output_components != 4 || cinfo->output_width != cinfo->image_width ||
         cinfo->output_height != cinfo->image_height) {
-        throw DecodeError(path, "unsupported JPEG layout");
+        throw Error(path, "unsupported JPEG layout");
     }
     if (!ReadJpegRows(cinfo, error, image.Data(), image.RowBytes(), fourChannels ? nullptr : &report, &file)) {
-        throw DecodeError(path, error->Message);
+        throw Error(path, FailureMessage(*error));
+    }
+    if (error->DataEnded && !ScansComplete(cinfo)) {
+        throw Error(path, error->DataEndedMessage);
     }
     if (fourChannels) {
         for (int32_t y = 0; y < image.Height(); ++y) {

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "image/decoders.h"
+#include "base/error.h"
 #include "base/read_whole_file.h"
 
 namespace skarvo {
@@ -11,6 +12,9 @@ namespace skarvo {
 namespace {
 
 enum class ImageFormat { Unknown, Png, Jpeg, Bmp };
+
+// Enough for every signature below.
+constexpr std::size_t SignatureBytes = 16;
 
 const char* FormatName(ImageFormat format) {
     switch (format) {
@@ -67,39 +71,48 @@ ImageFormat FormatFromSignature(std::span<const uint8_t> file) {
     return ImageFormat::Unknown;
 }
 
+// Checks that the file's first bytes are those of the format its name
+// promises, or of some format when the name promises none.
+ImageFormat CheckSignature(const std::string& path, std::span<const uint8_t> head) {
+    if (head.empty()) {
+        throw Error(path, "the file is empty");
+    }
+    const ImageFormat byContent = FormatFromSignature(head);
+    const ImageFormat byName = FormatFromExtension(path);
+    if (byName == ImageFormat::Unknown) {
+        if (byContent == ImageFormat::Unknown) {
+            throw Error(path, "not a PNG, JPEG or BMP file");
+        }
+        return byContent;
+    }
+    if (byContent != byName) {
+        std::string reason = std::string("not a ") + FormatName(byName) + " file";
+        if (byContent != ImageFormat::Unknown) {
+            reason += std::string(" (its content is ") + FormatName(byContent) + ")";
+        }
+        throw Error(path, reason);
+    }
+    return byName;
+}
+
 }  // namespace
+
+RgbaImage LoadRgbaImage(const std::string& path, DecodeProgress& progress, const DecodeLimits& limits) {
+    ImageFormat format = ImageFormat::Unknown;
+    FileBytes file = ReadWholeFile(path, SignatureBytes,
+                                   [&](std::span<const uint8_t> head) { format = CheckSignature(path, head); });
+    switch (format) {
+        case ImageFormat::Png: return DecodePng(path, file, progress, limits);
+        case ImageFormat::Jpeg: return DecodeJpeg(path, file, progress, limits);
+        case ImageFormat::Bmp: return DecodeBmp(path, file, progress, limits);
+        case ImageFormat::Unknown: break;
+    }
+    throw Error(path, "not a PNG, JPEG or BMP file");
+}
 
 RgbaImage LoadRgbaImage(const std::string& path) {
     NoDecodeProgress nobody;
     return LoadRgbaImage(path, nobody);
-}
-
-RgbaImage LoadRgbaImage(const std::string& path, DecodeProgress& progress) {
-    FileBytes file = ReadWholeFile(path);
-    if (file.empty()) {
-        throw DecodeError(path, "the file is empty");
-    }
-    const ImageFormat byContent = FormatFromSignature(file.Bytes());
-    ImageFormat format = FormatFromExtension(path);
-    if (format == ImageFormat::Unknown) {
-        if (byContent == ImageFormat::Unknown) {
-            throw DecodeError(path, "not a PNG, JPEG or BMP file");
-        }
-        format = byContent;
-    } else if (byContent != format) {
-        std::string reason = std::string("not a ") + FormatName(format) + " file";
-        if (byContent != ImageFormat::Unknown) {
-            reason += std::string(" (its content is ") + FormatName(byContent) + ")";
-        }
-        throw DecodeError(path, reason);
-    }
-    switch (format) {
-        case ImageFormat::Png: return DecodePng(path, file, progress);
-        case ImageFormat::Jpeg: return DecodeJpeg(path, file, progress);
-        case ImageFormat::Bmp: return DecodeBmp(path, file, progress);
-        case ImageFormat::Unknown: break;
-    }
-    throw DecodeError(path, "not a PNG, JPEG or BMP file");
 }
 
 }  // namespace skarvo

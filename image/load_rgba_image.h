@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "image/decode_limits.h"
 #include "image/decode_progress.h"
 #include "image/rgba_image.h"
 
@@ -11,7 +12,8 @@ namespace skarvo {
 // extension and must match the content's signature; a name without a known
 // extension is identified by its content. Throws Error.
 RgbaImage LoadRgbaImage(const std::string& path);
-// The same, telling progress how far the decoding has got.
-RgbaImage LoadRgbaImage(const std::string& path, DecodeProgress& progress);
+// The same, telling progress how far the decoding has got, within limits.
+RgbaImage LoadRgbaImage(const std::string& path, DecodeProgress& progress,
+                        const DecodeLimits& limits = DecodeLimits{});
 
 }  // namespace skarvo

@@ -36,7 +36,7 @@ bool IsChunkLetter(uint8_t c) {
 // of bytes in IDAT chunks.
 uint64_t CheckChunks(const std::string& path, std::span<const uint8_t> file) {
     if (!HasPngSignature(file)) {
-        throw DecodeError(path, "not a PNG file");
+        throw Error(path, "not a PNG file");
     }
     std::size_t pos = PngSignature.size();
     bool seenHeader = false;
@@ -45,30 +45,30 @@ uint64_t CheckChunks(const std::string& path, std::span<const uint8_t> file) {
     uint64_t imageDataBytes = 0;
     for (;;) {
         if (file.size() - pos < 8) {
-            throw DecodeError(path, "file ends before the IEND chunk (truncated)");
+            throw Error(path, "file ends before the IEND chunk (truncated)");
         }
         const uint8_t* chunk = file.data() + pos;
         const uint32_t length = ReadBigEndian32(chunk);
         if (!IsChunkLetter(chunk[4]) || !IsChunkLetter(chunk[5]) || !IsChunkLetter(chunk[6]) ||
             !IsChunkLetter(chunk[7]) || length > 0x7FFFFFFF) {
-            throw DecodeError(path, "damaged chunk header at byte " + std::to_string(pos));
+            throw Error(path, "damaged chunk header at byte " + std::to_string(pos));
         }
         const std::string name(reinterpret_cast<const char*>(chunk + 4), 4);
         if (file.size() - pos - 8 < uint64_t{length} + 4) {
-            throw DecodeError(path, "file ends inside chunk " + name + " (truncated)");
+            throw Error(path, "file ends inside chunk " + name + " (truncated)");
         }
         const uint8_t* data = chunk + 8;
         uLong crc = crc32(0, chunk + 4, 4);
         crc = crc32(crc, data, length);
         if (crc != ReadBigEndian32(data + length)) {
-            throw DecodeError(path, "CRC error in chunk " + name);
+            throw Error(path, "CRC error in chunk " + name);
         }
         if (!seenHeader && name != "IHDR") {
-            throw DecodeError(path, "first chunk is " + name + ", not IHDR");
+            throw Error(path, "first chunk is " + name + ", not IHDR");
         }
         if (name == "IHDR") {
             if (seenHeader) {
-                throw DecodeError(path, "second IHDR chunk");
+                throw Error(path, "second IHDR chunk");
             }
             seenHeader = true;
             if (length >= 10) {
@@ -76,12 +76,12 @@ uint64_t CheckChunks(const std::string& path, std::span<const uint8_t> file) {
             }
         } else if (name == "PLTE") {
             if (length % 3 != 0) {
-                throw DecodeError(path, "PLTE chunk length " + std::to_string(length) + " is not a multiple of 3");
+                throw Error(path, "PLTE chunk length " + std::to_string(length) + " is not a multiple of 3");
             }
             paletteEntries = length / 3;
         } else if (name == "tRNS") {
             if (colourType == PNG_COLOR_TYPE_PALETTE && length > paletteEntries) {
-                throw DecodeError(path, "tRNS chunk has " + std::to_string(length) + " entries, more than the " +
+                throw Error(path, "tRNS chunk has " + std::to_string(length) + " entries, more than the " +
                                             std::to_string(paletteEntries) + " palette entries");
             }
         } else if (name == "IDAT") {
@@ -89,7 +89,7 @@ uint64_t CheckChunks(const std::string& path, std::span<const uint8_t> file) {
         } else if (name == "IEND") {
             return imageDataBytes;
         } else if ((chunk[4] & 0x20) == 0) {
-            throw DecodeError(path, "unknown critical chunk " + name);
+            throw Error(path, "unknown critical chunk " + name);
         }
         pos += 12 + std::size_t{length};
     }
@@ -246,7 +246,8 @@ bool HasPngSignature(std::span<const uint8_t> file) {
     return file.size() >= PngSignature.size() && std::equal(PngSignature.begin(), PngSignature.end(), file.begin());
 }
 
-RgbaImage DecodePng(const std::string& path, FileBytes& file, DecodeProgress& progress) {
+RgbaImage DecodePng(const std::string& path, FileBytes& file, DecodeProgress& progress,
+                    const DecodeLimits& limits) {
     const uint64_t imageDataBytes = CheckChunks(path, file.Bytes());
 
     PngState state{file.data(), file.size(), 0, &file, {}};
@@ -254,7 +255,7 @@ RgbaImage DecodePng(const std::string& path, FileBytes& file, DecodeProgress& pr
     png_structp png = reader.Png();
     png_infop info = reader.Info();
     if (!ReadPngInfo(png, info)) {
-        throw DecodeError(path, PngFailure(state.Message));
+        throw Error(path, PngFailure(state.Message));
     }
 
     const uint32_t width = png_get_image_width(png, info);
@@ -265,16 +266,17 @@ RgbaImage DecodePng(const std::string& path, FileBytes& file, DecodeProgress& pr
     const uint64_t rowBits = uint64_t{width} * png_get_channels(png, info) * png_get_bit_depth(png, info);
     const uint64_t rawBytes = uint64_t{height} * ((rowBits + 7) / 8 + 1);
     if (rawBytes / MaxInflateRatio > imageDataBytes) {
-        throw DecodeError(path, "image data too short for " + std::to_string(width) + " x " +
+        throw Error(path, "image data too short for " + std::to_string(width) + " x " +
                                     std::to_string(height) + " pixels");
     }
+    CheckPixelsPerByte(path, width, height, file.size(), limits);
     const bool keyToAlpha = colourType != PNG_COLOR_TYPE_PALETTE && KeyMatchesSomeSample(png, info);
     if (!SetPngTransforms(png, info, keyToAlpha)) {
-        throw DecodeError(path, PngFailure(state.Message));
+        throw Error(path, PngFailure(state.Message));
     }
     if (png_get_bit_depth(png, info) != 8 || png_get_channels(png, info) != 4 ||
         png_get_rowbytes(png, info) != std::size_t{width} * 4) {
-        throw DecodeError(path, "unsupported PNG layout");
+        throw Error(path, "unsupported PNG layout");
     }
 
     RgbaImage image(static_cast<int32_t>(width), static_cast<int32_t>(height), path);
@@ -284,7 +286,7 @@ RgbaImage DecodePng(const std::string& path, FileBytes& file, DecodeProgress& pr
     }
     ProgressReport report(progress, image);
     if (!ReadPngPixels(png, info, rows.data(), height, &report)) {
-        throw DecodeError(path, PngFailure(state.Message));
+        throw Error(path, PngFailure(state.Message));
     }
     report.Finished();
     return image;

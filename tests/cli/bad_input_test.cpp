@@ -140,9 +140,9 @@ std::vector<BadInput> BadInputs() {
         {"LyingPngSize", "huge.png", LyingPng, "image data too short for 60000 x 60000 pixels", BadInput::Plain},
         {"LyingBmpSize", "huge.bmp", [] { return LyingBmp(0, Bytes(16, 0)); },
          "pixel data extends past the end of the file", BadInput::Plain},
-        // Run-length data may stop early, so only the memory it would take refuses it.
+        // Run-length data may stop early, so only the limit on pixels per byte refuses it.
         {"LyingRleBmpSize", "huge-rle.bmp", [] { return LyingBmp(kRle8, {0, 1}, 1000000); },
-         "1000000 x 1000000 pixels needs",
+         "1000000 x 1000000 pixels in a file of 64 bytes is beyond the limit",
          BadInput::Plain},
         {"PaletteIndexOutOfRange", "index.bmp", [] { return PaletteBmp(0, {0, 1, 2, 3, 3, 9, 0, 0}); },
          "palette index 9 outside a palette of 4 entries (row 0)", BadInput::Plain},

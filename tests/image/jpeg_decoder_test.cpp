@@ -232,8 +232,28 @@ TEST(JpegRobustness, EveryTruncationFails) {
             const std::vector<uint8_t> cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size));
             NoDecodeProgress nobody;
             FileBytes cutFile = FileBytes::CopyOf(cut);
-            EXPECT_THROW(DecodeJpeg("cut.jpg", cutFile, nobody), Error) << "cut at " << size << (progressive ? " (progressive)" : "");
+            EXPECT_THROW(DecodeJpeg("cut.jpg", cutFile, nobody), Error)
+                << "cut at " << size << (progressive ? " (progressive)" : "");
         }
+    }
+}
+
+TEST(JpegRobustness, AFileMissingOnlyItsEndMarkerDecodesWhole) {
+    for (bool progressive : {false, true}) {
+        JpegImage source = Textured(3);
+        source.progressive = progressive;
+        const std::vector<uint8_t> file = EncodeJpeg(source);
+        ASSERT_EQ(file[file.size() - 2], 0xFF);
+        ASSERT_EQ(file[file.size() - 1], 0xD9);
+        NoDecodeProgress nobody;
+        FileBytes whole = FileBytes::CopyOf(file);
+        FileBytes withoutEnd = FileBytes::CopyOf(std::span(file).first(file.size() - 2));
+        const RgbaImage expected = DecodeJpeg("whole.jpg", whole, nobody);
+        const RgbaImage decoded = DecodeJpeg("no-end.jpg", withoutEnd, nobody);
+        ASSERT_EQ(decoded.Width(), expected.Width());
+        ASSERT_EQ(decoded.Height(), expected.Height());
+        EXPECT_TRUE(std::equal(decoded.Data(), decoded.Data() + decoded.ByteCount(), expected.Data()))
+            << (progressive ? "progressive" : "baseline");
     }
 }
 
@@ -247,11 +267,6 @@ TEST(JpegRobustness, LyingProgressiveSizeIsRefusedBeforeLibjpegAllocates) {
         LibjpegMemoryCap() { setenv("JPEGMEM", "64M", 1); }
         ~LibjpegMemoryCap() { unsetenv("JPEGMEM"); }
     } cap;
-    // JPEG cannot claim more than 65535 x 65535 pixels: a machine that could
-    // hold those has nothing to refuse.
-    if (static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGE_SIZE)) > 48e9) {
-        GTEST_SKIP() << "this machine could hold a 65500 x 65500 image";
-    }
     JpegImage source = Textured(3);
     source.progressive = true;
     std::vector<uint8_t> file = EncodeJpeg(source);
@@ -260,7 +275,7 @@ TEST(JpegRobustness, LyingProgressiveSizeIsRefusedBeforeLibjpegAllocates) {
     ASSERT_NE(header, file.end());
     header[5] = 0xFF, header[6] = 0xDC, header[7] = 0xFF, header[8] = 0xDC;  // 65500 x 65500
     TempDir dir;
-    ExpectBytesFail(dir, "huge-progressive.jpg", file, "an image of 65500 x 65500 pixels needs");
+    ExpectBytesFail(dir, "huge-progressive.jpg", file, "image data too short for 65500 x 65500 pixels");
 }
 
 }  // namespace
