@@ -26,6 +26,9 @@ class SpriteParser {
 public:
     SpriteParser(std::span<const uint8_t> bytes, const std::string& name) : bytes_(bytes), name_(name) {}
 
+    // The header's own faults, which its 24 bytes show.
+    void CheckHeader() { ReadHeader(); }
+
     SpriteFile Parse() {
         ReadHeader();
         LocateBlocks();
@@ -189,7 +192,10 @@ SpriteFile ParseSprite(std::span<const uint8_t> bytes, const std::string& name) 
 }
 
 SpriteFile ReadSprite(const std::string& path) {
-    const FileBytes bytes = ReadWholeFile(path);
+    // A file that is no sprite is refused on its header, before the rest is read.
+    const FileBytes bytes = ReadWholeFile(path, SpriteHeaderBytes, [&](std::span<const uint8_t> head) {
+        SpriteParser(head, path).CheckHeader();
+    });
     return ParseSprite(bytes.Bytes(), path);
 }
 
