@@ -21,6 +21,7 @@
 #include "conversion/drop_shadow.h"
 #include "conversion/pattern_and_mask.h"
 #include "conversion/rle_compression.h"
+#include "conversion/sprite.h"
 #include "conversion/sprite_builder.h"
 #include "image/load_rgba_image.h"
 #include "output/save_rgba_png.h"
@@ -98,14 +99,9 @@ struct Blocks {
 };
 
 Blocks BuildBlocks(const RgbaImage& image, const ConversionSettings& settings) {
-    Blocks blocks;
-    blocks.Layout = PlanSpriteLayout(image.Width(), image.Height(), settings);
-    const auto padded = static_cast<std::size_t>(blocks.Layout.Width + 3) * static_cast<std::size_t>(blocks.Layout.Height);
-    const auto bytesPerPixel = static_cast<std::size_t>(blocks.Layout.BytesPerPixel);
-    blocks.Pattern.resize(padded * bytesPerPixel);
-    blocks.Mask.resize(settings.MaskChoice == MaskType::Bitmask ? padded * bytesPerPixel : padded + 16);
-    BuildPatternAndMask(image.View(), blocks.Pattern, blocks.Mask, blocks.Layout);
-    return blocks;
+    Sprite sprite = AllocateSprite(PlanSpriteLayout(image.Width(), image.Height(), settings));
+    BuildPatternAndMask(image.View(), sprite.Pattern, sprite.Mask, sprite.Layout);
+    return {sprite.Layout, {sprite.Pattern.begin(), sprite.Pattern.end()}, {sprite.Mask.begin(), sprite.Mask.end()}};
 }
 
 int64_t Pixels(const RgbaImage& image) { return int64_t{image.Width()} * image.Height(); }
@@ -189,7 +185,7 @@ void RegisterShadowAndCompression(Fixtures& fixtures, Content content, int32_t s
             const int32_t itemSize = pattern ? blocks.Layout.BytesPerPixel : 1;
             std::vector<uint8_t> block = original;
             // As in ConvertFile, the packets go to memory that is in place already.
-            std::vector<uint8_t> scratch(RleScratchBytes(length));
+            std::vector<uint8_t> scratch(static_cast<std::size_t>(RleScratchBytes(length)));
             int32_t compressed = length;
             for (auto _ : state) {
                 state.PauseTiming();

@@ -3,14 +3,47 @@
 #include <algorithm>
 #include <cstring>
 
+#include "sprite_format/aurora_colour_table.h"
+
 namespace skarvo {
 namespace {
 
+// The write positions of a running BuildPatternAndMask.
+struct BlockCursor {
+    uint8_t* Pattern;
+    uint8_t* Mask;
+};
+
+// Appends one pixel to the pattern and the mask and advances both positions.
+// A fully transparent pixel is encoded as transparent black.
+template <ColourMode Mode, MaskType Kind>
+inline void EncodePixel(BlockCursor& at, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    if (a == 0) r = g = b = 0;
+    constexpr int bytesPerPixel = Mode == ColourMode::Mode16 ? 1 : Mode == ColourMode::Mode32 ? 2 : 4;
+    if constexpr (Mode == ColourMode::Mode16) {
+        at.Pattern[0] = AuroraColourTable[(r >> 5) * 64 + (g >> 5) * 8 + (b >> 5)];
+    } else if constexpr (Mode == ColourMode::Mode32) {
+        const unsigned v = (r >> 3) << 11 | (g >> 2) << 5 | (b >> 3);
+        at.Pattern[0] = static_cast<uint8_t>(v & 0xFF);  // the one low-byte-first number
+        at.Pattern[1] = static_cast<uint8_t>(v >> 8);
+    } else {
+        at.Pattern[0] = r;
+        at.Pattern[1] = g;
+        at.Pattern[2] = b;
+        at.Pattern[3] = 0;
+    }
+    at.Pattern += bytesPerPixel;
+    if constexpr (Kind == MaskType::Alpha) {
+        *at.Mask++ = a;
+    } else if constexpr (Kind == MaskType::Bitmask) {
+        for (int i = 0; i < bytesPerPixel; ++i) *at.Mask++ = a > 0 ? 0xFF : 0x00;
+    }
+}
+
 template <ColourMode Mode, MaskType Kind>
 void BuildRows(const RgbaImageView& image, std::span<uint8_t> pattern, std::span<uint8_t> mask,
-               const SpriteLayout& layout, int32_t firstRow, int32_t endRow) {
-    BlockCursor at{pattern.data() + int64_t{firstRow} * layout.PatternRowLength,
-                   mask.data() + int64_t{firstRow} * MaskRowBytes(layout)};
+               const SpriteLayout& layout, const SpriteSizes& sizes, int32_t firstRow, int32_t endRow) {
+    BlockCursor at{pattern.data() + firstRow * sizes.PatternRowLength, mask.data() + firstRow * sizes.MaskRowBytes};
     const int32_t imageWidth = std::min(image.Width, layout.Width);
     for (int32_t y = firstRow; y < endRow; ++y) {
         int32_t x = 0;
@@ -33,39 +66,37 @@ void BuildRows(const RgbaImageView& image, std::span<uint8_t> pattern, std::span
 
 template <ColourMode Mode>
 void BuildRowsForMode(const RgbaImageView& image, std::span<uint8_t> pattern, std::span<uint8_t> mask,
-                      const SpriteLayout& layout, int32_t firstRow, int32_t endRow) {
+                      const SpriteLayout& layout, const SpriteSizes& sizes, int32_t firstRow, int32_t endRow) {
     switch (layout.MaskKind) {
         case MaskType::Bitmask:
-            return BuildRows<Mode, MaskType::Bitmask>(image, pattern, mask, layout, firstRow, endRow);
-        case MaskType::Alpha: return BuildRows<Mode, MaskType::Alpha>(image, pattern, mask, layout, firstRow, endRow);
-        case MaskType::Solid: return BuildRows<Mode, MaskType::Solid>(image, pattern, mask, layout, firstRow, endRow);
+            return BuildRows<Mode, MaskType::Bitmask>(image, pattern, mask, layout, sizes, firstRow, endRow);
+        case MaskType::Alpha:
+            return BuildRows<Mode, MaskType::Alpha>(image, pattern, mask, layout, sizes, firstRow, endRow);
+        case MaskType::Solid:
+            return BuildRows<Mode, MaskType::Solid>(image, pattern, mask, layout, sizes, firstRow, endRow);
     }
 }
 
 }  // namespace
 
-void BuildPatternAndMaskRows(const RgbaImageView& image, std::span<uint8_t> pattern, std::span<uint8_t> mask,
-                             const SpriteLayout& layout, int32_t firstRow, int32_t endRow) {
+void BuildPatternAndMask(const RgbaImageView& image, std::span<uint8_t> pattern, std::span<uint8_t> mask,
+                         SpriteLayout& layout, int32_t firstRow, int32_t endRow) {
+    const SpriteSizes sizes = SizesOf(layout);
     switch (layout.BytesPerPixel) {
-        case 1: return BuildRowsForMode<ColourMode::Mode16>(image, pattern, mask, layout, firstRow, endRow);
-        case 2: return BuildRowsForMode<ColourMode::Mode32>(image, pattern, mask, layout, firstRow, endRow);
-        default: return BuildRowsForMode<ColourMode::Mode64>(image, pattern, mask, layout, firstRow, endRow);
+        case 1: BuildRowsForMode<ColourMode::Mode16>(image, pattern, mask, layout, sizes, firstRow, endRow); break;
+        case 2: BuildRowsForMode<ColourMode::Mode32>(image, pattern, mask, layout, sizes, firstRow, endRow); break;
+        default: BuildRowsForMode<ColourMode::Mode64>(image, pattern, mask, layout, sizes, firstRow, endRow); break;
     }
-}
-
-int32_t MaskRowBytes(const SpriteLayout& layout) {
-    return layout.MaskKind == MaskType::Solid ? 0 : layout.MaskRowLength;
-}
-
-void SetBlockLengths(SpriteLayout& layout) {
-    layout.PatternLength = layout.Height * layout.PatternRowLength;
-    layout.MaskLength = layout.Height * MaskRowBytes(layout);
+    if (endRow == layout.Height) {
+        // Planned within the format's 32-bit lengths.
+        layout.PatternLength = static_cast<int32_t>(sizes.PatternLength);
+        layout.MaskLength = static_cast<int32_t>(sizes.MaskLength);
+    }
 }
 
 void BuildPatternAndMask(const RgbaImageView& image, std::span<uint8_t> pattern, std::span<uint8_t> mask,
                          SpriteLayout& layout) {
-    BuildPatternAndMaskRows(image, pattern, mask, layout, 0, layout.Height);
-    SetBlockLengths(layout);
+    BuildPatternAndMask(image, pattern, mask, layout, 0, layout.Height);
 }
 
 }  // namespace skarvo

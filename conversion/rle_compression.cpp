@@ -23,19 +23,9 @@ bool SameItem(const uint8_t* a, const uint8_t* b) {
     return std::memcmp(a, b, ItemSize) == 0;
 }
 
-template <int32_t ItemSize>
-int32_t CountRun(const uint8_t* block, int32_t length, int32_t pos) {
-    const auto end = static_cast<int32_t>(std::min<int64_t>(length, int64_t{pos} + MaxItemsPerPacket * ItemSize));
-    int32_t next = pos + ItemSize;
-    while (next + ItemSize <= end && SameItem<ItemSize>(block + pos, block + next)) next += ItemSize;
-    return (next - pos) / ItemSize;
-}
-
 // One bit per item, set where the item equals the next one, in groups of 64
-// items: the encoder finds the runs that RunLength measures from these bits,
-// without comparing items one by one. A run of n items is n - 1 set bits.
-// While the block is still being built, only the groups whose items and the
-// one after them are all ready are known.
+// items: the encoder finds the runs from these bits, without comparing items
+// one by one. A run of n items is n - 1 set bits.
 template <int32_t ItemSize>
 class EqualNeighbours {
 public:
@@ -43,13 +33,7 @@ public:
 
     int64_t Items() const { return items_; }
 
-    void SetReady(int64_t readyItems) {
-        knownGroups_ = readyItems >= items_ ? (items_ + 63) / 64 : std::max<int64_t>(0, (readyItems - 1) / 64);
-    }
-    bool Known(int64_t group) const { return group < knownGroups_; }
-
     // Bit k stands for item 64 * group + k; items without a next item give 0.
-    // Only for a known group.
     uint64_t Group(int64_t group) {
         if (group != cachedGroup_) {
             cachedBits_ = Compute(group);
@@ -106,39 +90,33 @@ private:
 
     const uint8_t* block_;
     int64_t items_;
-    int64_t knownGroups_ = 0;
     int64_t cachedGroup_ = -1;
     uint64_t cachedBits_ = 0;
 };
 
 constexpr int64_t NoRunLeft = -1;
-constexpr int64_t NotKnownYet = -2;
 
 // The first item from `item` on that starts a run of two or more; NoRunLeft
-// when none does, NotKnownYet when that depends on items not yet ready.
+// when none does.
 template <int32_t ItemSize>
 int64_t NextRunStart(EqualNeighbours<ItemSize>& equal, int64_t item) {
     int64_t group = item / 64;
     if (group * 64 >= equal.Items()) return NoRunLeft;
-    if (!equal.Known(group)) return NotKnownYet;
     uint64_t bits = equal.Group(group) & (~uint64_t{0} << (item % 64));
     while (bits == 0) {
         ++group;
         if (group * 64 >= equal.Items()) return NoRunLeft;
-        if (!equal.Known(group)) return NotKnownYet;
         bits = equal.Group(group);
     }
     return group * 64 + std::countr_zero(bits);
 }
 
-// The length of the run that starts at `start`, at most 128 items; 0 when
-// that depends on items not yet ready.
+// The length of the run that starts at `start`, at most 128 items.
 template <int32_t ItemSize>
 int32_t RunFrom(EqualNeighbours<ItemSize>& equal, int64_t start) {
     int64_t at = start;
     int64_t equalNext = 0;
     while (equalNext < MaxItemsPerPacket - 1) {
-        if (!equal.Known(at / 64)) return 0;
         const auto shift = static_cast<int>(at % 64);
         const int ones = std::countr_one(equal.Group(at / 64) >> shift);
         equalNext += ones;
@@ -148,23 +126,17 @@ int32_t RunFrom(EqualNeighbours<ItemSize>& equal, int64_t start) {
     return static_cast<int32_t>(std::min<int64_t>(equalNext, MaxItemsPerPacket - 1)) + 1;
 }
 
-enum class Appended { Done, NoRoomYet, DoesNotPay };
-
 // Packets go to a scratch buffer that is only as long as a compressed block
-// may be; the encoding gives up as soon as it would not pay. Scratch memory
-// that is still in use elsewhere is not written: a packet that would reach
-// beyond `writable` waits until more is.
+// may be; appending fails as soon as the packets would not pay.
 template <int32_t ItemSize>
 class PacketWriter {
 public:
     PacketWriter(uint8_t* scratch, int32_t capacity, const uint8_t* blockEnd)
         : scratch_(scratch), capacity_(capacity), blockEnd_(blockEnd) {}
 
-    void SetWritable(std::size_t writable) { writable_ = writable; }
-
-    Appended Append(uint8_t control, const uint8_t* items, int32_t count) {
+    bool Append(uint8_t control, const uint8_t* items, int32_t count) {
         const int32_t bytes = count * ItemSize;
-        if (const Appended room = Room(bytes); room != Appended::Done) return room;
+        if (!Fits(bytes)) return false;
         scratch_[out_] = control;
         uint8_t* to = scratch_ + out_ + 1;
         // Literal packets are mostly short. Copying a fixed 32 bytes, or whole
@@ -177,38 +149,32 @@ public:
             std::memcpy(to, items, static_cast<std::size_t>(bytes));
         }
         out_ += 1 + bytes;
-        return Appended::Done;
+        return true;
     }
-    Appended AppendRepeat(uint8_t control, const uint8_t* item) {
-        if (const Appended room = Room(ItemSize); room != Appended::Done) return room;
+    bool AppendRepeat(uint8_t control, const uint8_t* item) {
+        if (!Fits(ItemSize)) return false;
         scratch_[out_] = control;
         std::memcpy(scratch_ + out_ + 1, item, ItemSize);
         out_ += 1 + ItemSize;
-        return Appended::Done;
+        return true;
     }
     int32_t Size() const { return out_; }
     const uint8_t* Packets() const { return scratch_; }
 
 private:
-    Appended Room(int32_t bytes) const {
-        if (out_ + 1 + bytes > capacity_) return Appended::DoesNotPay;
-        const auto end = static_cast<std::size_t>(out_) + 1 + static_cast<std::size_t>(bytes) + ScratchSlack;
-        return end <= writable_ ? Appended::Done : Appended::NoRoomYet;
-    }
+    // In 64 bits: a block may be within a packet of the 32-bit limit.
+    bool Fits(int32_t bytes) const { return int64_t{out_} + 1 + bytes <= capacity_; }
 
     uint8_t* scratch_;
     int32_t capacity_;
     const uint8_t* blockEnd_;  // the buffer's end: literals may be read up to there
-    std::size_t writable_ = 0;
     int32_t out_ = 0;
 };
 
 // Greedy, no look-ahead: every run of two or more items becomes a repeat
 // packet; literals are flushed only before a repeat packet and at the end.
-// The packets depend only on the block's bytes, so a block encoded as it is
-// built, band by band, gives the same packets as one encoded whole.
 template <int32_t ItemSize>
-class BlockEncoder final : public RleEncoder::State {
+class BlockEncoder {
 public:
     BlockEncoder(std::span<uint8_t> buffer, int32_t length, std::span<uint8_t> lent)
         : buffer_(buffer),
@@ -216,25 +182,13 @@ public:
           // Only a packet stream shorter than length - 8 is worth keeping.
           capacity_(length - HeaderBytes - 1),
           equal_(buffer.data(), length / ItemSize),
-          packets_(ScratchFor(lent), capacity_, buffer.data() + buffer.size()) {
-        if (capacity_ <= 0) gaveUp_ = true;
-    }
+          packets_(ScratchFor(lent), capacity_, buffer.data() + buffer.size()) {}
 
-    void Advance(int32_t readyBytes, std::size_t writable) override {
-        if (gaveUp_) return;
-        equal_.SetReady(readyBytes / ItemSize);
-        packets_.SetWritable(std::min(writable, ScratchSize()));
-        Encode();
-    }
-
-    bool Finish(int32_t& length) override {
-        if (gaveUp_) return false;
-        equal_.SetReady(equal_.Items());
-        packets_.SetWritable(ScratchSize());
-        if (!Encode()) return false;
+    bool Compress(int32_t& length) {
+        if (capacity_ <= 0 || !EncodeRuns()) return false;
         // The rest are literals, a last partial item included, as items are read whole.
         const int32_t end = (length_ + ItemSize - 1) / ItemSize * ItemSize;
-        if (FlushLiterals(end) != Appended::Done) return false;
+        if (!FlushLiterals(end)) return false;
 
         uint8_t* out = buffer_.data();
         WriteRleHead(buffer_, {ItemSize, static_cast<uint32_t>(length_)});
@@ -249,42 +203,37 @@ public:
 private:
     uint8_t* ScratchFor(std::span<uint8_t> lent) {
         if (capacity_ <= 0) return nullptr;
-        if (lent.size() >= RleScratchBytes(length_)) return lent.data();
-        own_ = std::make_unique_for_overwrite<uint8_t[]>(RleScratchBytes(length_));
+        const auto needed = static_cast<std::size_t>(RleScratchBytes(length_));
+        if (lent.size() >= needed) return lent.data();
+        own_ = std::make_unique_for_overwrite<uint8_t[]>(needed);
         return own_.get();
     }
-    std::size_t ScratchSize() const { return RleScratchBytes(length_); }
 
-    // Encodes the runs that the ready items decide; false once it does not pay.
-    bool Encode() {
+    // Every run as a repeat packet, with the literals before it; false once
+    // the packets do not pay.
+    bool EncodeRuns() {
+        int64_t item = 0;
         for (;;) {
-            const int64_t start = NextRunStart(equal_, item_);
-            if (start < 0) return true;
+            const int64_t start = NextRunStart(equal_, item);
+            if (start == NoRunLeft) return true;
             const int32_t run = RunFrom(equal_, start);
-            if (run == 0) return true;
             const auto pos = static_cast<int32_t>(start * ItemSize);
-            Appended appended = FlushLiterals(pos);
-            if (appended == Appended::Done) {
-                appended = packets_.AppendRepeat(static_cast<uint8_t>(257 - run), buffer_.data() + pos);
-            }
-            if (appended == Appended::NoRoomYet) return true;
-            if (appended == Appended::DoesNotPay) {
-                gaveUp_ = true;
+            if (!FlushLiterals(pos) ||
+                !packets_.AppendRepeat(static_cast<uint8_t>(257 - run), buffer_.data() + pos)) {
                 return false;
             }
-            item_ = start + run;
-            lit_ = static_cast<int32_t>(item_ * ItemSize);
+            item = start + run;
+            lit_ = static_cast<int32_t>(item * ItemSize);
         }
     }
 
-    Appended FlushLiterals(int32_t pos) {
+    bool FlushLiterals(int32_t pos) {
         while (lit_ < pos) {
             const int32_t count = std::min((pos - lit_) / ItemSize, MaxItemsPerPacket);
-            const Appended appended = packets_.Append(static_cast<uint8_t>(count - 1), buffer_.data() + lit_, count);
-            if (appended != Appended::Done) return appended;
+            if (!packets_.Append(static_cast<uint8_t>(count - 1), buffer_.data() + lit_, count)) return false;
             lit_ += count * ItemSize;
         }
-        return Appended::Done;
+        return true;
     }
 
     std::span<uint8_t> buffer_;
@@ -293,43 +242,29 @@ private:
     std::unique_ptr<uint8_t[]> own_;
     EqualNeighbours<ItemSize> equal_;
     PacketWriter<ItemSize> packets_;
-    int64_t item_ = 0;  // the first item not yet encoded as part of a run
-    int32_t lit_ = 0;   // the first byte not yet in a packet; literals pending up to item_
-    bool gaveUp_ = false;
+    int32_t lit_ = 0;  // the first byte not yet in a packet
 };
+
+template <int32_t ItemSize>
+bool Compress(std::span<uint8_t> buffer, int32_t& length, std::span<uint8_t> scratch) {
+    BlockEncoder<ItemSize> encoder(buffer, length, scratch);
+    return encoder.Compress(length);
+}
 
 }  // namespace
 
-std::size_t RleScratchBytes(int32_t length) {
-    return length > HeaderBytes ? static_cast<std::size_t>(length - HeaderBytes - 1 + ScratchSlack) : 0;
+int64_t RleScratchBytes(int64_t length) {
+    return length > HeaderBytes ? length - HeaderBytes - 1 + ScratchSlack : 0;
 }
-
-int32_t RunLength(std::span<const uint8_t> block, int32_t pos, int32_t itemSize) {
-    const auto length = static_cast<int32_t>(block.size());
-    switch (itemSize) {
-        case 1: return CountRun<1>(block.data(), length, pos);
-        case 2: return CountRun<2>(block.data(), length, pos);
-        default: return CountRun<4>(block.data(), length, pos);
-    }
-}
-
-RleEncoder::RleEncoder(std::span<uint8_t> buffer, int32_t length, int32_t itemSize, std::span<uint8_t> scratch) {
-    switch (itemSize) {
-        case 1: state_ = std::make_unique<BlockEncoder<1>>(buffer, length, scratch); break;
-        case 2: state_ = std::make_unique<BlockEncoder<2>>(buffer, length, scratch); break;
-        default: state_ = std::make_unique<BlockEncoder<4>>(buffer, length, scratch); break;
-    }
-}
-
-void RleEncoder::Advance(int32_t readyBytes, std::size_t writable) { state_->Advance(readyBytes, writable); }
-
-bool RleEncoder::Finish(int32_t& length) { return state_->Finish(length); }
 
 bool CompressRLE(std::span<uint8_t> buffer, int32_t& length, int32_t itemSize, bool rleCompression,
                  std::span<uint8_t> scratch) {
     if (!rleCompression) return false;
-    RleEncoder encoder(buffer, length, itemSize, scratch);
-    return encoder.Finish(length);
+    switch (itemSize) {
+        case 1: return Compress<1>(buffer, length, scratch);
+        case 2: return Compress<2>(buffer, length, scratch);
+        default: return Compress<4>(buffer, length, scratch);
+    }
 }
 
 }  // namespace skarvo

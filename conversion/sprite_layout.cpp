@@ -1,11 +1,14 @@
 #include "conversion/sprite_layout.h"
 
+#include <algorithm>
 #include <limits>
 #include <string>
 
 #include "base/error.h"
 #include "conversion/conversion_settings.h"
 #include "conversion/parse_int32.h"
+#include "conversion/rle_compression.h"
+#include "image/rgba_image.h"
 
 namespace skarvo {
 
@@ -13,35 +16,58 @@ namespace {
 
 constexpr int32_t ShadowColumns = 4;
 constexpr int32_t ShadowRows = 3;
+// The alpha and solid masks' buffers hold this much beyond their padded pixels.
+constexpr int64_t MaskSlack = 16;
 
-int32_t CheckedBlockLength(int64_t length) {
+int64_t CheckedBlockLength(int64_t length) {
     if (length > std::numeric_limits<int32_t>::max()) {
         throw Error("the image is too large for a sprite: a block of " + std::to_string(length) +
-                              " bytes exceeds the format's 32-bit lengths");
+                    " bytes exceeds the format's 32-bit lengths");
     }
-    return static_cast<int32_t>(length);
+    return length;
 }
 
 }  // namespace
 
-SpriteLayout PlanSpriteLayout(int32_t imageWidth, int32_t imageHeight, const ConversionSettings& settings) {
-    SpriteLayout layout;
-    layout.Width = imageWidth;
-    layout.Height = imageHeight;
-    if (settings.ShadowEnabled) {
-        layout.Width += ShadowColumns;
-        layout.Height += ShadowRows;
-    }
+SpriteSizes PlanSpriteSizes(int64_t width, int64_t height, int32_t bytesPerPixel, MaskType maskKind) {
+    SpriteSizes sizes;
+    const int64_t pixelBytes = width * bytesPerPixel;
+    // A row longer than the format allows is refused also when there are no
+    // rows: its length goes into the header.
+    sizes.PatternRowLength = CheckedBlockLength(pixelBytes + RowPadFor(pixelBytes));
+    sizes.MaskRowBytes = maskKind == MaskType::Bitmask ? sizes.PatternRowLength
+                         : maskKind == MaskType::Alpha ? width
+                                                       : 0;
+    sizes.PatternLength = CheckedBlockLength(height * sizes.PatternRowLength);
+    sizes.MaskLength = CheckedBlockLength(height * sizes.MaskRowBytes);
 
+    const int64_t paddedPixels = (width + 3) * height;
+    sizes.PatternCapacity = paddedPixels * bytesPerPixel;
+    sizes.MaskCapacity = maskKind == MaskType::Bitmask ? sizes.PatternCapacity : paddedPixels + MaskSlack;
+    sizes.ScratchBytes = RleScratchBytes(std::max(sizes.PatternLength, sizes.MaskLength));
+    return sizes;
+}
+
+SpriteSizes SizesOf(const SpriteLayout& layout) {
+    return PlanSpriteSizes(layout.Width, layout.Height, layout.BytesPerPixel, layout.MaskKind);
+}
+
+SpriteLayout PlanSpriteLayout(int32_t imageWidth, int32_t imageHeight, const ConversionSettings& settings) {
     const ColourModeInfo mode = DescribeColourMode(settings.ColourChoice);
+    const int64_t width = int64_t{imageWidth} + (settings.ShadowEnabled ? ShadowColumns : 0);
+    const int64_t height = int64_t{imageHeight} + (settings.ShadowEnabled ? ShadowRows : 0);
+    const SpriteSizes sizes = PlanSpriteSizes(width, height, mode.BytesPerPixel, settings.MaskChoice);
+
+    // Checked: the pattern row holds the width, and with the shadow's
+    // margin a height beyond 32 bits makes a block beyond them too.
+    SpriteLayout layout;
+    layout.Width = static_cast<int32_t>(width);
+    layout.Height = static_cast<int32_t>(height);
     layout.BytesPerPixel = mode.BytesPerPixel;
     layout.Mode = mode.Mode;
     layout.FormWord = mode.FormWord;
-
-    const int64_t pixelBytes = int64_t{layout.Width} * layout.BytesPerPixel;
-    layout.PatternRowPad = static_cast<int32_t>(RowPadFor(pixelBytes));
-    layout.PatternRowLength = CheckedBlockLength(pixelBytes + layout.PatternRowPad);
-
+    layout.PatternRowLength = static_cast<int32_t>(sizes.PatternRowLength);
+    layout.PatternRowPad = static_cast<int32_t>(sizes.PatternRowLength - width * mode.BytesPerPixel);
     layout.MaskKind = settings.MaskChoice;
     if (layout.MaskKind == MaskType::Bitmask) {
         layout.MaskRowPad = layout.PatternRowPad;
@@ -50,7 +76,6 @@ SpriteLayout PlanSpriteLayout(int32_t imageWidth, int32_t imageHeight, const Con
         layout.MaskRowPad = 0;
         layout.MaskRowLength = layout.Width;
     }
-    CheckedBlockLength(int64_t{layout.Height} * layout.PatternRowLength);
 
     // Origin: a field that does not parse, or reads -1, means the image's
     // centre. When the x text fails, the y text is not read at all.
@@ -64,6 +89,14 @@ SpriteLayout PlanSpriteLayout(int32_t imageWidth, int32_t imageHeight, const Con
     if (layout.XOrigin == -1) layout.XOrigin = imageWidth / 2;
     if (layout.YOrigin == -1) layout.YOrigin = imageHeight / 2;
     return layout;
+}
+
+void CheckMemoryToConvert(int32_t imageWidth, int32_t imageHeight, const SpriteSizes& sizes) {
+    // The image has been allocated, so its bytes fit in 64 bits; the blocks
+    // are within 32-bit lengths.
+    const uint64_t imageBytes = static_cast<uint64_t>(imageWidth) * static_cast<uint64_t>(imageHeight) * 4;
+    CheckMemoryFor(imageWidth, imageHeight,
+                   static_cast<double>(imageBytes + static_cast<uint64_t>(sizes.PatternCapacity + sizes.MaskCapacity)));
 }
 
 uint8_t SpriteFlags(const SpriteLayout& layout) {

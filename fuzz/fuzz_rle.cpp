@@ -1,7 +1,5 @@
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <span>
 #include <vector>
 
@@ -21,37 +19,21 @@ void RoundTrip(const uint8_t* data, std::size_t size) {
     std::vector<uint8_t> buffer = original;
     auto length = static_cast<int32_t>(blockLength);
     const bool compressed = skarvo::CompressRLE(buffer, length, itemSize, true);
-    // Packets collected in lent memory (the least it may be) give the same block.
+    // Packets collected in lent memory, the least that may be lent, give the
+    // same block, and nothing beyond the lent memory is written.
+    constexpr uint8_t Untouched = 0xA5;
+    const auto scratchBytes = static_cast<std::size_t>(skarvo::RleScratchBytes(static_cast<int64_t>(blockLength)));
     std::vector<uint8_t> lentBuffer = original;
-    std::vector<uint8_t> lent(blockLength, 0xA5);
+    std::vector<uint8_t> lent(scratchBytes + 64, Untouched);
     auto lentLength = static_cast<int32_t>(blockLength);
-    if (skarvo::CompressRLE(lentBuffer, lentLength, itemSize, true, lent) != compressed || lentLength != length ||
-        lentBuffer != buffer) {
+    if (skarvo::CompressRLE(lentBuffer, lentLength, itemSize, true, std::span(lent).first(scratchBytes)) !=
+            compressed ||
+        lentLength != length || lentBuffer != buffer) {
         std::abort();
     }
-    // Handed over band by band, with scratch freed a little at a time, as
-    // while a sprite is built: the same block, and no write into scratch
-    // before it is free.
-    constexpr uint8_t Untouched = 0xA5;
-    std::vector<uint8_t> streamed(blockLength, 0x5A);
-    std::vector<uint8_t> scratch(skarvo::RleScratchBytes(static_cast<int32_t>(blockLength)), Untouched);
-    skarvo::RleEncoder encoder(streamed, static_cast<int32_t>(blockLength), itemSize, scratch);
-    uint32_t steps = data[0] * 2654435761u + static_cast<uint32_t>(size);
-    std::size_t ready = 0;
-    std::size_t writable = 0;
-    while (ready < blockLength) {
-        steps = steps * 1664525u + 1013904223u;
-        const std::size_t next = std::min(blockLength, ready + 1 + (steps >> 8) % 300);
-        std::memcpy(streamed.data() + ready, original.data() + ready, next - ready);
-        ready = next;
-        writable = std::min(scratch.size(), writable + (steps >> 20) % 400);
-        encoder.Advance(static_cast<int32_t>(ready), writable);
-        for (std::size_t i = writable; i < scratch.size(); ++i) {
-            if (scratch[i] != Untouched) std::abort();
-        }
+    for (std::size_t i = scratchBytes; i < lent.size(); ++i) {
+        if (lent[i] != Untouched) std::abort();
     }
-    auto streamedLength = static_cast<int32_t>(blockLength);
-    if (encoder.Finish(streamedLength) != compressed || streamedLength != length || streamed != buffer) std::abort();
 
     if (!compressed) {
         // Not worth compressing: the block must be untouched.

@@ -14,11 +14,12 @@ namespace skarvo {
 // call reports every row. A decoding that fails
 // calls Abandoned instead, before the image's memory goes: from then on
 // nothing may read it. Called on the decoding thread, some calls from inside
-// the libraries' error handling: implementations must not throw.
+// the libraries' error handling: RowsDone and Abandoned must not throw.
 class DecodeProgress {
 public:
     // The image object may move later; its pixels stay where they are.
-    virtual void Started(RgbaImage& image) noexcept = 0;
+    // Called before any row is decoded; throwing refuses the image.
+    virtual void Started(RgbaImage& image) = 0;
     virtual void RowsDone(int32_t rows) noexcept = 0;
     virtual void Abandoned() noexcept = 0;
 

@@ -23,29 +23,27 @@ uint64_t MemoryForImages() {
 #endif
 }
 
-// The decoded pixels and the largest pattern and mask buffers a sprite of
-// this image can need (Mode 64, bitmask, shadow margin) are held at once.
-// In floating point, since the largest sizes overflow 64 bits.
-double BytesToConvert(int32_t width, int32_t height) {
-    const double pixels = double(width) * double(height) * 4;
-    const double blocks = 2 * (double(width) + 7) * (double(height) + 3) * 4;
-    return pixels + blocks;
-}
-
 }  // namespace
+
+void CheckMemoryFor(int32_t width, int32_t height, double bytes) {
+    const uint64_t available = MemoryForImages();
+    if (bytes > static_cast<double>(available)) {
+        throw Error("an image of " + std::to_string(width) + " x " + std::to_string(height) + " pixels needs " +
+                    std::to_string(static_cast<uint64_t>(bytes / double(MiB))) + " MiB to convert, more than the " +
+                    std::to_string(available / MiB) + " MiB of memory this machine has");
+    }
+}
 
 RgbaImage::RgbaImage(int32_t width, int32_t height, std::string_view path) : width_(width), height_(height) {
     if (width < 0 || height < 0) {
         throw std::invalid_argument("negative image size");
     }
-    const double needed = BytesToConvert(width, height);
-    const uint64_t available = MemoryForImages();
-    if (needed > static_cast<double>(available)) {
-        throw Error(std::string(path) + ": an image of " + std::to_string(width) + " x " +
-                         std::to_string(height) + " pixels needs " +
-                         std::to_string(static_cast<uint64_t>(needed / double(MiB))) +
-                         " MiB to convert, more than the " + std::to_string(available / MiB) +
-                         " MiB of memory this machine has");
+    // In floating point: the largest sizes overflow 64 bits. What a
+    // conversion holds besides the pixels is checked where it is planned.
+    try {
+        CheckMemoryFor(width, height, double(width) * double(height) * 4);
+    } catch (const Error& error) {
+        throw error.WithPath(std::string(path));
     }
     pixels_ = std::make_unique_for_overwrite<uint8_t[]>(ByteCount());
 }

@@ -3,12 +3,9 @@
 #include <string>
 
 #include "conversion/conversion_settings.h"
+#include "job/sprite_names.h"
 
 namespace skarvo {
-
-// The file a conversion of inputPath writes: the input path without its
-// extension, then "_" or ".", then "spr" or "asm".
-std::string OutputPathFor(const std::string& inputPath, const ConversionSettings& settings);
 
 // Converts one image file into a sprite file next to it. Throws Error or
 // std::bad_alloc; keeps no state between calls.

@@ -25,8 +25,6 @@ Bytes MaskOf(const Sprite& sprite) { return {sprite.Mask.begin(), sprite.Mask.be
 
 TEST(AddShadow, OpaqueThreeByThreeImage) {
     const Sprite sprite = BuildWithShadow(test::FilledImage(3, 3, {200, 10, 10, 255}));
-    EXPECT_EQ(sprite.Layout.Width, 7);
-    EXPECT_EQ(sprite.Layout.Height, 6);
     EXPECT_EQ(MaskOf(sprite), (Bytes{
                                   255, 255, 255, 0,  0,  0,  0,   //
                                   255, 255, 255, 0,  0,  0,  0,   //
@@ -80,8 +78,6 @@ TEST(AddShadow, TransparentImageStaysTransparentButGrows) {
 
 TEST(AddShadow, EmptyImageGivesTheMarginAlone) {
     const Sprite sprite = BuildWithShadow(RgbaImage(0, 0));
-    EXPECT_EQ(sprite.Layout.Width, 4);
-    EXPECT_EQ(sprite.Layout.Height, 3);
     EXPECT_EQ(sprite.Layout.XOrigin, 0);
     EXPECT_EQ(MaskOf(sprite), Bytes(12, 0));
 }

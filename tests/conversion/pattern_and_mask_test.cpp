@@ -2,7 +2,9 @@
 
 #include <vector>
 
-#include "conversion/sprite_builder.h"
+#include "conversion/conversion_settings.h"
+#include "conversion/pattern_and_mask.h"
+#include "conversion/sprite.h"
 #include "tests/support/test_png.h"
 
 namespace skarvo {
@@ -14,10 +16,9 @@ Sprite BuildUncompressed(const RgbaImage& image, ColourMode mode, MaskType mask)
     ConversionSettings settings;
     settings.ColourChoice = mode;
     settings.MaskChoice = mask;
-    settings.RLECompression = false;
-    RgbaImage copy(image.Width(), image.Height());
-    std::copy(image.Data(), image.Data() + image.ByteCount(), copy.Data());
-    return BuildSprite(std::move(copy), settings);
+    Sprite sprite = AllocateSprite(PlanSpriteLayout(image.Width(), image.Height(), settings));
+    BuildPatternAndMask(image.View(), sprite.Pattern, sprite.Mask, sprite.Layout);
+    return sprite;
 }
 
 Bytes PatternOf(const Sprite& sprite) {
@@ -34,7 +35,7 @@ struct PixelCase {
     Bytes Bitmask32;
 };
 
-TEST(EncodePixel, WorkedExamplesInEveryModeAndMask) {
+TEST(BuildPatternAndMask, OnePixelWorkedExamplesInEveryModeAndMask) {
     const std::vector<PixelCase> cases = {
         {{255, 128, 64, 255}, {0xC9}, {0x08, 0xFC}, {0xFF, 0x80, 0x40, 0x00}, 0xFF, {0xFF, 0xFF}},
         {{10, 20, 30, 0}, {0x00}, {0x00, 0x00}, {0x00, 0x00, 0x00, 0x00}, 0x00, {0x00, 0x00}},

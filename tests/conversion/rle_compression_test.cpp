@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "conversion/rle_compression.h"
@@ -86,16 +87,6 @@ TEST(CompressRLE, DoesNothingWhenSwitchedOff) {
     EXPECT_EQ(buffer, Repeat(64, 0));
 }
 
-TEST(RunLength, CountsEqualItemsUpTo128AndStopsAtTheEnd) {
-    const Bytes block = Join({Repeat(300, 7), {1, 2}});
-    EXPECT_EQ(RunLength(block, 0, 1), 128);
-    EXPECT_EQ(RunLength(block, 256, 1), 44);
-    EXPECT_EQ(RunLength(block, 301, 1), 1);
-    EXPECT_EQ(RunLength(block, 0, 2), 128);
-    EXPECT_EQ(RunLength(block, 296, 2), 2);  // 07 07 07 07, then 01 02
-    EXPECT_EQ(RunLength(block, 298, 4), 1);
-}
-
 // Any block, expanded by the reading rule, gives back exactly what was compressed.
 TEST(CompressRLE, RoundTripsRandomBlocks) {
     std::mt19937 random(1234);
@@ -123,15 +114,15 @@ TEST(CompressRLE, RoundTripsRandomBlocks) {
     }
 }
 
-// A block compressed while it is being built: bytes not yet handed over are
-// garbage, and scratch beyond what is free is in use elsewhere. The packets
-// must come out as from the finished block, without a write past `writable`.
-TEST(RleEncoder, BandByBandMatchesCompressRLEAndWritesOnlyFreeScratch) {
+// Packets collected in lent memory, the least that may be lent, give the
+// same block as in memory of the compressor's own, and nothing beyond the
+// lent memory is written.
+TEST(CompressRLE, LentScratchGivesTheSameBytes) {
     std::mt19937 random(99);
     constexpr uint8_t Untouched = 0xA5;
     for (int round = 0; round < 300; ++round) {
         const int32_t itemSize = std::array{1, 2, 4}[round % 3];
-        const auto length = static_cast<int32_t>(random() % 6000) / itemSize * itemSize;  // whole items, as in a sprite
+        const auto length = static_cast<int32_t>(random() % 6000) / itemSize * itemSize;
         Bytes block;
         while (static_cast<int32_t>(block.size()) < length) {
             // Long runs, short runs and noise, so that some blocks pay and some do not.
@@ -145,28 +136,17 @@ TEST(RleEncoder, BandByBandMatchesCompressRLEAndWritesOnlyFreeScratch) {
         int32_t expectedLength = length;
         const bool expectCompressed = CompressRLE(expected, expectedLength, itemSize, true);
 
-        Bytes buffer(block.size());
-        for (uint8_t& byte : buffer) byte = static_cast<uint8_t>(random());
-        Bytes scratch(RleScratchBytes(length), Untouched);
-        RleEncoder encoder(buffer, length, itemSize, scratch);
-        int32_t ready = 0;
-        std::size_t writable = 0;
-        while (ready < length) {
-            const int32_t next = std::min(length, ready + 1 + static_cast<int32_t>(random() % 700));
-            std::copy(block.begin() + ready, block.begin() + next, buffer.begin() + ready);
-            ready = next;
-            writable = std::min(scratch.size(), writable + random() % 900);
-            encoder.Advance(ready, writable);
-            for (std::size_t i = writable; i < scratch.size(); ++i) {
-                ASSERT_EQ(scratch[i], Untouched) << "round " << round << ", byte " << i << " written early";
-            }
-        }
+        Bytes buffer = block;
+        const auto scratchBytes = static_cast<std::size_t>(RleScratchBytes(length));
+        Bytes lent(scratchBytes + 64, Untouched);
         int32_t gotLength = length;
-        ASSERT_EQ(encoder.Finish(gotLength), expectCompressed) << "round " << round;
+        ASSERT_EQ(CompressRLE(buffer, gotLength, itemSize, true, std::span(lent).first(scratchBytes)),
+                  expectCompressed)
+            << "round " << round;
         ASSERT_EQ(gotLength, expectedLength) << "round " << round;
-        const auto differ = std::mismatch(buffer.begin(), buffer.end(), expected.begin());
-        ASSERT_EQ(differ.first, buffer.end()) << "round " << round << ": first difference at byte "
-                                               << (differ.first - buffer.begin()) << " of " << gotLength;
+        ASSERT_EQ(buffer, expected) << "round " << round;
+        ASSERT_EQ(Bytes(lent.begin() + static_cast<std::ptrdiff_t>(scratchBytes), lent.end()), Bytes(64, Untouched))
+            << "round " << round;
     }
 }
 

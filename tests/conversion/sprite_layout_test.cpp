@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -105,11 +107,82 @@ TEST(PlanSpriteLayout, ShadowGrowsTheSpriteByFourColumnsAndThreeRows) {
     EXPECT_EQ(layout.Height, 8);
 }
 
+TEST(PlanSpriteSizes, CapacitiesHoldThreeExtraPixelsPerRow) {
+    struct Case {
+        const char* Name;
+        int32_t BytesPerPixel;
+        MaskType Mask;
+        int64_t PatternLength, MaskLength, PatternCapacity, MaskCapacity;
+    };
+    const std::vector<Case> cases = {
+        {"mode 32, bitmask", 2, MaskType::Bitmask, 16, 16, 24, 24},
+        {"mode 32, alpha", 2, MaskType::Alpha, 16, 6, 24, 28},
+        {"mode 16, solid", 1, MaskType::Solid, 8, 0, 12, 28},
+        {"mode 64, alpha", 4, MaskType::Alpha, 24, 6, 48, 28},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const SpriteSizes sizes = PlanSpriteSizes(3, 2, c.BytesPerPixel, c.Mask);
+        EXPECT_EQ(sizes.PatternLength, c.PatternLength);
+        EXPECT_EQ(sizes.MaskLength, c.MaskLength);
+        EXPECT_EQ(sizes.PatternCapacity, c.PatternCapacity);
+        EXPECT_EQ(sizes.MaskCapacity, c.MaskCapacity);
+        EXPECT_GE(sizes.ScratchBytes, std::max(c.PatternLength, c.MaskLength) - 8);
+    }
+}
+
+// Sizes at the edge of the format's 32-bit lengths are planned, not allocated.
+TEST(PlanSpriteSizes, BlocksUpTo32BitLengthsAndNoFurther) {
+    struct Case {
+        const char* Name;
+        int64_t Width, Height;
+        int32_t BytesPerPixel;
+        MaskType Mask;
+        int64_t PatternLength;  // 0: refused
+        int64_t ScratchBytes;
+    };
+    const std::vector<Case> cases = {
+        // The compressor's scratch exceeds 32 bits here, the block does not.
+        {"mode 64, 4 bytes below the limit", 2304167, 233, 4, MaskType::Solid, 2147483644, 2147483667},
+        {"mode 64, one row more", 2304167, 234, 4, MaskType::Solid, 0, 0},
+        {"a bitmask as long as the pattern", 2304167, 233, 4, MaskType::Bitmask, 2147483644, 2147483667},
+        {"one row of the longest width", 2147483644, 1, 1, MaskType::Alpha, 2147483644, 2147483667},
+        {"a row past the limit, even without rows", 2147483645, 0, 1, MaskType::Alpha, 0, 0},
+        {"the shadow's margin on the tallest image", 4, int64_t{2147483647} + 3, 1, MaskType::Alpha, 0, 0},
+        {"no pixels", 0, 2147483647, 4, MaskType::Alpha, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.PatternLength == 0 && c.Width > 0) {
+            try {
+                (void)PlanSpriteSizes(c.Width, c.Height, c.BytesPerPixel, c.Mask);
+                ADD_FAILURE() << "not refused";
+            } catch (const Error& error) {
+                EXPECT_NE(std::string(error.what()).find("the image is too large for a sprite: a block of "),
+                          std::string::npos);
+                EXPECT_NE(std::string(error.what()).find(" bytes exceeds the format's 32-bit lengths"),
+                          std::string::npos);
+            }
+            continue;
+        }
+        const SpriteSizes sizes = PlanSpriteSizes(c.Width, c.Height, c.BytesPerPixel, c.Mask);
+        EXPECT_EQ(sizes.PatternLength, c.PatternLength);
+        EXPECT_EQ(sizes.ScratchBytes, c.ScratchBytes);
+    }
+}
+
 TEST(PlanSpriteLayout, RefusesABlockBeyondThe32BitLengthsOfTheFormat) {
     ConversionSettings settings;
     settings.ColourChoice = ColourMode::Mode64;
+    settings.MaskChoice = MaskType::Solid;
     EXPECT_THROW(PlanSpriteLayout(40000, 40000, settings), Error);
-    EXPECT_NO_THROW(PlanSpriteLayout(70000, 2, settings));
+    EXPECT_THROW(PlanSpriteLayout(2304167, 234, settings), Error);
+    const SpriteLayout layout = PlanSpriteLayout(2304167, 233, settings);
+    EXPECT_EQ(layout.PatternRowLength, 9216668);
+    // With the shadow's margin the tallest image's sprite is beyond 32 bits.
+    settings.ShadowEnabled = true;
+    settings.MaskChoice = MaskType::Alpha;
+    EXPECT_THROW(PlanSpriteLayout(0, std::numeric_limits<int32_t>::max(), settings), Error);
 }
 
 }  // namespace

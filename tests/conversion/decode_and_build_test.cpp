@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "base/error.h"
+#include "conversion/decode_and_build.h"
 #include "job/conversion_job.h"
-#include "base/error.h"
 #include "tests/support/bmp_builder.h"
 #include "tests/support/png_chunks.h"
 #include "tests/support/temp_dir.h"
@@ -14,8 +14,7 @@
 #include "tests/support/test_png.h"
 
 // A large image is built into a sprite on a second thread while it is still
-// being decoded, and compressed band by band. Every byte must be what the
-// one-thread conversion writes.
+// being decoded. Every byte must be what the one-thread conversion writes.
 namespace skarvo::test {
 namespace {
 
@@ -50,6 +49,8 @@ std::vector<uint8_t> Content(bool noise) {
 struct InputFile {
     std::string Name;
     std::vector<uint8_t> Bytes;
+    // A decoder that reports rows only once all are final leaves nothing to overlap.
+    bool SecondThread = true;
 };
 
 std::vector<InputFile> InputFiles(const TempDir& dir) {
@@ -63,7 +64,7 @@ std::vector<InputFile> InputFiles(const TempDir& dir) {
 
         PngImage interlaced{Side, Side, 8, 6, true, {}, {}, {}};
         interlaced.samples.assign(rgba.begin(), rgba.end());
-        files.push_back({"interlaced.png", AssemblePng(PngChunks(interlaced))});
+        files.push_back({"interlaced.png", AssemblePng(PngChunks(interlaced)), false});
 
         JpegImage jpeg;
         jpeg.width = Side;
@@ -80,7 +81,7 @@ std::vector<InputFile> InputFiles(const TempDir& dir) {
         files.push_back({"top-down.bmp", BuildBmp(topDown)});
         BmpImage bottomUp = topDown;
         bottomUp.height = Side;
-        files.push_back({"bottom-up.bmp", BuildBmp(bottomUp)});
+        files.push_back({"bottom-up.bmp", BuildBmp(bottomUp), false});
     }
     return files;
 }
@@ -94,7 +95,7 @@ struct SettingsCase {
     bool Binary;
 };
 
-TEST(ConcurrentSpriteBuilder, WritesTheSameBytesAsOneThread) {
+TEST(DecodeAndBuild, TwoThreadsWriteTheSameBytesAsOne) {
     const TempDir dir;
     const std::vector<InputFile> files = InputFiles(dir);
     const SettingsCase cases[] = {
@@ -111,6 +112,8 @@ TEST(ConcurrentSpriteBuilder, WritesTheSameBytesAsOneThread) {
     for (const InputFile& file : files) {
         const std::string input = dir.File(file.Name);
         WriteFileBytes(input, file.Bytes);
+        EXPECT_EQ(DecodeAndBuild(input, {}, ConversionThreads::Two).SecondThreadRan, file.SecondThread) << file.Name;
+        EXPECT_FALSE(DecodeAndBuild(input, {}, ConversionThreads::One).SecondThreadRan) << file.Name;
         for (const SettingsCase& c : cases) {
             SCOPED_TRACE(file.Name + ", " + c.Name);
             ConversionSettings settings;
@@ -128,9 +131,25 @@ TEST(ConcurrentSpriteBuilder, WritesTheSameBytesAsOneThread) {
     }
 }
 
-// The second thread is stopped and joined; the error is the one-thread error
-// and no output appears.
-TEST(ConcurrentSpriteBuilder, FailuresMatchOneThreadAndLeaveNoOutput) {
+// A top-down 8-bit BMP of 1024 x 1024 pixels with a palette of 4 entries;
+// badRow, when inside the image, holds an index outside the palette.
+std::vector<uint8_t> PaletteBmp(int32_t badRow) {
+    constexpr int32_t BmpSide = 1024;
+    BmpImage bmp;
+    bmp.width = BmpSide;
+    bmp.height = -BmpSide;
+    bmp.bitCount = 8;
+    bmp.colourCount = 4;
+    bmp.palette = {0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0};
+    for (int32_t y = 0; y < BmpSide; ++y) {
+        for (int32_t x = 0; x < BmpSide; ++x) bmp.pixels.push_back(static_cast<uint8_t>(y == badRow ? 9 : (x / 16 + y) % 4));
+    }
+    return BuildBmp(bmp);
+}
+
+// A failure after the second thread has started stops and joins it; the
+// error is the one-thread error and no output appears.
+TEST(DecodeAndBuild, FailuresMatchOneThreadAndLeaveNoOutput) {
     const TempDir dir;
     const std::vector<InputFile> files = InputFiles(dir);
     std::vector<uint8_t> cut = files.front().Bytes;
@@ -139,6 +158,13 @@ TEST(ConcurrentSpriteBuilder, FailuresMatchOneThreadAndLeaveNoOutput) {
     WriteFileBytes(cutPath, cut);
     const std::string goodPath = dir.File("good.png");
     WriteFileBytes(goodPath, files.front().Bytes);
+    const std::string badIndexPath = dir.File("bad-index.bmp");
+    WriteFileBytes(badIndexPath, PaletteBmp(900));
+
+    // The same file without the bad row takes the second thread.
+    const std::string goodBmpPath = dir.File("good-index.bmp");
+    WriteFileBytes(goodBmpPath, PaletteBmp(-1));
+    ASSERT_TRUE(DecodeAndBuild(goodBmpPath, {}, ConversionThreads::Two).SecondThreadRan);
 
     ConversionSettings shadowWithBitmask;
     shadowWithBitmask.ShadowEnabled = true;
@@ -147,7 +173,13 @@ TEST(ConcurrentSpriteBuilder, FailuresMatchOneThreadAndLeaveNoOutput) {
         const char* Name;
         std::string Input;
         ConversionSettings Settings;
-    } cases[] = {{"image data cut short", cutPath, {}}, {"shadow without the alpha mask", goodPath, shadowWithBitmask}};
+        std::string Reason;
+    } cases[] = {
+        {"image data cut short", cutPath, {}, ""},
+        {"palette index out of range at row 900", badIndexPath, {},
+         "palette index 9 outside a palette of 4 entries (row 900)"},
+        {"shadow without the alpha mask", goodPath, shadowWithBitmask, "the shadow needs the alpha mask"},
+    };
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -161,6 +193,7 @@ TEST(ConcurrentSpriteBuilder, FailuresMatchOneThreadAndLeaveNoOutput) {
         };
         const std::string expected = message(ConversionThreads::One);
         EXPECT_EQ(expected.rfind(c.Input + ": ", 0), 0u) << expected;
+        EXPECT_NE(expected.find(c.Reason), std::string::npos) << expected;
         EXPECT_EQ(message(ConversionThreads::Two), expected);
         EXPECT_FALSE(std::filesystem::exists(OutputPathFor(c.Input, c.Settings)));
     }

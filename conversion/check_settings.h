@@ -1,0 +1,11 @@
+#pragma once
+
+#include "conversion/conversion_settings.h"
+
+namespace skarvo {
+
+// Throws Error for settings that no image can be converted with, before
+// anything is decoded: the shadow needs the alpha mask.
+void CheckSettings(const ConversionSettings& settings);
+
+}  // namespace skarvo

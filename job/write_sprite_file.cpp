@@ -1,0 +1,16 @@
+#include "job/write_sprite_file.h"
+
+#include "output/output_file.h"
+#include "output/sprite_writer.h"
+
+namespace skarvo {
+
+void WriteSpriteFile(const std::string& outputPath, const Sprite& sprite, const std::string& labelName,
+                     bool binaryOutput) {
+    OutputFile file(outputPath);
+    OutputStream stream(file);
+    WriteSprite(stream, sprite, labelName, binaryOutput);
+    file.Commit();
+}
+
+}  // namespace skarvo

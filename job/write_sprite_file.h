@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+#include "conversion/sprite.h"
+
+namespace skarvo {
+
+// Writes the finished sprite to outputPath, as a binary sprite file or as
+// assembler source; the file appears only once it is complete.
+void WriteSpriteFile(const std::string& outputPath, const Sprite& sprite, const std::string& labelName,
+                     bool binaryOutput);
+
+}  // namespace skarvo
