@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "base/error.h"
+#include "base/text_format.h"
 
 namespace skarvo {
 
@@ -26,7 +27,7 @@ Failure DescribeFailure(const std::string& path, std::exception_ptr failure) {
 
 std::string FailureText(const std::string& path, std::exception_ptr failure) {
     const Failure described = DescribeFailure(path, failure);
-    return described.Path + ": " + described.Reason;
+    return Printable(described.Path + ": " + described.Reason);
 }
 
 }  // namespace skarvo

@@ -17,7 +17,7 @@ struct Failure {
 // libraries' own errors get plain words.
 Failure DescribeFailure(const std::string& path, std::exception_ptr failure);
 
-// The same as one line: "PATH: reason".
+// The same as one line for a terminal: "PATH: reason", control characters escaped.
 std::string FailureText(const std::string& path, std::exception_ptr failure);
 
 }  // namespace skarvo

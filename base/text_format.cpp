@@ -18,4 +18,22 @@ std::string CountOf(std::size_t count, std::string_view unit) {
     return text;
 }
 
+std::string Printable(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            out += c;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else {
+            out += "\\x" + HexDigits(byte, 2);
+        }
+    }
+    return out;
+}
+
 }  // namespace skarvo

@@ -17,4 +17,9 @@ std::string HexWord(uint32_t value);
 // "1 byte", "24 bytes": a count and its unit, in the plural where it needs one.
 std::string CountOf(std::size_t count, std::string_view unit);
 
+// The text with control characters written as escapes (\n, \t, \x1B), so
+// that a file name printed to a terminal cannot move its cursor or set its
+// colours, and a line break in a name shows as one.
+std::string Printable(std::string_view text);
+
 }  // namespace skarvo

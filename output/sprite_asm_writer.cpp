@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/error.h"
 #include "base/text_format.h"
 #include "sprite_format/rle_block.h"
 
@@ -119,8 +120,21 @@ void WriteMaskAsm(OutputStream& stream, std::span<const uint8_t> mask, const Spr
 
 }  // namespace
 
+void CheckLabelName(std::string_view labelName) {
+    for (const char c : labelName) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool control = byte < 0x20 || byte == 0x7F;
+        if (!control && c != ';' && c != '|') continue;
+        const std::string what = control ? "a control character" : std::string("\"") + c + "\"";
+        throw Error("the label name \"" + Printable(labelName) + "\" holds " + what +
+                    ", which would change what the assembler source means; choose another name (--name, or the "
+                    "Name field)");
+    }
+}
+
 void WriteSpriteAsm(OutputStream& stream, const SpriteLayout& layout, uint8_t flags, std::string_view labelName,
                     std::span<const uint8_t> pattern, std::span<const uint8_t> mask) {
+    CheckLabelName(labelName);
     const std::string name(labelName);
     // Labels carry the bit count of a pixel, not the mode number.
     const std::string bits = std::to_string(layout.BytesPerPixel * 8);

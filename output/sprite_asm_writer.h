@@ -15,4 +15,9 @@ namespace skarvo {
 void WriteSpriteAsm(OutputStream& stream, const SpriteLayout& layout, uint8_t flags, std::string_view labelName,
                     std::span<const uint8_t> pattern, std::span<const uint8_t> mask);
 
+// Refuses a label name that would change what the source assembles to: a
+// control character (a line break starts a new line of source), ";" (starts
+// a comment) or "|" (an operator). Throws Error saying why.
+void CheckLabelName(std::string_view labelName);
+
 }  // namespace skarvo

@@ -19,5 +19,12 @@ TEST(CountOf, PutsTheUnitInThePluralExceptForOne) {
     EXPECT_EQ(CountOf(24, "pixel"), "24 pixels");
 }
 
+TEST(Printable, EscapesControlCharactersAndKeepsEverythingElse) {
+    EXPECT_EQ(Printable("ship.png"), "ship.png");
+    EXPECT_EQ(Printable("\xC3\x84rger.png"), "\xC3\x84rger.png");  // UTF-8 stays
+    EXPECT_EQ(Printable("a\nb\tc"), "a\\nb\\tc");
+    EXPECT_EQ(Printable("\x1B[31mred\x7F"), "\\x1B[31mred\\x7F");
+}
+
 }  // namespace
 }  // namespace skarvo
