@@ -6,6 +6,7 @@
 #include "cli/commands.h"
 #include "cli/for_each_file.h"
 #include "cli/subcommand.h"
+#include "base/text_format.h"
 #include "sprite_format/sprite_reader.h"
 
 namespace skarvo::cli {
@@ -107,7 +108,7 @@ std::string FlagsText(const SpriteFile& sprite) {
 }
 
 std::string DescribeAsText(const std::string& path, const SpriteFile& sprite) {
-    std::string text = path + ":\n";
+    std::string text = Printable(path) + ":\n";
     text += "  form:          Mode " + std::to_string(sprite.Mode) + " (" + HexWord(sprite.FormWord) + ")\n";
     text += "  flags:         " + FlagsText(sprite) + "\n";
     text += "  width:         " + Plural(static_cast<std::size_t>(sprite.Width), "pixel") + "\n";
