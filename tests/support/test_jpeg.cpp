@@ -64,6 +64,7 @@ std::vector<uint8_t> EncodeJpeg(const JpegImage& image) {
     if (image.progressive) {
         jpeg_simple_progression(cinfo);
     }
+    cinfo->arith_code = image.arithmetic ? TRUE : FALSE;
     jpeg_start_compress(cinfo, TRUE);
     const std::size_t rowBytes = static_cast<std::size_t>(image.width) * image.components;
     while (cinfo->next_scanline < cinfo->image_height) {

@@ -14,6 +14,7 @@ struct JpegImage {
     std::vector<uint8_t> samples;
     int quality = 90;
     bool progressive = false;
+    bool arithmetic = false;   // arithmetic coding instead of Huffman
     bool chromaHalved = true;  // 4:2:0 for three channels, else 4:4:4
     bool storeAsYcck = false;  // four channels stored as YCCK rather than CMYK
 };
