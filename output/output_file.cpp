@@ -7,8 +7,11 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
+#include <vector>
 
 #include "base/error.h"
 
@@ -19,103 +22,195 @@ namespace {
     throw Error(path, std::string(what) + ": " + std::strerror(error));
 }
 
-// Hidden, so that the window's file list never shows it; random, so that
-// parallel writers never meet (O_EXCL catches the rest). getrandom rather than
-// std::random_device, which queries the processor anew for every file: slow
-// in a virtual machine, and a batch of small sprites makes thousands of names.
-std::string TemporaryName(const std::filesystem::path& target) {
+// The temporary name is hidden, so that the window's file list never shows
+// it, and of a fixed length, so that any output name the file system
+// accepts can be written. The process ID lets a process find its own files
+// again when it is interrupted.
+std::string TemporaryPrefix(pid_t pid) {
+    return ".skarvo-" + std::to_string(pid) + "-";
+}
+constexpr std::string_view TemporarySuffix = ".tmp";
+
+// Random, so that parallel writers never meet (O_EXCL catches the rest).
+// getrandom rather than std::random_device, which queries the processor anew
+// for every file: slow in a virtual machine, and a batch of small sprites
+// makes thousands of names.
+std::string TemporaryName(const std::string& folder) {
     uint64_t random = 0;
     if (::getrandom(&random, sizeof random, GRND_NONBLOCK) != sizeof random) {
         random = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     }
-    const std::string unique = std::to_string(::getpid()) + "-" + std::to_string(random);
-    std::string name = ".";
-    name += target.filename().string();
-    name += "." + unique + ".tmp";
-    return (target.parent_path() / name).string();
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(random));
+    const std::string name = TemporaryPrefix(::getpid()) + digits + std::string(TemporarySuffix);
+    return (std::filesystem::path(folder) / name).string();
 }
 
-}  // namespace
-
-OutputFile::OutputFile(const std::string& path) : path_(path), target_(path) {
-    struct stat existing {};
-    if (::lstat(path_.c_str(), &existing) == 0 && S_ISLNK(existing.st_mode)) {
+// The file that writing to path replaces: path itself, or where its link points.
+std::string ReplacedFile(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
         std::error_code error;
-        const auto resolved = std::filesystem::canonical(path_, error);
-        if (!error) target_ = resolved.string();
+        const auto resolved = std::filesystem::canonical(path, error);
+        if (!error) return resolved.string();
     }
-    mode_t mode = 0666;
-    if (::stat(target_.c_str(), &existing) == 0) {
-        if (!S_ISREG(existing.st_mode)) Fail(path_, "cannot create the file", EISDIR);
-        // A read-only sprite stays read-only, also for a user who could override it.
-        if (::access(target_.c_str(), W_OK) != 0 || (existing.st_mode & 0222) == 0) {
-            Fail(path_, "cannot create the file", EACCES);
-        }
-        mode = existing.st_mode & 07777;
-    }
-    for (int attempt = 0; fd_ < 0; ++attempt) {
-        tempPath_ = TemporaryName(target_);
-        fd_ = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ < 0 && (errno != EEXIST || attempt > 100)) Fail(path_, "cannot create the file", errno);
-    }
-    // A replaced file keeps its permissions; a new one gets the usual ones.
-    if (mode != 0666) (void)::fchmod(fd_, mode);
+    return path;
 }
 
-OutputFile::~OutputFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
+std::string FolderOf(const std::string& path) {
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    return folder.empty() ? "." : folder.string();
 }
 
-void OutputFile::WriteAll(const uint8_t* data, std::size_t size) {
+void WriteFully(int fd, const uint8_t* data, std::size_t size, const std::string& path) {
     while (size > 0) {
-        const ssize_t written = ::write(fd_, data, size);
+        const ssize_t written = ::write(fd, data, size);
         if (written < 0) {
             if (errno == EINTR) continue;
-            Fail(path_, "cannot write", errno);
+            Fail(path, "cannot write", errno);
         }
-        if (written == 0) Fail(path_, "cannot write", ENOSPC);
+        if (written == 0) Fail(path, "cannot write", ENOSPC);
         data += written;
         size -= static_cast<std::size_t>(written);
     }
 }
 
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace
+
+OutputFile::OutputFile(const std::string& path, const std::string& sourcePath)
+    : path_(path), target_(ReplacedFile(path)) {
+    struct stat existing {};
+    const bool replacing = ::stat(target_.c_str(), &existing) == 0;
+    if (replacing) {
+        // Told by stat alone: opening a pipe would wait for a reader.
+        if (S_ISDIR(existing.st_mode)) throw Error(path_, "cannot create the file: is a folder");
+        if (!S_ISREG(existing.st_mode)) {
+            throw Error(path_, "cannot create the file: not a regular file (a pipe, device or socket)");
+        }
+        struct stat source {};
+        if (!sourcePath.empty() && ::stat(sourcePath.c_str(), &source) == 0 && SameFile(source, existing)) {
+            throw Error(path_, "is the input file itself; it would be destroyed");
+        }
+        // A read-only sprite stays read-only, also for a user who could override it.
+        if (::access(target_.c_str(), W_OK) != 0 || (existing.st_mode & 0222) == 0) {
+            Fail(path_, "cannot create the file", EACCES);
+        }
+    }
+    const std::string folder = FolderOf(target_);
+    for (int attempt = 0; !fd_.IsOpen(); ++attempt) {
+        std::string name = TemporaryName(folder);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno != EEXIST || attempt > 100) Fail(path_, "cannot create the file", errno);
+            continue;
+        }
+        tempPath_.Set(std::move(name));
+        fd_.Reset(fd);
+    }
+    if (!replacing) return;  // a new file gets 0666 less the umask
+    // The owner first, as a change of owner clears the mode's set-ID bits.
+    // Only root may give a file away; anyone else keeps the file as theirs.
+    if (::fchown(fd_.Get(), existing.st_uid, existing.st_gid) != 0 && errno != EPERM) {
+        Fail(path_, "cannot create the file", errno);
+    }
+    // The exact bits, not reduced by the umask; set-ID bits are dropped, as
+    // they granted rights to the old content, not to this.
+    if (::fchmod(fd_.Get(), existing.st_mode & 07777 & ~mode_t{S_ISUID | S_ISGID}) != 0) {
+        Fail(path_, "cannot create the file", errno);
+    }
+}
+
+void OutputFile::WriteAll(const uint8_t* data, std::size_t size) {
+    WriteFully(fd_.Get(), data, size, path_);
+}
+
 void OutputFile::Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    // Bytes the system could not store may show only here.
-    if (::close(fd) != 0) Fail(path_, "cannot write", errno);
+    if (fd_.Close() != 0) Fail(path_, "cannot write", errno);
 }
 
 void OutputFile::Commit() {
     Close();
+    struct stat existing {};
+    if (::stat(target_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) && existing.st_nlink > 1) {
+        // A rename would part this name from the file's other names.
+        CopyIntoTarget();
+        tempPath_.Remove();
+        return;
+    }
     // An existing file swaps names with the new one and then goes under the
     // temporary name: ext4 writes out a file renamed over another before the
     // rename returns, which takes longer than converting a small sprite.
-    if (::renameat2(AT_FDCWD, tempPath_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) == 0) {
-        ::unlink(tempPath_.c_str());
-        tempPath_.clear();
+    if (::renameat2(AT_FDCWD, tempPath_.Get().c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) == 0) {
+        tempPath_.Remove();
         return;
     }
     // Nothing to swap with, or a file system that cannot swap.
-    if (::rename(tempPath_.c_str(), target_.c_str()) != 0) Fail(path_, "cannot replace the file", errno);
-    tempPath_.clear();
+    if (::rename(tempPath_.Get().c_str(), target_.c_str()) != 0) Fail(path_, "cannot replace the file", errno);
+    tempPath_.Release();
+}
+
+void OutputFile::CopyIntoTarget() {
+    const FileDescriptor from(::open(tempPath_.Get().c_str(), O_RDONLY | O_CLOEXEC));
+    if (!from.IsOpen()) Fail(path_, "cannot replace the file", errno);
+    FileDescriptor to(::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    if (!to.IsOpen()) Fail(path_, "cannot replace the file", errno);
+    std::vector<uint8_t> buffer(std::size_t{1} << 16);
+    for (;;) {
+        const ssize_t got = ::read(from.Get(), buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            Fail(path_, "cannot replace the file", errno);
+        }
+        if (got == 0) break;
+        WriteFully(to.Get(), buffer.data(), static_cast<std::size_t>(got), path_);
+    }
+    // As for a renamed file: set-ID bits granted rights to the old content.
+    // The system clears them itself for a writer who is not root, and such a
+    // writer may not change the mode of another's file.
+    struct stat status {};
+    if (::fstat(to.Get(), &status) == 0 && (status.st_mode & (S_ISUID | S_ISGID)) != 0 &&
+        ::fchmod(to.Get(), status.st_mode & 07777 & ~mode_t{S_ISUID | S_ISGID}) != 0 && errno != EPERM) {
+        Fail(path_, "cannot replace the file", errno);
+    }
+    if (to.Close() != 0) Fail(path_, "cannot write", errno);
 }
 
 void OutputFile::CommitWithoutReplacing() {
     Close();
-    if (::renameat2(AT_FDCWD, tempPath_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) == 0) {
-        tempPath_.clear();
+    if (::renameat2(AT_FDCWD, tempPath_.Get().c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) == 0) {
+        tempPath_.Release();
         return;
     }
     if (errno == EEXIST) throw Error(path_, "already exists");
     if (errno != EINVAL && errno != ENOSYS) Fail(path_, "cannot create the file", errno);
     // A file system that cannot rename without replacing: a hard link gives
     // the same guarantee, and the temporary name goes in the destructor.
-    if (::link(tempPath_.c_str(), target_.c_str()) != 0) {
+    if (::link(tempPath_.Get().c_str(), target_.c_str()) != 0) {
         if (errno == EEXIST) throw Error(path_, "already exists");
         Fail(path_, "cannot create the file", errno);
     }
+}
+
+std::string TemporaryFolderFor(const std::string& outputPath) {
+    return FolderOf(ReplacedFile(outputPath));
+}
+
+void RemoveTemporaryFilesOf(pid_t pid, const std::string& folder) {
+    const std::string prefix = TemporaryPrefix(pid);
+    std::error_code error;
+    // Names first, removal after: a folder changed while it is read may
+    // skip or repeat entries.
+    std::vector<std::filesystem::path> ours;
+    for (auto it = std::filesystem::directory_iterator(folder, error);
+         !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.starts_with(prefix) && name.ends_with(TemporarySuffix)) ours.push_back(it->path());
+    }
+    for (const auto& path : ours) std::filesystem::remove(path, error);
 }
 
 }  // namespace skarvo

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
+#include "output/file_resources.h"
 #include "output/output_stream.h"
 
 namespace skarvo {
@@ -10,16 +13,20 @@ namespace skarvo {
 // temporary file in the output folder, which Commit() moves over the output
 // name once everything is written and closed; until then an existing file of
 // that name keeps its old content, and the temporary file is removed on any
-// failure. An existing output file that may not be written fails at once.
+// failure. An existing output file that may not be written, one that is not a
+// regular file, and the source file itself (sourcePath, when given) fail at
+// once. A replaced file keeps its owner where allowed, its permissions
+// (without set-user-ID and set-group-ID) and its other hard links.
 class OutputFile final : public ByteSink {
 public:
-    explicit OutputFile(const std::string& path);
-    ~OutputFile() override;
+    explicit OutputFile(const std::string& path, const std::string& sourcePath = {});
+    ~OutputFile() override = default;
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
     void WriteAll(const uint8_t* data, std::size_t size) override;
-    // Moves the finished file over the output name.
+    // Moves the finished file over the output name; a file with other hard
+    // links is overwritten in place instead, so that every name sees the bytes.
     void Commit();
     // Gives the finished file the output name only while no file has it,
     // also one that appeared meanwhile; throws otherwise.
@@ -27,11 +34,21 @@ public:
 
 private:
     void Close();
+    void CopyIntoTarget();
 
     std::string path_;      // as the caller named it, for messages
     std::string target_;    // the file that is replaced: path_, or where a link points
-    std::string tempPath_;
-    int fd_ = -1;
+    RemovedFileName tempPath_;  // declared before fd_, so the file is closed before it is removed
+    FileDescriptor fd_;
 };
+
+// The folder where OutputFile keeps the temporary file for outputPath: the
+// folder of the file that a symbolic link points to, for a link.
+std::string TemporaryFolderFor(const std::string& outputPath);
+
+// Removes the temporary files that OutputFile objects of process pid left in
+// folder; other files are never touched. Errors are ignored: it is a
+// clean-up on the way out.
+void RemoveTemporaryFilesOf(pid_t pid, const std::string& folder);
 
 }  // namespace skarvo

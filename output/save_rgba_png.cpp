@@ -6,14 +6,15 @@
 
 namespace skarvo {
 
-void SaveRgbaPng(const std::string& path, const RgbaImage& image, ExistingFile existing) {
+void SaveRgbaPng(const std::string& path, const RgbaImage& image, ExistingFile existing,
+                 const std::string& sourcePath) {
     std::vector<uint8_t> bytes;
     try {
         bytes = EncodePng(image);
     } catch (const Error& error) {
         throw error.WithPath(path);
     }
-    OutputFile file(path);
+    OutputFile file(path, sourcePath);
     file.WriteAll(bytes.data(), bytes.size());
     if (existing == ExistingFile::Replace) {
         file.Commit();

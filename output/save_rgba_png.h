@@ -13,7 +13,9 @@ enum class ExistingFile { Replace, Keep };
 // complete, so a failure leaves no partial file and a replaced file is never
 // seen half-written. With ExistingFile::Keep an existing file is left alone,
 // also one that appears while the image is written, and the call fails.
-// Throws Error naming path.
-void SaveRgbaPng(const std::string& path, const RgbaImage& image, ExistingFile existing = ExistingFile::Replace);
+// sourcePath, when given, names the file the image came from, which is
+// never overwritten. Throws Error naming path.
+void SaveRgbaPng(const std::string& path, const RgbaImage& image, ExistingFile existing = ExistingFile::Replace,
+                 const std::string& sourcePath = {});
 
 }  // namespace skarvo
