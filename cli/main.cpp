@@ -5,6 +5,8 @@
 
 #include "base/version.h"
 #include "cli/commands.h"
+#include "cli/output_folders.h"
+#include "cli/signal_cleanup.h"
 
 namespace {
 
@@ -40,9 +42,16 @@ int main(int argc, char** argv) {
         std::cout << "skarvo-sprite " << skarvo::Version << "\n";
         return ExitSuccess;
     }
-    if (command == "convert") return RunConvert(args);
+    // Before the commands start any thread, so that every thread inherits the blocked signals.
+    if (command == "convert") {
+        const SignalCleanup cleanup(ConvertOutputFolders(args));
+        return RunConvert(args);
+    }
     if (command == "info") return RunInfo(args);
-    if (command == "decode") return RunDecode(args);
+    if (command == "decode") {
+        const SignalCleanup cleanup(DecodeOutputFolders(args));
+        return RunDecode(args);
+    }
     std::cerr << "skarvo-sprite: unknown command '" << command << "'\n" << Usage;
     return ExitUsage;
 }

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <signal.h>
+
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace skarvo::cli {
+
+// While it lives, SIGINT, SIGTERM and SIGHUP first remove this process's
+// temporary output files from the folders it was given, and then end the
+// process as the signal would have, so a shell still sees 128 + the signal.
+// folders are those the command writes into.
+// Create it on the main thread before any other thread starts: the others
+// inherit the blocked signals, and only its own thread receives them. A
+// signal that was ignored when it was created (nohup) stays ignored.
+class SignalCleanup {
+public:
+    explicit SignalCleanup(std::vector<std::string> folders);
+    ~SignalCleanup();
+    SignalCleanup(const SignalCleanup&) = delete;
+    SignalCleanup& operator=(const SignalCleanup&) = delete;
+
+private:
+    // Blocks the signals in the calling thread until the destructor.
+    class BlockedSignals {
+    public:
+        BlockedSignals();
+        ~BlockedSignals();
+        BlockedSignals(const BlockedSignals&) = delete;
+        BlockedSignals& operator=(const BlockedSignals&) = delete;
+        const sigset_t& Set() const { return set_; }
+        bool Empty() const;
+
+    private:
+        sigset_t set_{};
+        sigset_t previous_{};
+    };
+
+    void Wait(const std::stop_token& stop);
+    [[noreturn]] void EndBy(int signal);
+
+    BlockedSignals blocked_;
+    const std::vector<std::string> folders_;
+    std::jthread thread_;  // last: it starts once the rest is ready
+};
+
+}  // namespace skarvo::cli
