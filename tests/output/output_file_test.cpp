@@ -6,6 +6,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "base/error.h"
@@ -25,8 +27,8 @@ std::size_t EntriesIn(const std::filesystem::path& folder) {
     return count;
 }
 
-void WriteAndCommit(const std::string& path, const Bytes& bytes) {
-    OutputFile file(path);
+void WriteAndCommit(const std::string& path, const Bytes& bytes, const std::string& source = {}) {
+    OutputFile file(path, source);
     file.WriteAll(bytes.data(), bytes.size());
     file.Commit();
 }
@@ -102,6 +104,147 @@ TEST(OutputFile, ARefusedFileIsLeftAsItWas) {
     std::filesystem::create_directory(dir.File("folder.spr"));
     EXPECT_THROW(OutputFile{dir.File("folder.spr")}, Error);
     EXPECT_EQ(EntriesIn(dir.Path()), 2u);
+}
+
+// Sets the process's umask for the life of a test.
+class Umask {
+public:
+    explicit Umask(mode_t mask) : previous_(::umask(mask)) {}
+    ~Umask() { ::umask(previous_); }
+    Umask(const Umask&) = delete;
+    Umask& operator=(const Umask&) = delete;
+
+private:
+    mode_t previous_;
+};
+
+struct stat StatusOf(const std::string& path) {
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+    return status;
+}
+
+bool HasHiddenEntry(const std::filesystem::path& folder) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().filename().string().starts_with(".")) return true;
+    }
+    return false;
+}
+
+// An output in an unusual place: what the folder holds before, and what must
+// hold after writing {1, 2, 3} to Output. Old files hold {9, 9}.
+struct OddPlace {
+    const char* Name;
+    std::string Output;
+    std::function<void(const test::TempDir& dir)> Prepare;
+    bool OutputIsSource = false;
+    std::string Refusal;  // the end of the message, or empty when the file is written
+    std::function<void(const test::TempDir& dir)> Check = [](const test::TempDir&) {};
+};
+
+const Bytes OldBytes{9, 9};
+const Bytes NewBytes{1, 2, 3};
+constexpr uid_t OtherOwner = 4321;
+
+void OldFile(const test::TempDir& dir, const std::string& name, mode_t mode) {
+    test::WriteFileBytes(dir.File(name), OldBytes);
+    ::chmod(dir.File(name).c_str(), mode);
+}
+
+const OddPlace OddPlaces[] = {
+    {"NameOf254BytesAsNewFileWithTheUsualMode", std::string(250, 'n') + ".spr", [](const test::TempDir&) {},
+     false, "",
+     [](const test::TempDir& dir) {
+         EXPECT_EQ(StatusOf(dir.File(std::string(250, 'n') + ".spr")).st_mode & 07777, 0644u);
+     }},
+    {"ModeKeptExactlyDespiteTheUmask", "ship.spr", [](const test::TempDir& dir) { OldFile(dir, "ship.spr", 0666); },
+     false, "", [](const test::TempDir& dir) { EXPECT_EQ(StatusOf(dir.File("ship.spr")).st_mode & 07777, 0666u); }},
+    {"SetUserIdDropped", "ship.spr", [](const test::TempDir& dir) { OldFile(dir, "ship.spr", 04755); }, false, "",
+     [](const test::TempDir& dir) { EXPECT_EQ(StatusOf(dir.File("ship.spr")).st_mode & 07777, 0755u); }},
+    // Only root can give a file away; anyone else sees the owner stay their own.
+    {"OwnerKept", "ship.spr",
+     [](const test::TempDir& dir) {
+         OldFile(dir, "ship.spr", 0644);
+         if (::geteuid() == 0) {
+             ASSERT_EQ(::chown(dir.File("ship.spr").c_str(), OtherOwner, OtherOwner), 0);
+         }
+     },
+     false, "",
+     [](const test::TempDir& dir) {
+         const struct stat status = StatusOf(dir.File("ship.spr"));
+         EXPECT_EQ(status.st_uid, ::geteuid() == 0 ? OtherOwner : ::geteuid());
+         if (::geteuid() == 0) {
+             EXPECT_EQ(status.st_gid, OtherOwner);
+         }
+     }},
+    {"HardLinksKept", "ship.spr",
+     [](const test::TempDir& dir) {
+         OldFile(dir, "ship.spr", 0644);
+         std::filesystem::create_hard_link(dir.File("ship.spr"), dir.File("other.spr"));
+     },
+     false, "",
+     [](const test::TempDir& dir) {
+         EXPECT_EQ(test::ReadFileBytes(dir.File("other.spr")), NewBytes);
+         EXPECT_EQ(StatusOf(dir.File("ship.spr")).st_ino, StatusOf(dir.File("other.spr")).st_ino);
+     }},
+    {"InputItselfRefused", "ship.spr", [](const test::TempDir& dir) { OldFile(dir, "ship.spr", 0644); }, true,
+     "is the input file itself; it would be destroyed",
+     [](const test::TempDir& dir) { EXPECT_EQ(test::ReadFileBytes(dir.File("ship.spr")), OldBytes); }},
+    {"InputThroughAHardLinkRefused", "ship.spr",
+     [](const test::TempDir& dir) {
+         OldFile(dir, "picture.png", 0644);
+         std::filesystem::create_hard_link(dir.File("picture.png"), dir.File("ship.spr"));
+     },
+     true, "is the input file itself; it would be destroyed"},
+    // Refused by looking, not by opening: opening a pipe would wait for a reader.
+    {"PipeRefused", "ship.spr", [](const test::TempDir& dir) { ASSERT_EQ(::mkfifo(dir.File("ship.spr").c_str(), 0644), 0); },
+     false, "cannot create the file: not a regular file (a pipe, device or socket)",
+     [](const test::TempDir& dir) { EXPECT_TRUE(std::filesystem::is_fifo(dir.File("ship.spr"))); }},
+    {"DeviceRefused", "ship.spr",
+     [](const test::TempDir& dir) { std::filesystem::create_symlink("/dev/null", dir.File("ship.spr")); }, false,
+     "cannot create the file: not a regular file (a pipe, device or socket)",
+     [](const test::TempDir&) { EXPECT_TRUE(std::filesystem::is_character_file("/dev/null")); }},
+    {"FolderRefused", "ship.spr",
+     [](const test::TempDir& dir) { std::filesystem::create_directory(dir.File("ship.spr")); }, false,
+     "cannot create the file: is a folder"},
+};
+
+class OutputFileIn : public ::testing::TestWithParam<OddPlace> {};
+
+TEST_P(OutputFileIn, OddPlace) {
+    const OddPlace& place = GetParam();
+    const Umask umask(022);
+    test::TempDir dir;
+    place.Prepare(dir);
+    const std::string path = dir.File(place.Output);
+    // With the source given, so that a wrong match shows too.
+    const std::string source = place.OutputIsSource ? path : dir.File("ship.png");
+    try {
+        WriteAndCommit(path, NewBytes, source);
+        EXPECT_EQ(place.Refusal, "") << "written";
+        EXPECT_EQ(test::ReadFileBytes(path), NewBytes);
+    } catch (const Error& error) {
+        EXPECT_EQ(std::string(error.what()), path + ": " + place.Refusal);
+    }
+    place.Check(dir);
+    EXPECT_FALSE(HasHiddenEntry(dir.Path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, OutputFileIn, ::testing::ValuesIn(OddPlaces),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// An interrupted command finds its own temporary files by its process ID, and only those.
+TEST(OutputFile, RemoveTemporaryFilesOfTakesOnlyThatProcesssFiles) {
+    test::TempDir dir;
+    const std::string pid = std::to_string(::getpid());
+    const std::vector<std::string> others{".skarvo-" + pid + "1-0123456789abcdef.tmp", "ship.spr",
+                                          ".ship.spr." + pid + "-1.tmp"};
+    for (const std::string& name : others) test::WriteFileBytes(dir.File(name), OldBytes);
+    OutputFile file(dir.File("ship.spr"));
+    ASSERT_EQ(EntriesIn(dir.Path()), others.size() + 1);
+    RemoveTemporaryFilesOf(::getpid(), dir.Path().string());
+    EXPECT_EQ(EntriesIn(dir.Path()), others.size());
+    for (const std::string& name : others) EXPECT_TRUE(std::filesystem::exists(dir.File(name))) << name;
 }
 
 // Runs in a child process: the file size limit stands in for a full disk.
