@@ -7,13 +7,19 @@
 #include "conversion/drop_shadow.h"
 #include "job/sprite_names.h"
 #include "job/write_sprite_file.h"
+#include "output/sprite_asm_writer.h"
 
 namespace skarvo {
 
 void ConvertFile(const std::string& inputPath, const ConversionSettings& settings, ConversionThreads threads) {
     Sprite sprite;
+    SpriteNames names;
     try {
         CheckSettings(settings);
+        // Named first, so that a label the assembler would misread is refused
+        // before anything is decoded.
+        names = NameSprite(inputPath, settings);
+        if (!settings.BinaryOutput) CheckLabelName(names.LabelName);
         BuiltBlocks built = DecodeAndBuild(inputPath, settings, threads);
         sprite = std::move(built.Blocks);
         if (settings.ShadowEnabled) AddShadow(sprite.Mask, sprite.Layout);
@@ -21,8 +27,7 @@ void ConvertFile(const std::string& inputPath, const ConversionSettings& setting
     } catch (const Error& error) {
         throw error.WithPath(inputPath);
     }
-    const SpriteNames names = NameSprite(inputPath, settings);
-    WriteSpriteFile(names.OutputPath, sprite, names.LabelName, settings.BinaryOutput);
+    WriteSpriteFile(names.OutputPath, sprite, names.LabelName, settings.BinaryOutput, inputPath);
 }
 
 }  // namespace skarvo

@@ -6,8 +6,8 @@
 namespace skarvo {
 
 void WriteSpriteFile(const std::string& outputPath, const Sprite& sprite, const std::string& labelName,
-                     bool binaryOutput) {
-    OutputFile file(outputPath);
+                     bool binaryOutput, const std::string& sourcePath) {
+    OutputFile file(outputPath, sourcePath);
     OutputStream stream(file);
     WriteSprite(stream, sprite, labelName, binaryOutput);
     file.Commit();
