@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "job/conversion_job.h"
+#include "job/sprite_names.h"
 #include "job/lower_case_utf8.h"
 #include "job/path_names.h"
 
@@ -16,6 +16,7 @@ struct NamingCase {
     bool Underscore;
     std::string OutputPath;
     std::string LabelName;
+    std::string SpriteName = "";
 };
 
 TEST(OutputNaming, PathAndLabelFromTheInputPath) {
@@ -27,13 +28,18 @@ TEST(OutputNaming, PathAndLabelFromTheInputPath) {
         {"C:\\Pics\\.png", true, false, "C:\\Pics\\.spr", ""},
         {"/home/ada/old.stuff/README", true, false, "/home/ada/old.stuff/README.spr", "readme"},
         {"/home/ada/Icons/Ship.png", true, true, "/home/ada/Icons/Ship_spr", "ship"},
+        // A typed name is taken as it stands: neither trimmed nor lower-cased.
+        {"/home/ada/Icons/Ship.png", false, false, "/home/ada/Icons/Ship.asm", " Big Ship", " Big Ship"},
     };
     for (const NamingCase& c : cases) {
         ConversionSettings settings;
         settings.BinaryOutput = c.Binary;
         settings.UnderscoreSeparator = c.Underscore;
-        EXPECT_EQ(OutputPathFor(c.Input, settings), c.OutputPath);
-        EXPECT_EQ(LowerCaseUtf8(FileNamePart(StripExtension(c.Input))), c.LabelName);
+        settings.SpriteName = c.SpriteName;
+        const SpriteNames names = NameSprite(c.Input, settings);
+        EXPECT_EQ(names.OutputPath, c.OutputPath) << c.Input;
+        EXPECT_EQ(OutputPathFor(c.Input, settings), c.OutputPath) << c.Input;
+        EXPECT_EQ(names.LabelName, c.LabelName) << c.Input;
     }
 }
 
