@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iomanip>
 #include <iterator>
 #include <random>
 #include <sstream>
@@ -165,7 +166,8 @@ std::string HexAround(const Bytes& bytes, std::size_t at) {
     std::ostringstream text;
     const std::size_t from = at < 8 ? 0 : at - 8;
     for (std::size_t i = from; i < bytes.size() && i < at + 8; ++i) {
-        text << (i == at ? "[" : "") << std::hex << static_cast<int>(bytes[i]) << (i == at ? "] " : " ");
+        text << (i == at ? "[" : "") << std::hex << std::setw(2) << std::setfill('0') << static_cast<int>(bytes[i])
+             << (i == at ? "] " : " ");
     }
     return text.str();
 }
