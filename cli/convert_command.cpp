@@ -151,8 +151,10 @@ int ConvertImages(const ConvertOptions& options) {
     const ConversionThreads threads = pool.Threads() == workers && options.Jobs >= 2 * workers
                                           ? ConversionThreads::Two
                                           : ConversionThreads::One;
+    // The files converting at the same time share the memory available now.
+    MemoryBudget memory;
     return ForEachFile(options.Images, groups, pool, [&](const std::string& image) {
-        ConvertFile(image, options.Settings, threads);
+        ConvertFile(image, options.Settings, threads, &memory);
     });
 }
 

@@ -10,6 +10,7 @@
 #include <stop_token>
 #include <thread>
 
+#include "base/error.h"
 #include "conversion/pattern_and_mask.h"
 #include "conversion/sprite_layout.h"
 #include "image/decode_progress.h"
@@ -30,8 +31,8 @@ constexpr std::size_t BandBytes = 128 * 1024;
 // threads, builds it band by band while the image is being decoded.
 class BlockBuilder final : public DecodeProgress {
 public:
-    BlockBuilder(const ConversionSettings& settings, ConversionThreads threads)
-        : settings_(settings), threads_(threads) {}
+    BlockBuilder(const ConversionSettings& settings, ConversionThreads threads, MemoryBudget& memory)
+        : settings_(settings), threads_(threads), memory_(memory) {}
     BlockBuilder(const BlockBuilder&) = delete;
     BlockBuilder& operator=(const BlockBuilder&) = delete;
     ~BlockBuilder() = default;
@@ -41,6 +42,7 @@ public:
     void Abandoned() noexcept override;
 
     bool SecondThreadRan() const { return secondThread_; }
+    MemoryBudget::Reservation TakeMemory() { return std::move(reservation_); }
     // The decoded image, once decoding has returned it: the finished blocks.
     Sprite Finish(const RgbaImage& image);
 
@@ -53,6 +55,8 @@ private:
 
     const ConversionSettings& settings_;
     const ConversionThreads threads_;
+    MemoryBudget& memory_;
+    MemoryBudget::Reservation reservation_;
     RgbaImageView image_;
     SpriteLayout layout_;
     // The decoding thread's.
@@ -72,7 +76,13 @@ private:
 
 void BlockBuilder::Started(RgbaImage& image) {
     layout_ = PlanSpriteLayout(image.Width(), image.Height(), settings_);
-    CheckMemoryToConvert(image.Width(), image.Height(), SizesOf(layout_));
+    const uint64_t bytes = BytesToConvert(image.Width(), image.Height(), SizesOf(layout_));
+    if (!memory_.Reserve(bytes, reservation_)) {
+        constexpr uint64_t MiB = uint64_t{1} << 20;
+        throw Error("an image of " + std::to_string(image.Width()) + " x " + std::to_string(image.Height()) +
+                    " pixels needs " + std::to_string(bytes / MiB) + " MiB to convert, more than the " +
+                    std::to_string(memory_.Total() / MiB) + " MiB of memory available");
+    }
     image_ = image.View();
     bandRows_ = static_cast<int32_t>(std::max<std::size_t>(1, BandBytes / std::max<std::size_t>(1, image.RowBytes())));
     mayStart_ = threads_ == ConversionThreads::Two &&
@@ -158,12 +168,13 @@ Sprite BlockBuilder::Finish(const RgbaImage& image) {
 }  // namespace
 
 BuiltBlocks DecodeAndBuild(const std::string& inputPath, const ConversionSettings& settings,
-                           ConversionThreads threads) {
-    BlockBuilder builder(settings, threads);
+                           ConversionThreads threads, MemoryBudget& memory) {
+    BlockBuilder builder(settings, threads, memory);
     BuiltBlocks built;
     built.SpentImage = LoadRgbaImage(inputPath, builder);
     built.Blocks = builder.Finish(built.SpentImage);
     built.SecondThreadRan = builder.SecondThreadRan();
+    built.Memory = builder.TakeMemory();
     return built;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "conversion/conversion_settings.h"
+#include "conversion/memory_budget.h"
 #include "conversion/sprite.h"
 #include "image/rgba_image.h"
 
@@ -15,14 +16,18 @@ struct BuiltBlocks {
     RgbaImage SpentImage;
     // Whether a second thread built the blocks while the image was decoded.
     bool SecondThreadRan = false;
+    // The memory the conversion holds, given back when this goes.
+    MemoryBudget::Reservation Memory;
 };
 
 // Decodes the image file, lays out the sprite and builds its pattern and
 // mask. With two threads, a large image is built band by band on a second
 // thread while the rows below are still being decoded. The sprite is planned
-// before any row is decoded: one that the format or this machine's memory
-// cannot hold is refused first. Throws Error or std::bad_alloc.
+// before any row is decoded: one that the format cannot hold, or that the
+// memory budget cannot hold even alone, is refused first; one that fits only
+// once other conversions of the batch have finished waits for them.
+// Throws Error or std::bad_alloc.
 BuiltBlocks DecodeAndBuild(const std::string& inputPath, const ConversionSettings& settings,
-                           ConversionThreads threads);
+                           ConversionThreads threads, MemoryBudget& memory);
 
 }  // namespace skarvo

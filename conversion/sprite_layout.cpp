@@ -91,12 +91,11 @@ SpriteLayout PlanSpriteLayout(int32_t imageWidth, int32_t imageHeight, const Con
     return layout;
 }
 
-void CheckMemoryToConvert(int32_t imageWidth, int32_t imageHeight, const SpriteSizes& sizes) {
+uint64_t BytesToConvert(int32_t imageWidth, int32_t imageHeight, const SpriteSizes& sizes) {
     // The image has been allocated, so its bytes fit in 64 bits; the blocks
     // are within 32-bit lengths.
     const uint64_t imageBytes = static_cast<uint64_t>(imageWidth) * static_cast<uint64_t>(imageHeight) * 4;
-    CheckMemoryFor(imageWidth, imageHeight,
-                   static_cast<double>(imageBytes + static_cast<uint64_t>(sizes.PatternCapacity + sizes.MaskCapacity)));
+    return imageBytes + static_cast<uint64_t>(sizes.PatternCapacity + sizes.MaskCapacity);
 }
 
 uint8_t SpriteFlags(const SpriteLayout& layout) {

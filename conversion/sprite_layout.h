@@ -59,9 +59,9 @@ struct ConversionSettings;
 // Throws Error when a block would not fit the format's 32-bit lengths.
 SpriteLayout PlanSpriteLayout(int32_t imageWidth, int32_t imageHeight, const ConversionSettings& settings);
 
-// Throws Error when the decoded image and both block buffers would not fit
-// this machine's memory at once.
-void CheckMemoryToConvert(int32_t imageWidth, int32_t imageHeight, const SpriteSizes& sizes);
+// What converting an image of this size holds at once: its pixels and both
+// block buffers.
+uint64_t BytesToConvert(int32_t imageWidth, int32_t imageHeight, const SpriteSizes& sizes);
 
 // The flags byte: 0x20 alpha mask, 0x40 pattern compressed, 0x80 mask compressed.
 uint8_t SpriteFlags(const SpriteLayout& layout);

@@ -24,7 +24,7 @@ class RgbaImage {
 public:
     RgbaImage() = default;
     // Pixels are left uninitialised: every decoder writes every row. An image
-    // whose pixels alone exceed this machine's memory is refused here, before
+    // whose pixels alone exceed the memory available is refused here, before
     // anything is allocated: "PATH: an image of ... pixels needs ...".
     RgbaImage(int32_t width, int32_t height, std::string_view path = "image");
 
@@ -44,10 +44,5 @@ private:
     int32_t height_ = 0;
     std::unique_ptr<uint8_t[]> pixels_;
 };
-
-// Throws Error ("an image of W x H pixels needs N MiB to convert, more than
-// the M MiB of memory this machine has") when bytes, all that working on an
-// image of width x height pixels holds at once, exceed this machine's memory.
-void CheckMemoryFor(int32_t width, int32_t height, double bytes);
 
 }  // namespace skarvo

@@ -1,5 +1,7 @@
 #include "job/conversion_job.h"
 
+#include <optional>
+
 #include "base/error.h"
 #include "conversion/check_settings.h"
 #include "conversion/compress_blocks.h"
@@ -11,16 +13,21 @@
 
 namespace skarvo {
 
-void ConvertFile(const std::string& inputPath, const ConversionSettings& settings, ConversionThreads threads) {
+void ConvertFile(const std::string& inputPath, const ConversionSettings& settings, ConversionThreads threads,
+                 MemoryBudget* batchMemory) {
+    std::optional<MemoryBudget> ownMemory;
+    MemoryBudget& memory = batchMemory != nullptr ? *batchMemory : ownMemory.emplace();
     Sprite sprite;
     SpriteNames names;
+    MemoryBudget::Reservation held;
     try {
         CheckSettings(settings);
         // Named first, so that a label the assembler would misread is refused
         // before anything is decoded.
         names = NameSprite(inputPath, settings);
         if (!settings.BinaryOutput) CheckLabelName(names.LabelName);
-        BuiltBlocks built = DecodeAndBuild(inputPath, settings, threads);
+        BuiltBlocks built = DecodeAndBuild(inputPath, settings, threads, memory);
+        held = std::move(built.Memory);
         sprite = std::move(built.Blocks);
         if (settings.ShadowEnabled) AddShadow(sprite.Mask, sprite.Layout);
         CompressBlocks(sprite, settings.RLECompression, std::move(built.SpentImage));

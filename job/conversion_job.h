@@ -3,13 +3,16 @@
 #include <string>
 
 #include "conversion/conversion_settings.h"
+#include "conversion/memory_budget.h"
 #include "job/sprite_names.h"
 
 namespace skarvo {
 
-// Converts one image file into a sprite file next to it. Throws Error or
+// Converts one image file into a sprite file next to it. The conversions of
+// a batch that run at the same time share batchMemory; without one, the
+// memory available now is this conversion's alone. Throws Error or
 // std::bad_alloc; keeps no state between calls.
 void ConvertFile(const std::string& inputPath, const ConversionSettings& settings,
-                 ConversionThreads threads = ConversionThreads::Two);
+                 ConversionThreads threads = ConversionThreads::Two, MemoryBudget* batchMemory = nullptr);
 
 }  // namespace skarvo

@@ -109,11 +109,13 @@ TEST(DecodeAndBuild, TwoThreadsWriteTheSameBytesAsOne) {
         {"mode 32, no RLE", ColourMode::Mode32, MaskType::Alpha, false, false, true},
         {"mode 32, assembler", ColourMode::Mode32, MaskType::Alpha, true, false, false},
     };
+    MemoryBudget memory;
     for (const InputFile& file : files) {
         const std::string input = dir.File(file.Name);
         WriteFileBytes(input, file.Bytes);
-        EXPECT_EQ(DecodeAndBuild(input, {}, ConversionThreads::Two).SecondThreadRan, file.SecondThread) << file.Name;
-        EXPECT_FALSE(DecodeAndBuild(input, {}, ConversionThreads::One).SecondThreadRan) << file.Name;
+        EXPECT_EQ(DecodeAndBuild(input, {}, ConversionThreads::Two, memory).SecondThreadRan, file.SecondThread)
+            << file.Name;
+        EXPECT_FALSE(DecodeAndBuild(input, {}, ConversionThreads::One, memory).SecondThreadRan) << file.Name;
         for (const SettingsCase& c : cases) {
             SCOPED_TRACE(file.Name + ", " + c.Name);
             ConversionSettings settings;
@@ -162,9 +164,10 @@ TEST(DecodeAndBuild, FailuresMatchOneThreadAndLeaveNoOutput) {
     WriteFileBytes(badIndexPath, PaletteBmp(900));
 
     // The same file without the bad row takes the second thread.
+    MemoryBudget memory;
     const std::string goodBmpPath = dir.File("good-index.bmp");
     WriteFileBytes(goodBmpPath, PaletteBmp(-1));
-    ASSERT_TRUE(DecodeAndBuild(goodBmpPath, {}, ConversionThreads::Two).SecondThreadRan);
+    ASSERT_TRUE(DecodeAndBuild(goodBmpPath, {}, ConversionThreads::Two, memory).SecondThreadRan);
 
     ConversionSettings shadowWithBitmask;
     shadowWithBitmask.ShadowEnabled = true;
