@@ -8,6 +8,12 @@
 namespace skarvo {
 namespace {
 
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+constexpr bool FuzzingBuild = true;
+#else
+constexpr bool FuzzingBuild = false;
+#endif
+
 uint64_t PhysicalMemory() {
     const long pages = ::sysconf(_SC_PHYS_PAGES);
     const long pageSize = ::sysconf(_SC_PAGE_SIZE);
@@ -18,9 +24,8 @@ uint64_t PhysicalMemory() {
 }  // namespace
 
 uint64_t AvailableMemory() {
-#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
-    return uint64_t{256} << 20;  // a lying header must not read as the fuzzer running out of memory
-#else
+    // A lying header must not read as the fuzzer running out of memory.
+    if constexpr (FuzzingBuild) return uint64_t{256} << 20;
     std::ifstream meminfo("/proc/meminfo");
     std::string key;
     uint64_t kib = 0;
@@ -29,7 +34,6 @@ uint64_t AvailableMemory() {
         if (key == "MemAvailable:") return kib * 1024;
     }
     return PhysicalMemory();
-#endif
 }
 
 }  // namespace skarvo

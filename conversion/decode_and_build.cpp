@@ -19,6 +19,12 @@
 namespace skarvo {
 namespace {
 
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+// The fuzzer's images are small: they take the second thread, in bands of a
+// few rows, so that it is held to the one-thread bytes.
+constexpr int64_t MinPixelsForTwoThreads = 16;
+constexpr std::size_t BandBytes = 64;
+#else
 // Starting the thread and handing rows over costs about a quarter of a
 // millisecond; here that is as much as a second thread saves on 512 x 512
 // pixels. Below that, one thread is faster.
@@ -26,6 +32,7 @@ constexpr int64_t MinPixelsForTwoThreads = 512 * 512;
 // Rows are handed over in bands of about this many decoded bytes: few
 // enough hand-overs to cost nothing, and a band still in the cache.
 constexpr std::size_t BandBytes = 128 * 1024;
+#endif
 
 // Plans the sprite as soon as the decoder knows the image's size and, on two
 // threads, builds it band by band while the image is being decoded.

@@ -1,0 +1,70 @@
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <new>
+#include <string>
+
+#include "base/error.h"
+#include "conversion/decode_and_build.h"
+#include "conversion/memory_budget.h"
+
+namespace {
+
+using namespace skarvo;
+
+// What building on one or on two threads gave: the same for both, always.
+struct Outcome {
+    std::string Failure;
+    Sprite Blocks;
+};
+
+Outcome Build(const std::string& path, const ConversionSettings& settings, ConversionThreads threads) {
+    Outcome outcome;
+    MemoryBudget memory;
+    try {
+        outcome.Blocks = DecodeAndBuild(path, settings, threads, memory).Blocks;
+    } catch (const Error& error) {
+        outcome.Failure = error.what();
+    } catch (const std::bad_alloc&) {
+        outcome.Failure = "bad_alloc";
+    }
+    return outcome;
+}
+
+bool SameBytes(const ByteBuffer& a, const ByteBuffer& b, int32_t length) {
+    return length == 0 || std::memcmp(a.data(), b.data(), static_cast<std::size_t>(length)) == 0;
+}
+
+}  // namespace
+
+// The first byte picks the settings; the rest is an image file, whose
+// content decides its format. Building it on two threads, band by band as
+// it decodes, must give exactly what one thread gives, or the same failure.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    if (size < 2) return 0;
+    const std::string path = "/tmp/skarvo-fuzz-two-threads-" + std::to_string(::getpid());
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
+
+    ConversionSettings settings;
+    settings.ColourChoice = static_cast<ColourMode>(data[0] % 3);
+    settings.MaskChoice = static_cast<MaskType>(data[0] / 3 % 3);
+    settings.ShadowEnabled = settings.MaskChoice == MaskType::Alpha && (data[0] & 0x80) != 0;
+
+    const Outcome one = Build(path, settings, ConversionThreads::One);
+    const Outcome two = Build(path, settings, ConversionThreads::Two);
+    ::unlink(path.c_str());
+    if (one.Failure != two.Failure) std::abort();
+    if (!one.Failure.empty()) return 0;
+    const SpriteLayout& a = one.Blocks.Layout;
+    const SpriteLayout& b = two.Blocks.Layout;
+    if (a.Width != b.Width || a.Height != b.Height || a.PatternLength != b.PatternLength ||
+        a.MaskLength != b.MaskLength || !SameBytes(one.Blocks.Pattern, two.Blocks.Pattern, a.PatternLength) ||
+        !SameBytes(one.Blocks.Mask, two.Blocks.Mask, a.MaskLength)) {
+        std::abort();
+    }
+    return 0;
+}
