@@ -35,8 +35,8 @@ constexpr std::size_t ReportLinesShown = 20;
 QString FailureLine(const Failure& failure) {
     const std::filesystem::path path(failure.Path);
     std::string reason = failure.Reason;
-    if (const std::string folder = path.parent_path().string() + "/"; path.has_parent_path() &&
-                                                                       reason.starts_with(folder)) {
+    if (const std::string folder = path.parent_path().string() + "/";
+        path.has_parent_path() && reason.starts_with(folder)) {
         reason.erase(0, folder.size());
     }
     return QString::fromStdString(path.filename().string() + ": " + reason);
@@ -122,11 +122,9 @@ void TForm1::BuildLayout() {
     // preview, Extras, Colour mode, folder tree, file list; inside each group
     // box top to bottom.
     const std::initializer_list<QWidget*> tabOrder = {
-        &ConvertButton, &AssemblyButton, &BinaryButton, &SepBox,
-        &BitmaskButton, &AlphaButton, &SolidButton, &NameEdit,
-        &XOEdit, &YOEdit, &RLECheck, &ShadowCheck,
-        &Mode16Button, &Mode32Button, &Mode64Button, &DirTree,
-        &Files};
+        &ConvertButton, &AssemblyButton, &BinaryButton, &SepBox,  &BitmaskButton, &AlphaButton,
+        &SolidButton,   &NameEdit,       &XOEdit,       &YOEdit,  &RLECheck,      &ShadowCheck,
+        &Mode16Button,  &Mode32Button,   &Mode64Button, &DirTree, &Files};
     QWidget* previous = nullptr;
     for (QWidget* next : tabOrder) {
         if (previous != nullptr) {
@@ -136,13 +134,9 @@ void TForm1::BuildLayout() {
     }
 }
 
-void TForm1::FormCreate() {
-    PreviewPicture = std::make_unique<Picture>();
-}
+void TForm1::FormCreate() { PreviewPicture = std::make_unique<Picture>(); }
 
-void TForm1::FormDestroy() {
-    PreviewPicture.reset();
-}
+void TForm1::FormDestroy() { PreviewPicture.reset(); }
 
 void TForm1::showEvent(QShowEvent* event) {
     if (!centred_) {
@@ -164,9 +158,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 // The check mark of ShadowCheck is left alone: it counts again once Alpha is
 // chosen again.
-void TForm1::MaskChange() {
-    ShadowCheck.setEnabled(AlphaButton.isChecked());
-}
+void TForm1::MaskChange() { ShadowCheck.setEnabled(AlphaButton.isChecked()); }
 
 ConversionSettings TForm1::TakeSettings() const {
     ConversionSettings settings;
@@ -219,13 +211,11 @@ void TForm1::ReportFailures(int selectedCount) {
     for (const Failure& failure : lastFailures_) {
         lines << FailureLine(failure);
     }
-    const QString heading = selectedCount == 1
-                                ? tr("The selected file could not be converted:")
-                                : tr("%1 of the %2 selected files could not be converted:")
-                                      .arg(lines.size())
-                                      .arg(selectedCount);
-    QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), QString(), QMessageBox::Ok,
-                    this);
+    const QString heading =
+        selectedCount == 1
+            ? tr("The selected file could not be converted:")
+            : tr("%1 of the %2 selected files could not be converted:").arg(lines.size()).arg(selectedCount);
+    QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), QString(), QMessageBox::Ok, this);
     // File names are shown as they are, never read as markup.
     box.setTextFormat(Qt::PlainText);
     if (static_cast<std::size_t>(lines.size()) <= ReportLinesShown) {
@@ -243,8 +233,7 @@ void TForm1::DirTreeChange(const std::string& folder) {
     try {
         Files.SetFolder(folder);
     } catch (const std::exception& error) {
-        QMessageBox::critical(this, QGuiApplication::applicationDisplayName(),
-                              QString::fromStdString(error.what()));
+        QMessageBox::critical(this, QGuiApplication::applicationDisplayName(), QString::fromStdString(error.what()));
     }
 }
 

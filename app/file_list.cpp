@@ -48,8 +48,7 @@ FileList::FileList(QWidget* parent) : QTreeWidget(parent) {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &FileList::ReportSelectionChanges);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &FileList::ReportSelectionChanges);
 }
 
 void FileList::SetFolder(const std::string& folder) {
@@ -69,8 +68,8 @@ void FileList::SetFolder(const std::string& folder) {
         if (entry.IsFolder || !MatchesFileMask(name, QString::fromLatin1(Mask))) {
             continue;
         }
-        auto row = std::make_unique<QTreeWidgetItem>(QStringList{
-            name, locale.formattedDataSize(static_cast<qint64>(entry.Size))});
+        auto row = std::make_unique<QTreeWidgetItem>(
+            QStringList{name, locale.formattedDataSize(static_cast<qint64>(entry.Size))});
         row->setIcon(NameColumn, icon);
         row->setTextAlignment(SizeColumn, Qt::AlignRight | Qt::AlignVCenter);
         addTopLevelItem(row.release());
@@ -88,8 +87,7 @@ std::string FileList::PathOf(const QTreeWidgetItem* item) const {
 // Unselected rows are reported before selected ones, each in row order: a
 // click that moves the selection first lets the old row go, and the last
 // report of a change is always the row that became selected.
-void FileList::ReportSelectionChanges(const QItemSelection& selected,
-                                      const QItemSelection& deselected) {
+void FileList::ReportSelectionChanges(const QItemSelection& selected, const QItemSelection& deselected) {
     for (const int row : RowsOf(deselected)) {
         if (QTreeWidgetItem* item = topLevelItem(row)) {
             emit SelectionStateChanged(item, false);

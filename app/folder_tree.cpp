@@ -2,8 +2,8 @@
 
 #include <QDir>
 #include <QFileIconProvider>
-#include <QHelpEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStyledItemDelegate>

@@ -31,7 +31,8 @@ std::size_t PageSize() {
 
 ByteBuffer::ByteBuffer(std::size_t size) : size_(size) {
     if (size < OwnMappingBytes) {
-        bytes_ = std::unique_ptr<uint8_t[], ByteBufferRelease>(static_cast<uint8_t*>(std::calloc(size == 0 ? 1 : size, 1)));
+        bytes_ =
+            std::unique_ptr<uint8_t[], ByteBufferRelease>(static_cast<uint8_t*>(std::calloc(size == 0 ? 1 : size, 1)));
         if (!bytes_) throw std::bad_alloc();
         return;
     }

@@ -52,13 +52,13 @@ void FillPhoto(RgbaImage& image) {
 
 void FillSprite(RgbaImage& image) {
     constexpr std::array<std::array<uint8_t, 3>, 8> palette = {{{220, 40, 40},
-                                                               {40, 160, 60},
-                                                               {50, 80, 210},
-                                                               {240, 200, 40},
-                                                               {140, 60, 170},
-                                                               {30, 180, 190},
-                                                               {250, 130, 30},
-                                                               {200, 200, 200}}};
+                                                                {40, 160, 60},
+                                                                {50, 80, 210},
+                                                                {240, 200, 40},
+                                                                {140, 60, 170},
+                                                                {30, 180, 190},
+                                                                {250, 130, 30},
+                                                                {200, 200, 200}}};
     const int32_t side = image.Width();
     const int32_t cell = std::max(16, side / 4);
     const int64_t radius = cell * 2 / 5;
@@ -177,7 +177,8 @@ std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path) {
 }
 
 TempFolder::TempFolder(std::string_view purpose) {
-    std::string pattern = (std::filesystem::temp_directory_path() / ("skarvo-" + std::string(purpose) + "-XXXXXX")).string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / ("skarvo-" + std::string(purpose) + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a folder like " + pattern);
     path_ = pattern;
 }

@@ -53,8 +53,8 @@ private:
 };
 
 // The usual libpng sequence for 8-bit RGBA output; plain data only, since libpng leaves by longjmp.
-bool DecodeWithLibpngSteps(png_structp png, png_infop info, MemoryReader* reader, uint8_t* pixels,
-                           png_bytepp rows, uint32_t rowCount) {
+bool DecodeWithLibpngSteps(png_structp png, png_infop info, MemoryReader* reader, uint8_t* pixels, png_bytepp rows,
+                           uint32_t rowCount) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_read_fn(png, reader, ReadFromMemory);
     png_read_info(png, info);
@@ -157,7 +157,8 @@ int main(int argc, char** argv) {
     for (const auto& [name, file] : files) {
         const Pixels fromLibpng = DecodeWithLibpng(file);
         const Pixels fromLibspng = DecodeWithLibspng(file);
-        if (std::memcmp(fromLibpng.get(), fromLibspng.get(), RgbaBytes(file)) != 0) throw std::runtime_error(name + ": libpng and libspng disagree");
+        if (std::memcmp(fromLibpng.get(), fromLibspng.get(), RgbaBytes(file)) != 0)
+            throw std::runtime_error(name + ": libpng and libspng disagree");
     }
     for (const auto& [name, file] : files) {
         Register("libpng/" + name, file, DecodeWithLibpng);

@@ -19,8 +19,8 @@
 
 #include "bench/bench_images.h"
 #include "bench/child_process.h"
-#include "job/conversion_job.h"
 #include "image/load_rgba_image.h"
+#include "job/conversion_job.h"
 #include "output/save_rgba_png.h"
 
 namespace skarvo::bench {
@@ -59,7 +59,8 @@ Timing Measure(const std::function<void()>& work) {
 
 Timing RunChecked(const std::vector<std::string>& argv) {
     const ProcessRun run = RunProcess(argv);
-    if (run.ExitStatus != 0) throw std::runtime_error(argv[0] + " failed with status " + std::to_string(run.ExitStatus));
+    if (run.ExitStatus != 0)
+        throw std::runtime_error(argv[0] + " failed with status " + std::to_string(run.ExitStatus));
     return {run.Seconds, run.CpuSeconds};
 }
 
@@ -206,10 +207,10 @@ void MeasurePeakMemory(const std::filesystem::path& folder, std::vector<Result>&
                 peaks.push_back(kib / 1024.0);
             }
             const double ratio = Median(peaks) / workingSet;
-            results.push_back({std::string("peak memory / (image + blocks), ") + (binary ? "binary " : "asm ") + label +
-                                   " 4096x4096",
-                               Format("%.1f MiB", Median(peaks)), Format("%.1f MiB", workingSet), ratio, NAN,
-                               "<= 1.3", ratio <= 1.3});
+            results.push_back(
+                {std::string("peak memory / (image + blocks), ") + (binary ? "binary " : "asm ") + label + " 4096x4096",
+                 Format("%.1f MiB", Median(peaks)), Format("%.1f MiB", workingSet), ratio, NAN, "<= 1.3",
+                 ratio <= 1.3});
             Print(results.back());
         }
     }

@@ -17,13 +17,13 @@
 
 #include "bench/bench_images.h"
 #include "bench/child_process.h"
-#include "job/conversion_job.h"
 #include "conversion/drop_shadow.h"
 #include "conversion/pattern_and_mask.h"
 #include "conversion/rle_compression.h"
 #include "conversion/sprite.h"
 #include "conversion/sprite_builder.h"
 #include "image/load_rgba_image.h"
+#include "job/conversion_job.h"
 #include "output/save_rgba_png.h"
 #include "output/sprite_asm_writer.h"
 #include "output/sprite_binary_writer.h"
@@ -144,7 +144,8 @@ void RegisterBuild(Fixtures& fixtures, Content content, int32_t side) {
                                     {"BuildPatternAndMask/mode32-bitmask", ColourMode::Mode32, MaskType::Bitmask},
                                     {"BuildPatternAndMask/mode32-solid", ColourMode::Mode32, MaskType::Solid}};
     for (const Variant& variant : variants) {
-        benchmark::RegisterBenchmark(Name(variant.Name, content, side).c_str(), [&fixtures, content, side, variant](benchmark::State& state) {
+        benchmark::RegisterBenchmark(Name(variant.Name, content, side).c_str(), [&fixtures, content, side,
+                                                                                 variant](benchmark::State& state) {
             const RgbaImage& image = fixtures.Image(content, side);
             Blocks blocks = BuildBlocks(image, Settings(variant.Mode, variant.Mask));
             for (auto _ : state) {
@@ -152,13 +153,15 @@ void RegisterBuild(Fixtures& fixtures, Content content, int32_t side) {
                 benchmark::ClobberMemory();
             }
             state.SetItemsProcessed(state.iterations() * Pixels(image));
-            state.SetBytesProcessed(state.iterations() * (int64_t{blocks.Layout.PatternLength} + blocks.Layout.MaskLength));
+            state.SetBytesProcessed(state.iterations() *
+                                    (int64_t{blocks.Layout.PatternLength} + blocks.Layout.MaskLength));
         })->Unit(benchmark::kMillisecond);
     }
 }
 
 void RegisterShadowAndCompression(Fixtures& fixtures, Content content, int32_t side) {
-    benchmark::RegisterBenchmark(Name("AddShadow", content, side).c_str(), [&fixtures, content, side](benchmark::State& state) {
+    benchmark::RegisterBenchmark(Name("AddShadow", content, side).c_str(), [&fixtures, content,
+                                                                            side](benchmark::State& state) {
         ConversionSettings settings;
         settings.ShadowEnabled = true;
         const Blocks blocks = BuildBlocks(fixtures.Image(content, side), settings);
@@ -177,7 +180,8 @@ void RegisterShadowAndCompression(Fixtures& fixtures, Content content, int32_t s
     // The default sprite: Mode 32 pattern (items of 2 bytes), alpha mask (items of 1 byte).
     for (const bool pattern : {true, false}) {
         const char* stage = pattern ? "CompressRLE/pattern-mode32" : "CompressRLE/mask-alpha";
-        benchmark::RegisterBenchmark(Name(stage, content, side).c_str(), [&fixtures, content, side, pattern](benchmark::State& state) {
+        benchmark::RegisterBenchmark(Name(stage, content, side).c_str(), [&fixtures, content, side,
+                                                                          pattern](benchmark::State& state) {
             const RgbaImage& image = fixtures.Image(content, side);
             const Blocks blocks = BuildBlocks(image, ConversionSettings());
             const std::vector<uint8_t>& original = pattern ? blocks.Pattern : blocks.Mask;
@@ -204,7 +208,8 @@ void RegisterShadowAndCompression(Fixtures& fixtures, Content content, int32_t s
 void RegisterWriters(Fixtures& fixtures, Content content, int32_t side) {
     for (const bool binary : {true, false}) {
         const char* stage = binary ? "WriteSpriteBinary" : "WriteSpriteAsm";
-        benchmark::RegisterBenchmark(Name(stage, content, side).c_str(), [&fixtures, content, side, binary](benchmark::State& state) {
+        benchmark::RegisterBenchmark(Name(stage, content, side).c_str(), [&fixtures, content, side,
+                                                                          binary](benchmark::State& state) {
             const RgbaImage& image = fixtures.Image(content, side);
             const Sprite sprite = BuildSprite(CopyOf(image), ConversionSettings());
             const uint8_t flags = SpriteFlags(sprite.Layout);
@@ -239,24 +244,28 @@ void RegisterConvertFile(Fixtures& fixtures, Content content, int32_t side) {
          {std::tuple{"ConvertFile/binary", true, ConversionThreads::Two},
           std::tuple{"ConvertFile/binary-one-thread", true, ConversionThreads::One},
           std::tuple{"ConvertFile/asm", false, ConversionThreads::Two}}) {
-        benchmark::RegisterBenchmark(Name(stage, content, side).c_str(), [&fixtures, content, side, binary, threads](benchmark::State& state) {
-            const std::string path = fixtures.PngPath(content, side);
-            ConversionSettings settings;
-            settings.BinaryOutput = binary;
-            for (auto _ : state) ConvertFile(path, settings, threads);
-            const auto written = static_cast<int64_t>(std::filesystem::file_size(OutputPathFor(path, settings)));
-            state.SetItemsProcessed(state.iterations() * int64_t{side} * side);
-            state.SetBytesProcessed(state.iterations() * written);
+        benchmark::RegisterBenchmark(
+            Name(stage, content, side).c_str(),
+            [&fixtures, content, side, binary, threads](benchmark::State& state) {
+                const std::string path = fixtures.PngPath(content, side);
+                ConversionSettings settings;
+                settings.BinaryOutput = binary;
+                for (auto _ : state) ConvertFile(path, settings, threads);
+                const auto written = static_cast<int64_t>(std::filesystem::file_size(OutputPathFor(path, settings)));
+                state.SetItemsProcessed(state.iterations() * int64_t{side} * side);
+                state.SetBytesProcessed(state.iterations() * written);
 
-            // Peak memory of the same conversion in a process of its own.
-            const long peakKiB = PeakMemoryKiB({SKARVO_CLI_PATH, "convert", "-j",
-                                                threads == ConversionThreads::Two ? "2" : "1", "--format",
-                                                binary ? "binary" : "asm", path});
-            if (peakKiB < 0) state.SkipWithError("the command-line conversion failed");
-            const double peakMiB = peakKiB / 1024.0;
-            state.counters["peak_MiB"] = peakMiB;
-            state.counters["peak/working_set"] = peakMiB / WorkingSetMiB(side, settings);
-        })->Unit(benchmark::kMillisecond)->UseRealTime();
+                // Peak memory of the same conversion in a process of its own.
+                const long peakKiB =
+                    PeakMemoryKiB({SKARVO_CLI_PATH, "convert", "-j", threads == ConversionThreads::Two ? "2" : "1",
+                                   "--format", binary ? "binary" : "asm", path});
+                if (peakKiB < 0) state.SkipWithError("the command-line conversion failed");
+                const double peakMiB = peakKiB / 1024.0;
+                state.counters["peak_MiB"] = peakMiB;
+                state.counters["peak/working_set"] = peakMiB / WorkingSetMiB(side, settings);
+            })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     }
 }
 
@@ -271,8 +280,8 @@ int main(int argc, char** argv) {
     const TempFolder folder("bench");
     Fixtures fixtures(folder.Path());
     // Grouped by stage, so that the sizes of one stage stand together in the report.
-    for (const auto registerStage : {RegisterDecoders, RegisterBuild, RegisterShadowAndCompression, RegisterWriters,
-                                     RegisterConvertFile}) {
+    for (const auto registerStage :
+         {RegisterDecoders, RegisterBuild, RegisterShadowAndCompression, RegisterWriters, RegisterConvertFile}) {
         for (const Content content : Contents) {
             for (const int32_t side : Sides) registerStage(fixtures, content, side);
         }

@@ -47,8 +47,17 @@ struct ConvertOptions {
 };
 
 // Codes of the options that have no short form.
-enum : int { ModeOption = 256, MaskOption, FormatOption, UnderscoreOption, NoRleOption, ShadowOption, NameOption,
-             XOriginOption, YOriginOption };
+enum : int {
+    ModeOption = 256,
+    MaskOption,
+    FormatOption,
+    UnderscoreOption,
+    NoRleOption,
+    ShadowOption,
+    NameOption,
+    XOriginOption,
+    YOriginOption
+};
 
 constexpr option ConvertLongOptions[] = {
     {"mode", required_argument, nullptr, ModeOption},
@@ -72,44 +81,41 @@ ConvertOptions ParseConvertArguments(const std::vector<std::string>& args) {
     options.Images = ReadOptions(args, "hj:", ConvertLongOptions, [&](int code, const char* value) {
         const std::string text = value != nullptr ? value : "";
         switch (code) {
-            case 'h':
-                options.Help = true;
-                break;
+            case 'h': options.Help = true; break;
             case ModeOption:
-                if (text == "16") settings.ColourChoice = ColourMode::Mode16;
-                else if (text == "32") settings.ColourChoice = ColourMode::Mode32;
-                else if (text == "64") settings.ColourChoice = ColourMode::Mode64;
-                else throw UsageError("--mode must be 16, 32 or 64, not '" + text + "'");
+                if (text == "16")
+                    settings.ColourChoice = ColourMode::Mode16;
+                else if (text == "32")
+                    settings.ColourChoice = ColourMode::Mode32;
+                else if (text == "64")
+                    settings.ColourChoice = ColourMode::Mode64;
+                else
+                    throw UsageError("--mode must be 16, 32 or 64, not '" + text + "'");
                 break;
             case MaskOption:
-                if (text == "bitmask") settings.MaskChoice = MaskType::Bitmask;
-                else if (text == "alpha") settings.MaskChoice = MaskType::Alpha;
-                else if (text == "solid") settings.MaskChoice = MaskType::Solid;
-                else throw UsageError("--mask must be bitmask, alpha or solid, not '" + text + "'");
+                if (text == "bitmask")
+                    settings.MaskChoice = MaskType::Bitmask;
+                else if (text == "alpha")
+                    settings.MaskChoice = MaskType::Alpha;
+                else if (text == "solid")
+                    settings.MaskChoice = MaskType::Solid;
+                else
+                    throw UsageError("--mask must be bitmask, alpha or solid, not '" + text + "'");
                 break;
             case FormatOption:
-                if (text == "binary") settings.BinaryOutput = true;
-                else if (text == "asm") settings.BinaryOutput = false;
-                else throw UsageError("--format must be binary or asm, not '" + text + "'");
+                if (text == "binary")
+                    settings.BinaryOutput = true;
+                else if (text == "asm")
+                    settings.BinaryOutput = false;
+                else
+                    throw UsageError("--format must be binary or asm, not '" + text + "'");
                 break;
-            case UnderscoreOption:
-                settings.UnderscoreSeparator = true;
-                break;
-            case NoRleOption:
-                settings.RLECompression = false;
-                break;
-            case ShadowOption:
-                shadow = true;
-                break;
-            case NameOption:
-                settings.SpriteName = text;
-                break;
-            case XOriginOption:
-                settings.XOriginText = text;
-                break;
-            case YOriginOption:
-                settings.YOriginText = text;
-                break;
+            case UnderscoreOption: settings.UnderscoreSeparator = true; break;
+            case NoRleOption: settings.RLECompression = false; break;
+            case ShadowOption: shadow = true; break;
+            case NameOption: settings.SpriteName = text; break;
+            case XOriginOption: settings.XOriginText = text; break;
+            case YOriginOption: settings.YOriginText = text; break;
             case 'j':
                 if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos ||
                     std::stoi(text) < 1) {
@@ -148,14 +154,12 @@ int ConvertImages(const ConvertOptions& options) {
     ThreadPool pool(workers);
     // Threads left over when every file has one of its own go to the files;
     // none are left when the system refused some of the pool's.
-    const ConversionThreads threads = pool.Threads() == workers && options.Jobs >= 2 * workers
-                                          ? ConversionThreads::Two
-                                          : ConversionThreads::One;
+    const ConversionThreads threads =
+        pool.Threads() == workers && options.Jobs >= 2 * workers ? ConversionThreads::Two : ConversionThreads::One;
     // The files converting at the same time share the memory available now.
     MemoryBudget memory;
-    return ForEachFile(options.Images, groups, pool, [&](const std::string& image) {
-        ConvertFile(image, options.Settings, threads, &memory);
-    });
+    return ForEachFile(options.Images, groups, pool,
+                       [&](const std::string& image) { ConvertFile(image, options.Settings, threads, &memory); });
 }
 
 }  // namespace

@@ -8,9 +8,9 @@
 #include "cli/commands.h"
 #include "cli/for_each_file.h"
 #include "cli/subcommand.h"
+#include "output/save_rgba_png.h"
 #include "sprite_format/sprite_reader.h"
 #include "sprite_format/sprite_to_image.h"
-#include "output/save_rgba_png.h"
 
 namespace skarvo::cli {
 namespace {
@@ -52,16 +52,12 @@ DecodeOptions ParseDecodeArguments(const std::vector<std::string>& args) {
     // 'F' is only the code of --force: the short options are "h" and "o".
     const auto handle = [&](int code, const char* value) {
         switch (code) {
-            case 'h':
-                options.Help = true;
-                break;
+            case 'h': options.Help = true; break;
             case 'o':
                 if (*value == '\0') throw UsageError("option -o needs a file name");
                 options.Output = value;
                 break;
-            case 'F':
-                options.Force = true;
-                break;
+            case 'F': options.Force = true; break;
         }
     };
     options.Sprites = ReadOptions(args, "ho:", DecodeLongOptions, handle, "a file name");

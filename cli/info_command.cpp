@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "base/text_format.h"
 #include "cli/commands.h"
 #include "cli/for_each_file.h"
 #include "cli/subcommand.h"
-#include "base/text_format.h"
 #include "sprite_format/sprite_reader.h"
 
 namespace skarvo::cli {
@@ -43,12 +43,8 @@ InfoOptions ParseInfoArguments(const std::vector<std::string>& args) {
     // 'J' is only the code of --json: the short options are "h" alone.
     options.Sprites = ReadOptions(args, "h", InfoLongOptions, [&](int code, const char*) {
         switch (code) {
-            case 'h':
-                options.Help = true;
-                break;
-            case 'J':
-                options.Json = true;
-                break;
+            case 'h': options.Help = true; break;
+            case 'J': options.Json = true; break;
         }
     });
     if (!options.Help && options.Sprites.empty()) throw UsageError("no sprite file given");
@@ -115,8 +111,9 @@ std::string DescribeAsText(const std::string& path, const SpriteFile& sprite) {
     text += "  height:        " + Plural(static_cast<std::size_t>(sprite.Height), "pixel") + "\n";
     text += "  origin:        x " + std::to_string(sprite.XOrigin) + ", y " + std::to_string(sprite.YOrigin) + "\n";
     text += "  pattern block: " + BlockText(sprite.PatternBlock) + "\n";
-    text += "  mask block:    " +
-            (sprite.MaskKind == MaskType::Solid ? std::string("none") : BlockText(sprite.MaskBlock)) + "\n";
+    text +=
+        "  mask block:    " + (sprite.MaskKind == MaskType::Solid ? std::string("none") : BlockText(sprite.MaskBlock)) +
+        "\n";
     return text;
 }
 

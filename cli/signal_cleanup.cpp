@@ -23,9 +23,7 @@ SignalCleanup::BlockedSignals::BlockedSignals() {
     ::pthread_sigmask(SIG_BLOCK, &set_, &previous_);
 }
 
-SignalCleanup::BlockedSignals::~BlockedSignals() {
-    ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-}
+SignalCleanup::BlockedSignals::~BlockedSignals() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
 
 bool SignalCleanup::BlockedSignals::Empty() const {
     for (const int signal : HandledSignals) {

@@ -17,8 +17,7 @@ int CountMatches(const option* longOptions, std::string_view name) {
 }
 
 // getopt_long's complaint ('?' or ':') about element, put in our words.
-UsageError BadOption(int complaint, std::string_view element, const option* longOptions,
-                     std::string_view valueWords) {
+UsageError BadOption(int complaint, std::string_view element, const option* longOptions, std::string_view valueWords) {
     if (element.starts_with("--")) {
         const std::string name(element.substr(0, element.find('=')));
         if (complaint == ':') return UsageError("option " + name + " needs " + std::string(valueWords));

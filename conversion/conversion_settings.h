@@ -20,7 +20,6 @@ struct ConversionSettings {
     std::string YOriginText = "0";
 };
 
-
 // The threads one conversion may use: a large image is decoded on one while
 // the other builds the sprite from the rows decoded so far. A batch that
 // already keeps every core busy with other files gives each file one.

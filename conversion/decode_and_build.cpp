@@ -92,8 +92,7 @@ void BlockBuilder::Started(RgbaImage& image) {
     }
     image_ = image.View();
     bandRows_ = static_cast<int32_t>(std::max<std::size_t>(1, BandBytes / std::max<std::size_t>(1, image.RowBytes())));
-    mayStart_ = threads_ == ConversionThreads::Two &&
-                int64_t{image.Width()} * image.Height() >= MinPixelsForTwoThreads;
+    mayStart_ = threads_ == ConversionThreads::Two && int64_t{image.Width()} * image.Height() >= MinPixelsForTwoThreads;
 }
 
 // The thread starts with the first rows: a decoder whose rows are all final
@@ -174,8 +173,8 @@ Sprite BlockBuilder::Finish(const RgbaImage& image) {
 
 }  // namespace
 
-BuiltBlocks DecodeAndBuild(const std::string& inputPath, const ConversionSettings& settings,
-                           ConversionThreads threads, MemoryBudget& memory) {
+BuiltBlocks DecodeAndBuild(const std::string& inputPath, const ConversionSettings& settings, ConversionThreads threads,
+                           MemoryBudget& memory) {
     BlockBuilder builder(settings, threads, memory);
     BuiltBlocks built;
     built.SpentImage = LoadRgbaImage(inputPath, builder);

@@ -27,7 +27,7 @@ struct BuiltBlocks {
 // memory budget cannot hold even alone, is refused first; one that fits only
 // once other conversions of the batch have finished waits for them.
 // Throws Error or std::bad_alloc.
-BuiltBlocks DecodeAndBuild(const std::string& inputPath, const ConversionSettings& settings,
-                           ConversionThreads threads, MemoryBudget& memory);
+BuiltBlocks DecodeAndBuild(const std::string& inputPath, const ConversionSettings& settings, ConversionThreads threads,
+                           MemoryBudget& memory);
 
 }  // namespace skarvo

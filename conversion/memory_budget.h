@@ -46,8 +46,8 @@ private:
     const uint64_t total_;
     std::mutex mutex_;
     std::condition_variable released_;
-    uint64_t reserved_ = 0;     // guarded by mutex_
-    int reservations_ = 0;      // guarded by mutex_
+    uint64_t reserved_ = 0;  // guarded by mutex_
+    int reservations_ = 0;   // guarded by mutex_
 };
 
 }  // namespace skarvo

@@ -8,9 +8,7 @@
 namespace skarvo {
 namespace {
 
-[[noreturn]] void Fail(std::string_view text) {
-    throw Error("not an integer: \"" + std::string(text) + "\"");
-}
+[[noreturn]] void Fail(std::string_view text) { throw Error("not an integer: \"" + std::string(text) + "\""); }
 
 int DigitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';

@@ -218,8 +218,7 @@ private:
             if (start == NoRunLeft) return true;
             const int32_t run = RunFrom(equal_, start);
             const auto pos = static_cast<int32_t>(start * ItemSize);
-            if (!FlushLiterals(pos) ||
-                !packets_.AppendRepeat(static_cast<uint8_t>(257 - run), buffer_.data() + pos)) {
+            if (!FlushLiterals(pos) || !packets_.AppendRepeat(static_cast<uint8_t>(257 - run), buffer_.data() + pos)) {
                 return false;
             }
             item = start + run;
@@ -253,9 +252,7 @@ bool Compress(std::span<uint8_t> buffer, int32_t& length, std::span<uint8_t> scr
 
 }  // namespace
 
-int64_t RleScratchBytes(int64_t length) {
-    return length > HeaderBytes ? length - HeaderBytes - 1 + ScratchSlack : 0;
-}
+int64_t RleScratchBytes(int64_t length) { return length > HeaderBytes ? length - HeaderBytes - 1 + ScratchSlack : 0; }
 
 bool CompressRLE(std::span<uint8_t> buffer, int32_t& length, int32_t itemSize, bool rleCompression,
                  std::span<uint8_t> scratch) {

@@ -29,7 +29,8 @@ public:
         abandoned_ = true;
     }
     void CheckFinished(const RgbaImage& image) const {
-        if (!started_ || abandoned_ || pixels_ != image.Data() || height_ != image.Height() || rows_ != image.Height()) {
+        if (!started_ || abandoned_ || pixels_ != image.Data() || height_ != image.Height() ||
+            rows_ != image.Height()) {
             std::abort();
         }
     }

@@ -23,9 +23,7 @@ enum Compression : uint32_t {
     AlphaBitFields = 6,
 };
 
-uint16_t ReadLittleEndian16(const uint8_t* bytes) {
-    return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
-}
+uint16_t ReadLittleEndian16(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)); }
 
 uint32_t ReadLittleEndian32(const uint8_t* bytes) {
     return uint32_t{bytes[0]} | (uint32_t{bytes[1]} << 8) | (uint32_t{bytes[2]} << 16) | (uint32_t{bytes[3]} << 24);
@@ -82,8 +80,8 @@ BmpLayout ReadLayout(const std::string& path, std::span<const uint8_t> file) {
     BmpLayout layout;
     const uint32_t pixelOffset = ReadLittleEndian32(&file[10]);
     const uint32_t headerSize = ReadLittleEndian32(&file[14]);
-    if (headerSize != CoreHeaderSize && headerSize != 40 && headerSize != 52 && headerSize != 56 &&
-        headerSize != 108 && headerSize != 124) {
+    if (headerSize != CoreHeaderSize && headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 108 &&
+        headerSize != 124) {
         throw Error(path, "unsupported BMP header of " + std::to_string(headerSize) + " bytes");
     }
     if (file.size() - FileHeaderSize < headerSize) {
@@ -119,13 +117,12 @@ BmpLayout ReadLayout(const std::string& path, std::span<const uint8_t> file) {
         throw Error(path, "unsupported BMP with " + std::to_string(bits) + " bits per pixel");
     }
     switch (layout.Compression) {
-        case Uncompressed:
-            break;
+        case Uncompressed: break;
         case Rle8:
         case Rle4:
             if (bits != (layout.Compression == Rle8 ? 8u : 4u)) {
                 throw Error(path, CompressionName(layout.Compression) + " compression does not fit " +
-                                            std::to_string(bits) + " bits per pixel");
+                                      std::to_string(bits) + " bits per pixel");
             }
             // Run-length data is always stored bottom-up.
             if (layout.TopDown) {
@@ -151,8 +148,7 @@ BmpLayout ReadLayout(const std::string& path, std::span<const uint8_t> file) {
             }
             break;
         }
-        default:
-            throw Error(path, "unsupported BMP compression " + CompressionName(layout.Compression));
+        default: throw Error(path, "unsupported BMP compression " + CompressionName(layout.Compression));
     }
 
     if (bits <= 8) {
@@ -165,7 +161,7 @@ BmpLayout ReadLayout(const std::string& path, std::span<const uint8_t> file) {
         }
         if (paletteEnd > pixelOffset) {
             throw Error(path, "BMP palette of " + std::to_string(layout.Palette.Size) +
-                                        " entries overlaps the pixel data at byte " + std::to_string(pixelOffset));
+                                  " entries overlaps the pixel data at byte " + std::to_string(pixelOffset));
         }
         for (uint32_t i = 0; i < layout.Palette.Size; ++i) {
             const uint8_t* entry = &file[tablesStart + i * entrySize];
@@ -178,7 +174,7 @@ BmpLayout ReadLayout(const std::string& path, std::span<const uint8_t> file) {
     }
     if (pixelOffset > file.size()) {
         throw Error(path, "BMP pixel data offset " + std::to_string(pixelOffset) +
-                                    " lies past the end of the file (truncated)");
+                              " lies past the end of the file (truncated)");
     }
     layout.PixelOffset = pixelOffset;
     return layout;
@@ -188,8 +184,8 @@ BmpLayout ReadLayout(const std::string& path, std::span<const uint8_t> file) {
 // shows them, whatever the order of rows in the file.
 [[noreturn]] void ThrowIndexOutside(const std::string& path, unsigned index, const BmpPalette& palette, int32_t row) {
     throw Error(path, "palette index " + std::to_string(index) + " outside a palette of " +
-                                std::to_string(palette.Size) + (palette.Size == 1 ? " entry" : " entries") +
-                                " (row " + std::to_string(row) + ")");
+                          std::to_string(palette.Size) + (palette.Size == 1 ? " entry" : " entries") + " (row " +
+                          std::to_string(row) + ")");
 }
 
 // Rows of 1, 4 or 8 bits per pixel; the most significant bits come first.
@@ -253,8 +249,7 @@ void DecodeDirectRow(const uint8_t* source, uint8_t* out, const BmpLayout& layou
                 }
             }
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -373,18 +368,15 @@ RgbaImage DecodeRunLength(const std::string& path, std::span<const uint8_t> file
 
 }  // namespace
 
-bool HasBmpSignature(std::span<const uint8_t> file) {
-    return file.size() >= 2 && file[0] == 'B' && file[1] == 'M';
-}
+bool HasBmpSignature(std::span<const uint8_t> file) { return file.size() >= 2 && file[0] == 'B' && file[1] == 'M'; }
 
-RgbaImage DecodeBmp(const std::string& path, FileBytes& file, DecodeProgress& progress,
-                    const DecodeLimits& limits) {
+RgbaImage DecodeBmp(const std::string& path, FileBytes& file, DecodeProgress& progress, const DecodeLimits& limits) {
     const BmpLayout layout = ReadLayout(path, file.Bytes());
     if (layout.Compression == Rle8 || layout.Compression == Rle4) {
         // Run-length data may end the bitmap at any point and leave the rest
         // transparent: only the limit bounds what it claims.
-        CheckPixelsPerByte(path, static_cast<uint32_t>(layout.Width), static_cast<uint32_t>(layout.Height),
-                           file.size(), limits);
+        CheckPixelsPerByte(path, static_cast<uint32_t>(layout.Width), static_cast<uint32_t>(layout.Height), file.size(),
+                           limits);
         return DecodeRunLength(path, file.Bytes(), layout, progress);
     }
     return DecodeUncompressed(path, file, layout, progress);

@@ -19,7 +19,7 @@ namespace skarvo {
 RgbaImage DecodePng(const std::string& path, FileBytes& file, DecodeProgress& progress,
                     const DecodeLimits& limits = DecodeLimits{});
 RgbaImage DecodeJpeg(const std::string& path, FileBytes& file, DecodeProgress& progress,
-                    const DecodeLimits& limits = DecodeLimits{});
+                     const DecodeLimits& limits = DecodeLimits{});
 RgbaImage DecodeBmp(const std::string& path, FileBytes& file, DecodeProgress& progress,
                     const DecodeLimits& limits = DecodeLimits{});
 

@@ -6,8 +6,8 @@
 #include <string>
 
 // jpeglib.h needs size_t and FILE declared before it.
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 #include "image/decoders.h"
 
@@ -32,9 +32,7 @@ struct JpegErrorState {
     std::longjmp(state->Jump, 1);
 }
 
-void OnJpegError(j_common_ptr cinfo) {
-    Fail(cinfo);
-}
+void OnJpegError(j_common_ptr cinfo) { Fail(cinfo); }
 
 // libjpeg only warns when a segment's data is cut short, and fills the rest
 // with grey; a half-grey sprite is damaged output, so that warning fails.
@@ -236,8 +234,7 @@ bool HasJpegSignature(std::span<const uint8_t> file) {
     return file.size() >= 3 && file[0] == 0xFF && file[1] == 0xD8 && file[2] == 0xFF;
 }
 
-RgbaImage DecodeJpeg(const std::string& path, FileBytes& file, DecodeProgress& progress,
-                     const DecodeLimits& limits) {
+RgbaImage DecodeJpeg(const std::string& path, FileBytes& file, DecodeProgress& progress, const DecodeLimits& limits) {
     if (const int scans = CountScans(file.Bytes()); scans > limits.MaxJpegScans) {
         throw Error(path, "JPEG file with " + std::to_string(scans) + " scans, more than the limit of " +
                               std::to_string(limits.MaxJpegScans));
@@ -265,8 +262,8 @@ RgbaImage DecodeJpeg(const std::string& path, FileBytes& file, DecodeProgress& p
             fourChannels = true;
             break;
         default:
-            throw Error(path, "unsupported JPEG colour space with " + std::to_string(cinfo->num_components) +
-                                        " channels");
+            throw Error(path,
+                        "unsupported JPEG colour space with " + std::to_string(cinfo->num_components) + " channels");
     }
     if (!DataCanHoldImage(cinfo, file.size())) {
         throw Error(path, "image data too short for " + std::to_string(cinfo->image_width) + " x " +

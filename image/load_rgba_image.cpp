@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <span>
 
-#include "image/decoders.h"
 #include "base/error.h"
 #include "base/read_whole_file.h"
+#include "image/decoders.h"
 
 namespace skarvo {
 
@@ -26,9 +26,7 @@ const char* FormatName(ImageFormat format) {
     return "unknown";
 }
 
-char LowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The text after the last "." of the file name, lower-cased; empty without one.
 std::string LowerCaseExtension(const std::string& path) {

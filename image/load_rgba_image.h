@@ -13,7 +13,6 @@ namespace skarvo {
 // extension is identified by its content. Throws Error.
 RgbaImage LoadRgbaImage(const std::string& path);
 // The same, telling progress how far the decoding has got, within limits.
-RgbaImage LoadRgbaImage(const std::string& path, DecodeProgress& progress,
-                        const DecodeLimits& limits = DecodeLimits{});
+RgbaImage LoadRgbaImage(const std::string& path, DecodeProgress& progress, const DecodeLimits& limits = DecodeLimits{});
 
 }  // namespace skarvo

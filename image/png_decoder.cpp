@@ -25,9 +25,7 @@ uint32_t ReadBigEndian32(const uint8_t* bytes) {
     return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) | bytes[3];
 }
 
-bool IsChunkLetter(uint8_t c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
+bool IsChunkLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // Walks the chunk list once before libpng reads it. The failures that must
 // be raised are found here with messages a user can act on; libpng on its own
@@ -82,7 +80,7 @@ uint64_t CheckChunks(const std::string& path, std::span<const uint8_t> file) {
         } else if (name == "tRNS") {
             if (colourType == PNG_COLOR_TYPE_PALETTE && length > paletteEntries) {
                 throw Error(path, "tRNS chunk has " + std::to_string(length) + " entries, more than the " +
-                                            std::to_string(paletteEntries) + " palette entries");
+                                      std::to_string(paletteEntries) + " palette entries");
             }
         } else if (name == "IDAT") {
             imageDataBytes += length;
@@ -246,8 +244,7 @@ bool HasPngSignature(std::span<const uint8_t> file) {
     return file.size() >= PngSignature.size() && std::equal(PngSignature.begin(), PngSignature.end(), file.begin());
 }
 
-RgbaImage DecodePng(const std::string& path, FileBytes& file, DecodeProgress& progress,
-                    const DecodeLimits& limits) {
+RgbaImage DecodePng(const std::string& path, FileBytes& file, DecodeProgress& progress, const DecodeLimits& limits) {
     const uint64_t imageDataBytes = CheckChunks(path, file.Bytes());
 
     PngState state{file.data(), file.size(), 0, &file, {}};
@@ -266,8 +263,8 @@ RgbaImage DecodePng(const std::string& path, FileBytes& file, DecodeProgress& pr
     const uint64_t rowBits = uint64_t{width} * png_get_channels(png, info) * png_get_bit_depth(png, info);
     const uint64_t rawBytes = uint64_t{height} * ((rowBits + 7) / 8 + 1);
     if (rawBytes / MaxInflateRatio > imageDataBytes) {
-        throw Error(path, "image data too short for " + std::to_string(width) + " x " +
-                                    std::to_string(height) + " pixels");
+        throw Error(path,
+                    "image data too short for " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
     }
     CheckPixelsPerByte(path, width, height, file.size(), limits);
     const bool keyToAlpha = colourType != PNG_COLOR_TYPE_PALETTE && KeyMatchesSomeSample(png, info);

@@ -26,9 +26,7 @@ namespace {
 // it, and of a fixed length, so that any output name the file system
 // accepts can be written. The process ID lets a process find its own files
 // again when it is interrupted.
-std::string TemporaryPrefix(pid_t pid) {
-    return ".skarvo-" + std::to_string(pid) + "-";
-}
+std::string TemporaryPrefix(pid_t pid) { return ".skarvo-" + std::to_string(pid) + "-"; }
 constexpr std::string_view TemporarySuffix = ".tmp";
 
 // Random, so that parallel writers never meet (O_EXCL catches the rest).
@@ -75,9 +73,7 @@ void WriteFully(int fd, const uint8_t* data, std::size_t size, const std::string
     }
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 }  // namespace
 
@@ -124,9 +120,7 @@ OutputFile::OutputFile(const std::string& path, const std::string& sourcePath)
     }
 }
 
-void OutputFile::WriteAll(const uint8_t* data, std::size_t size) {
-    WriteFully(fd_.Get(), data, size, path_);
-}
+void OutputFile::WriteAll(const uint8_t* data, std::size_t size) { WriteFully(fd_.Get(), data, size, path_); }
 
 void OutputFile::Close() {
     if (fd_.Close() != 0) Fail(path_, "cannot write", errno);
@@ -195,9 +189,7 @@ void OutputFile::CommitWithoutReplacing() {
     }
 }
 
-std::string TemporaryFolderFor(const std::string& outputPath) {
-    return FolderOf(ReplacedFile(outputPath));
-}
+std::string TemporaryFolderFor(const std::string& outputPath) { return FolderOf(ReplacedFile(outputPath)); }
 
 void RemoveTemporaryFilesOf(pid_t pid, const std::string& folder) {
     const std::string prefix = TemporaryPrefix(pid);

@@ -36,8 +36,8 @@ private:
     void Close();
     void CopyIntoTarget();
 
-    std::string path_;      // as the caller named it, for messages
-    std::string target_;    // the file that is replaced: path_, or where a link points
+    std::string path_;          // as the caller named it, for messages
+    std::string target_;        // the file that is replaced: path_, or where a link points
     RemovedFileName tempPath_;  // declared before fd_, so the file is closed before it is removed
     FileDescriptor fd_;
 };

@@ -32,9 +32,7 @@ struct DataLineForm {
     ItemText Text;
 };
 
-std::string_view DirectiveFor(int32_t itemSize) {
-    return itemSize == 1 ? "dc.b" : itemSize == 2 ? "dc.w" : "dc.l";
-}
+std::string_view DirectiveFor(int32_t itemSize) { return itemSize == 1 ? "dc.b" : itemSize == 2 ? "dc.w" : "dc.l"; }
 
 // One item at `to`: "$" and its bytes as big-endian hex digits, or "x" / "0"
 // in a bitmask. Returns the position after it.
@@ -72,8 +70,8 @@ void WriteDataLines(OutputStream& stream, std::span<const uint8_t> block, int32_
     while (p + form.ItemSize <= length) {
         int32_t count = std::min(form.ItemsPerLine, (length - p) / form.ItemSize);
         bool rowEnds = false;
-        if (const int64_t toRowEnd = nextRowEnd - p; toRowEnd > 0 && toRowEnd % form.ItemSize == 0 &&
-                                                     toRowEnd / form.ItemSize <= count) {
+        if (const int64_t toRowEnd = nextRowEnd - p;
+            toRowEnd > 0 && toRowEnd % form.ItemSize == 0 && toRowEnd / form.ItemSize <= count) {
             count = static_cast<int32_t>(toRowEnd / form.ItemSize);
             rowEnds = true;
         }
@@ -142,8 +140,8 @@ void WriteSpriteAsm(OutputStream& stream, const SpriteLayout& layout, uint8_t fl
     const std::string maskLabel = "s" + bits + "m_" + name;
 
     WriteText(stream, "sp_" + name + "\n");
-    WriteText(stream, "\tdc.w\t$" + HexDigits(static_cast<uint32_t>(layout.FormWord), 4) + ",$" +
-                          HexDigits(flags, 4) + "\n");
+    WriteText(stream,
+              "\tdc.w\t$" + HexDigits(static_cast<uint32_t>(layout.FormWord), 4) + ",$" + HexDigits(flags, 4) + "\n");
     WriteText(stream, "\tdc.w\t" + std::to_string(layout.Width) + "," + std::to_string(layout.Height) + "," +
                           std::to_string(layout.XOrigin) + "," + std::to_string(layout.YOrigin) + "\n");
     WriteText(stream, "\tdc.l\t" + patternLabel + "-*\n");

@@ -20,20 +20,18 @@ void WriteRleHead(std::span<uint8_t> block, RleHead head) {
 
 RleHead ReadRleHead(std::span<const uint8_t> block) {
     if (block.size() < RleHeadBytes) {
-        throw Error("compressed block of " + CountOf(block.size(), "byte") +
-                              " is shorter than its 8-byte head");
+        throw Error("compressed block of " + CountOf(block.size(), "byte") + " is shorter than its 8-byte head");
     }
     if (block[0] != 'R' || block[1] != 'L' || block[2] != 'E') {
         throw Error("compressed block does not begin with the tag RLE (found " + HexDigits(block[0], 2) + " " +
-                              HexDigits(block[1], 2) + " " + HexDigits(block[2], 2) + ")");
+                    HexDigits(block[1], 2) + " " + HexDigits(block[2], 2) + ")");
     }
     int32_t itemSize = 0;
     switch (block[3]) {
         case '1': itemSize = 1; break;
         case '2': itemSize = 2; break;
         case '4': itemSize = 4; break;
-        default:
-            throw Error("item size digit " + HexDigits(block[3], 2) + " of the RLE tag is not 1, 2 or 4");
+        default: throw Error("item size digit " + HexDigits(block[3], 2) + " of the RLE tag is not 1, 2 or 4");
     }
     return {itemSize, LoadLongBE(&block[4])};
 }
@@ -44,7 +42,7 @@ std::vector<uint8_t> ExpandRLE(std::span<const uint8_t> block) {
     const std::size_t length = header.UncompressedLength;
     if (length % itemSize != 0) {
         throw Error("uncompressed length " + std::to_string(length) + " is not a whole number of " +
-                              CountOf(itemSize, "byte") + " items");
+                    CountOf(itemSize, "byte") + " items");
     }
     // The densest packet, a repeat of 128 items, takes 1 + itemSize bytes: a
     // length beyond what the packets could produce is refused before anything
@@ -52,8 +50,8 @@ std::vector<uint8_t> ExpandRLE(std::span<const uint8_t> block) {
     const std::size_t packetBytes = block.size() - RleHeadBytes;
     const std::size_t mostBytes = packetBytes / (1 + itemSize) * std::size_t{MaxItemsPerPacket} * itemSize;
     if (length > mostBytes) {
-        throw Error("uncompressed length " + std::to_string(length) + " is more than " +
-                              CountOf(packetBytes, "byte") + " of RLE packets can hold");
+        throw Error("uncompressed length " + std::to_string(length) + " is more than " + CountOf(packetBytes, "byte") +
+                    " of RLE packets can hold");
     }
 
     std::vector<uint8_t> out(length);
@@ -62,7 +60,7 @@ std::vector<uint8_t> ExpandRLE(std::span<const uint8_t> block) {
     while (produced < length) {
         if (pos >= block.size()) {
             throw Error("RLE packets end at offset " + std::to_string(pos) + " of the block after " +
-                                  CountOf(produced, "byte") + " of the block's length " + std::to_string(length));
+                        CountOf(produced, "byte") + " of the block's length " + std::to_string(length));
         }
         const std::size_t packetStart = pos;
         const uint8_t control = block[pos++];
@@ -74,12 +72,12 @@ std::vector<uint8_t> ExpandRLE(std::span<const uint8_t> block) {
         const std::size_t dataBytes = literal ? items * itemSize : itemSize;
         if (block.size() - pos < dataBytes) {
             throw Error((literal ? "literal" : "repeat") + std::string(" packet at offset ") +
-                                  std::to_string(packetStart) + " of the block runs past its end at offset " +
-                                  std::to_string(block.size()));
+                        std::to_string(packetStart) + " of the block runs past its end at offset " +
+                        std::to_string(block.size()));
         }
         if (length - produced < items * itemSize) {
-            throw Error("RLE packets overrun the block's length " + std::to_string(length) +
-                                  " (packet at offset " + std::to_string(packetStart) + " of the block)");
+            throw Error("RLE packets overrun the block's length " + std::to_string(length) + " (packet at offset " +
+                        std::to_string(packetStart) + " of the block)");
         }
         if (literal) {
             std::memcpy(out.data() + produced, block.data() + pos, dataBytes);
@@ -94,7 +92,7 @@ std::vector<uint8_t> ExpandRLE(std::span<const uint8_t> block) {
     const bool padded = pos + 1 == block.size() && pos % 2 == 1 && block[pos] == 0;
     if (pos != block.size() && !padded) {
         throw Error(CountOf(block.size() - pos, "byte") + " after the last RLE packet at offset " +
-                              std::to_string(pos) + " of the block (at most a pad byte 00 may follow)");
+                    std::to_string(pos) + " of the block (at most a pad byte 00 may follow)");
     }
     return out;
 }

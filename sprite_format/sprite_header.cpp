@@ -20,9 +20,15 @@ std::array<uint8_t, SpriteHeaderBytes> EncodeSpriteHeader(const SpriteHeader& he
 
 SpriteHeader DecodeSpriteHeader(std::span<const uint8_t, SpriteHeaderBytes> bytes) {
     const uint8_t* at = bytes.data();
-    return {LoadWordBE(at),      LoadWordBE(at + 2), LoadWordBE(at + 4), LoadWordBE(at + 6),
-            LoadWordBE(at + 8),  LoadWordBE(at + 10), LoadLongBE(at + PatternPointerAt),
-            LoadLongBE(at + MaskPointerAt), LoadLongBE(at + ThirdPointerAt)};
+    return {LoadWordBE(at),
+            LoadWordBE(at + 2),
+            LoadWordBE(at + 4),
+            LoadWordBE(at + 6),
+            LoadWordBE(at + 8),
+            LoadWordBE(at + 10),
+            LoadLongBE(at + PatternPointerAt),
+            LoadLongBE(at + MaskPointerAt),
+            LoadLongBE(at + ThirdPointerAt)};
 }
 
 }  // namespace skarvo

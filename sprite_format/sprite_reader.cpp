@@ -7,18 +7,18 @@
 #include "base/error.h"
 #include "base/read_whole_file.h"
 #include "base/text_format.h"
-#include "sprite_format/sprite_header.h"
 #include "sprite_format/rle_block.h"
+#include "sprite_format/sprite_header.h"
 
 namespace skarvo {
 namespace {
 
 // The reader's view of one block: what the header says it must hold.
 struct BlockShape {
-    const char* Name;              // "pattern" or "mask"
-    std::string Description;       // "a 3 x 1 Mode 32 pattern"
-    int32_t ItemSize;              // of its RLE packets
-    std::size_t RowBytes;          // without pad
+    const char* Name;         // "pattern" or "mask"
+    std::string Description;  // "a 3 x 1 Mode 32 pattern"
+    int32_t ItemSize;         // of its RLE packets
+    std::size_t RowBytes;     // without pad
     std::size_t RowPad;
 };
 
@@ -32,8 +32,7 @@ public:
     SpriteFile Parse() {
         ReadHeader();
         LocateBlocks();
-        sprite_.Pattern = ReadBlock(sprite_.PatternBlock, PatternShape(),
-                                    (sprite_.Flags & PatternCompressedFlag) != 0);
+        sprite_.Pattern = ReadBlock(sprite_.PatternBlock, PatternShape(), (sprite_.Flags & PatternCompressedFlag) != 0);
         if (sprite_.MaskKind != MaskType::Solid) {
             sprite_.Mask = ReadBlock(sprite_.MaskBlock, MaskShape(), (sprite_.Flags & MaskCompressedFlag) != 0);
         }
@@ -193,9 +192,8 @@ SpriteFile ParseSprite(std::span<const uint8_t> bytes, const std::string& name) 
 
 SpriteFile ReadSprite(const std::string& path) {
     // A file that is no sprite is refused on its header, before the rest is read.
-    const FileBytes bytes = ReadWholeFile(path, SpriteHeaderBytes, [&](std::span<const uint8_t> head) {
-        SpriteParser(head, path).CheckHeader();
-    });
+    const FileBytes bytes = ReadWholeFile(
+        path, SpriteHeaderBytes, [&](std::span<const uint8_t> head) { SpriteParser(head, path).CheckHeader(); });
     return ParseSprite(bytes.Bytes(), path);
 }
 

@@ -12,8 +12,8 @@ namespace skarvo {
 
 // Where a block lies in a sprite file and what it holds.
 struct SpriteBlock {
-    std::size_t Offset = 0;              // first byte in the file
-    std::size_t StoredLength = 0;        // bytes in the file, a compressed block's pad included
+    std::size_t Offset = 0;        // first byte in the file
+    std::size_t StoredLength = 0;  // bytes in the file, a compressed block's pad included
     bool Compressed = false;
     std::size_t UncompressedLength = 0;  // row pads included; equal to StoredLength when not compressed
 };

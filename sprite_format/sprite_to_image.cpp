@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <string>
 
-#include "sprite_format/aurora_colour_table.h"
 #include "base/error.h"
+#include "sprite_format/aurora_colour_table.h"
 
 namespace skarvo {
 namespace {
@@ -62,8 +62,8 @@ RgbaImage SpriteToImage(const SpriteFile& sprite) {
                                   : sprite.MaskKind == MaskType::Bitmask ? pixels * bytesPerPixel
                                                                          : 0;
     if (sprite.Pattern.size() != pixels * bytesPerPixel || sprite.Mask.size() != maskBytes) {
-        throw Error("the sprite's blocks do not match its size of " + std::to_string(sprite.Width) +
-                              " x " + std::to_string(sprite.Height) + " pixels");
+        throw Error("the sprite's blocks do not match its size of " + std::to_string(sprite.Width) + " x " +
+                    std::to_string(sprite.Height) + " pixels");
     }
     RgbaImage image(sprite.Width, sprite.Height);
     uint8_t* out = image.Data();

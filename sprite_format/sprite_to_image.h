@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "sprite_format/sprite_reader.h"
 #include "image/rgba_image.h"
+#include "sprite_format/sprite_reader.h"
 
 namespace skarvo {
 

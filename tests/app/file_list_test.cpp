@@ -35,9 +35,7 @@ QStringList ReaddirOrder(const QString& folder, const QStringList& wanted) {
     return names;
 }
 
-void Touch(const QDir& folder, const QString& name) {
-    QVERIFY(WriteBytes(folder.filePath(name), "x"));
-}
+void Touch(const QDir& folder, const QString& name) { QVERIFY(WriteBytes(folder.filePath(name), "x")); }
 
 void CtrlClick(QTreeWidget& list, QTreeWidgetItem* row, Qt::KeyboardModifiers modifiers) {
     QTest::mouseClick(list.viewport(), Qt::LeftButton, modifiers, list.visualItemRect(row).center());
@@ -180,8 +178,8 @@ void FileListTest::EverySelectionChangeIsReportedInOrder() {
     CtrlClick(form.Files, rows[2], Qt::ControlModifier);
 
     // Unselected rows come before selected ones within one change, each in row order.
-    const QList<QPair<QTreeWidgetItem*, bool>> expected = {
-        {rows[0], true}, {rows[1], true}, {rows[0], false}, {rows[1], false}, {rows[2], true}, {rows[2], false}};
+    const QList<QPair<QTreeWidgetItem*, bool>> expected = {{rows[0], true},  {rows[1], true}, {rows[0], false},
+                                                           {rows[1], false}, {rows[2], true}, {rows[2], false}};
     QCOMPARE(spy.size(), expected.size());
     for (qsizetype i = 0; i < spy.size(); ++i) {
         QCOMPARE(spy.at(i).at(0).value<QTreeWidgetItem*>(), expected[i].first);

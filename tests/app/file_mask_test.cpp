@@ -27,24 +27,41 @@ void FileMaskTest::Matches_data() {
     QTest::newRow("no dot") << "png" << images << false;
     QTest::newRow("non-ASCII case") << QStringLiteral("ÆRØ.PNG") << QStringLiteral("ærø.png") << true;
 
-    QTest::newRow("star matches nothing") << "ab" << "a*b" << true;
-    QTest::newRow("star matches a run") << "a-x-y-b" << "a*b" << true;
-    QTest::newRow("star needs the tail") << "a-x-y-bc" << "a*b" << false;
-    QTest::newRow("star backtracks") << "aXbXbc" << "a*bc" << true;
-    QTest::newRow("several stars") << "abcabcabd" << "*abc*abd" << true;
-    QTest::newRow("star in a name is literal only in the name") << "*xb" << "*b" << true;
-    QTest::newRow("question mark one") << "a1.png" << "a?.png" << true;
-    QTest::newRow("question mark not none") << "a.png" << "a?.png" << false;
-    QTest::newRow("question mark not two") << "a12.png" << "a?.png" << false;
-    QTest::newRow("bracket is literal") << "[a].png" << "[a].png" << true;
-    QTest::newRow("bracket is no class") << "a.png" << "[ab].png" << false;
+    QTest::newRow("star matches nothing") << "ab"
+                                          << "a*b" << true;
+    QTest::newRow("star matches a run") << "a-x-y-b"
+                                        << "a*b" << true;
+    QTest::newRow("star needs the tail") << "a-x-y-bc"
+                                         << "a*b" << false;
+    QTest::newRow("star backtracks") << "aXbXbc"
+                                     << "a*bc" << true;
+    QTest::newRow("several stars") << "abcabcabd"
+                                   << "*abc*abd" << true;
+    QTest::newRow("star in a name is literal only in the name") << "*xb"
+                                                                << "*b" << true;
+    QTest::newRow("question mark one") << "a1.png"
+                                       << "a?.png" << true;
+    QTest::newRow("question mark not none") << "a.png"
+                                            << "a?.png" << false;
+    QTest::newRow("question mark not two") << "a12.png"
+                                           << "a?.png" << false;
+    QTest::newRow("bracket is literal") << "[a].png"
+                                        << "[a].png" << true;
+    QTest::newRow("bracket is no class") << "a.png"
+                                         << "[ab].png" << false;
 
-    QTest::newRow("trailing separators dropped") << "x.bmp" << "*.png;*.bmp;;" << true;
-    QTest::newRow("empty pieces ignored") << "x.bmp" << ";;*.bmp" << true;
-    QTest::newRow("empty mask lists nothing") << "x.bmp" << "" << false;
-    QTest::newRow("separators only list nothing") << "x.bmp" << ";;;" << false;
-    QTest::newRow("empty name") << "" << "*" << true;
-    QTest::newRow("empty name needs a star") << "" << "?" << false;
+    QTest::newRow("trailing separators dropped") << "x.bmp"
+                                                 << "*.png;*.bmp;;" << true;
+    QTest::newRow("empty pieces ignored") << "x.bmp"
+                                          << ";;*.bmp" << true;
+    QTest::newRow("empty mask lists nothing") << "x.bmp"
+                                              << "" << false;
+    QTest::newRow("separators only list nothing") << "x.bmp"
+                                                  << ";;;" << false;
+    QTest::newRow("empty name") << ""
+                                << "*" << true;
+    QTest::newRow("empty name needs a star") << ""
+                                             << "?" << false;
 }
 
 void FileMaskTest::Matches() {

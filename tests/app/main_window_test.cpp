@@ -147,11 +147,10 @@ void MainWindowTest::CaptionsShowInFull() {
 
 void MainWindowTest::TabOrderFollowsTheLayout() {
     TForm1 form;
-    const QStringList expected = {
-        "ConvertButton", "AssemblyButton", "BinaryButton", "SepBox",      "BitmaskButton",
-        "AlphaButton",   "SolidButton",    "NameEdit",     "XOEdit",      "YOEdit",
-        "RLECheck",      "ShadowCheck",    "Mode16Button", "Mode32Button", "Mode64Button",
-        "DirTree",       "Files"};
+    const QStringList expected = {"ConvertButton", "AssemblyButton", "BinaryButton", "SepBox",       "BitmaskButton",
+                                  "AlphaButton",   "SolidButton",    "NameEdit",     "XOEdit",       "YOEdit",
+                                  "RLECheck",      "ShadowCheck",    "Mode16Button", "Mode32Button", "Mode64Button",
+                                  "DirTree",       "Files"};
     QStringList chain;
     QWidget* widget = &form.ConvertButton;
     do {
@@ -165,10 +164,9 @@ void MainWindowTest::TabOrderFollowsTheLayout() {
 
 void MainWindowTest::RadioButtonsAreExclusiveWithinTheirGroupOnly() {
     TForm1 form;
-    const QList<QList<QRadioButton*>> groups = {
-        {&form.AssemblyButton, &form.BinaryButton},
-        {&form.Mode16Button, &form.Mode32Button, &form.Mode64Button},
-        {&form.BitmaskButton, &form.AlphaButton, &form.SolidButton}};
+    const QList<QList<QRadioButton*>> groups = {{&form.AssemblyButton, &form.BinaryButton},
+                                                {&form.Mode16Button, &form.Mode32Button, &form.Mode64Button},
+                                                {&form.BitmaskButton, &form.AlphaButton, &form.SolidButton}};
     for (const auto& group : groups) {
         for (QRadioButton* chosen : group) {
             chosen->click();
@@ -248,8 +246,7 @@ void MainWindowTest::SettingsComeFromTheControls_data() {
     const ConversionSettings defaults{ColourMode::Mode32, MaskType::Alpha, true, false, true, false, "", "0", "0"};
     QTest::newRow("defaults") << std::function<void(TForm1&)>([](TForm1&) {}) << defaults;
 
-    ConversionSettings everyOther{ColourMode::Mode16, MaskType::Bitmask, false, true, false, false,
-                                  "ship", "-1", "12"};
+    ConversionSettings everyOther{ColourMode::Mode16, MaskType::Bitmask, false, true, false, false, "ship", "-1", "12"};
     QTest::newRow("every option changed") << std::function<void(TForm1&)>([](TForm1& form) {
         form.Mode16Button.click();
         form.BitmaskButton.click();
@@ -272,9 +269,8 @@ void MainWindowTest::SettingsComeFromTheControls_data() {
 
     ConversionSettings shadow = defaults;
     shadow.ShadowEnabled = true;
-    QTest::newRow("shadow with alpha") << std::function<void(TForm1&)>([](TForm1& form) {
-        form.ShadowCheck.click();
-    }) << shadow;
+    QTest::newRow("shadow with alpha") << std::function<void(TForm1&)>([](TForm1& form) { form.ShadowCheck.click(); })
+                                       << shadow;
 
     ConversionSettings text = defaults;
     text.SpriteName = "\xc3\xa6r\xc3\xb8 ";

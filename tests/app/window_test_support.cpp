@@ -16,9 +16,7 @@ QImage Filled(int width, int height, QRgb colour) {
     return image;
 }
 
-bool SavePng(const QString& path, const QImage& image) {
-    return image.save(path, "PNG");
-}
+bool SavePng(const QString& path, const QImage& image) { return image.save(path, "PNG"); }
 
 bool WriteBytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);

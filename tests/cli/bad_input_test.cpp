@@ -113,9 +113,7 @@ struct BadInput {
     enum { Plain, LockedFolder, ReadOnlySprite } Disk;
 };
 
-void PrintTo(const BadInput& input, std::ostream* os) {
-    *os << input.Name;
-}
+void PrintTo(const BadInput& input, std::ostream* os) { *os << input.Name; }
 
 void WriteReadOnlySprite(const CaseFolders& folders) {
     WriteFileBytes((folders.Bad / "ship.spr").string(), {'o', 'l', 'd'});
@@ -130,25 +128,48 @@ void LockFolder(const CaseFolders& folders) {
 std::vector<BadInput> BadInputs() {
     return {
         {"ZeroBytes", "empty.png", [] { return Bytes{}; }, "the file is empty", BadInput::Plain},
-        {"TruncatedPng", "cut.png", [] { const Bytes png = GoodPng(); return Cut(png, png.size() - 20); },
+        {"TruncatedPng", "cut.png",
+         [] {
+             const Bytes png = GoodPng();
+             return Cut(png, png.size() - 20);
+         },
          "file ends inside chunk IDAT (truncated)", BadInput::Plain},
-        {"TruncatedJpeg", "cut.jpg", [] { const Bytes jpeg = GoodJpeg(); return Cut(jpeg, jpeg.size() / 2); },
+        {"TruncatedJpeg", "cut.jpg",
+         [] {
+             const Bytes jpeg = GoodJpeg();
+             return Cut(jpeg, jpeg.size() / 2);
+         },
          "Premature end of JPEG file", BadInput::Plain},
-        {"TruncatedBmp", "cut.bmp", [] { const Bytes bmp = GoodBmp(); return Cut(bmp, bmp.size() - 10); },
+        {"TruncatedBmp", "cut.bmp",
+         [] {
+             const Bytes bmp = GoodBmp();
+             return Cut(bmp, bmp.size() - 10);
+         },
          "pixel data extends past the end of the file", BadInput::Plain},
         {"ContentNotTheExtension", "photo.jpg", GoodPng, "not a JPEG file (its content is PNG)", BadInput::Plain},
         {"LyingPngSize", "huge.png", LyingPng, "image data too short for 60000 x 60000 pixels", BadInput::Plain},
         {"LyingBmpSize", "huge.bmp", [] { return LyingBmp(0, Bytes(16, 0)); },
          "pixel data extends past the end of the file", BadInput::Plain},
         // Run-length data may stop early, so only the limit on pixels per byte refuses it.
-        {"LyingRleBmpSize", "huge-rle.bmp", [] { return LyingBmp(kRle8, {0, 1}, 1000000); },
-         "1000000 x 1000000 pixels in a file of 64 bytes is beyond the limit",
-         BadInput::Plain},
-        {"PaletteIndexOutOfRange", "index.bmp", [] { return PaletteBmp(0, {0, 1, 2, 3, 3, 9, 0, 0}); },
+        {"LyingRleBmpSize", "huge-rle.bmp",
+         [] {
+             return LyingBmp(kRle8, {0, 1}, 1000000);
+         },
+         "1000000 x 1000000 pixels in a file of 64 bytes is beyond the limit", BadInput::Plain},
+        {"PaletteIndexOutOfRange", "index.bmp",
+         [] {
+             return PaletteBmp(0, {0, 1, 2, 3, 3, 9, 0, 0});
+         },
          "palette index 9 outside a palette of 4 entries (row 0)", BadInput::Plain},
-        {"RlePastTheRowEnd", "row.bmp", [] { return PaletteBmp(kRle8, {5, 1, 0, 1}); },
+        {"RlePastTheRowEnd", "row.bmp",
+         [] {
+             return PaletteBmp(kRle8, {5, 1, 0, 1});
+         },
          "run-length data runs past the end of row 1", BadInput::Plain},
-        {"RlePastTheImageEnd", "image.bmp", [] { return PaletteBmp(kRle8, {4, 1, 0, 0, 4, 2, 0, 0, 4, 3, 0, 1}); },
+        {"RlePastTheImageEnd", "image.bmp",
+         [] {
+             return PaletteBmp(kRle8, {4, 1, 0, 0, 4, 2, 0, 0, 4, 3, 0, 1});
+         },
          "run-length data runs past the end of the image", BadInput::Plain},
         {"UnwritableOutputFolder", "ship.png", GoodPng, "ship.spr: cannot create the file: Permission denied",
          BadInput::LockedFolder},
@@ -233,8 +254,8 @@ TEST_P(BadInputThroughTheTool, FailsNamingTheFileAndLeavesNoTrace) {
 
     const std::vector<std::string> args = {"convert", badFile.string(), (folders.Good / "good.png").string()};
     const test::TempDir capture;
-    const ProgramResult result = dropPrivileges ? RunWithoutPrivileges(args, capture.Path())
-                                                : test::RunSkarvoSprite(args);
+    const ProgramResult result =
+        dropPrivileges ? RunWithoutPrivileges(args, capture.Path()) : test::RunSkarvoSprite(args);
     ASSERT_NE(result.Status, 125) << "cannot drop privileges to try folder permissions";
     ASSERT_NE(result.Status, 126) << "cannot start the program without privileges";
 

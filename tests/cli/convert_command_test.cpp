@@ -42,9 +42,9 @@ TEST_F(ConvertCommand, WritesTheSpriteNextToTheImage) {
 }
 
 TEST_F(ConvertCommand, OptionsReachTheConversion) {
-    const auto result = RunSkarvoSprite({"convert", "--mode", "64", "--mask=solid", "--format", "asm", "--underscore",
-                                         "--no-rle", "--name", "Hero", "--x-origin", "-5", "--y-origin", "$10",
-                                         "-j1", dir.File("ship.png")});
+    const auto result =
+        RunSkarvoSprite({"convert", "--mode", "64", "--mask=solid", "--format", "asm", "--underscore", "--no-rle",
+                         "--name", "Hero", "--x-origin", "-5", "--y-origin", "$10", "-j1", dir.File("ship.png")});
     EXPECT_EQ(result.Status, 0) << result.Err;
     const Bytes text = ReadFileBytes(dir.File("ship_asm"));
     EXPECT_EQ(std::string(text.begin(), text.end()),
@@ -172,7 +172,8 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
         {{"convert", "ship.png", "--name"}, "skarvo-sprite convert: option --name needs a value"},
         {{"convert", "ship.png", "-j"}, "skarvo-sprite convert: option -j needs a value"},
         {{"convert", "--n", "ship.png"}, "skarvo-sprite convert: option --n is ambiguous"},
-        {{"convert", "-j0", "ship.png"}, "skarvo-sprite convert: --jobs must be a whole number from 1 to 9999, not '0'"},
+        {{"convert", "-j0", "ship.png"},
+         "skarvo-sprite convert: --jobs must be a whole number from 1 to 9999, not '0'"},
         {{"convert", "--mask=bitmask", "--shadow", "ship.png"}, "skarvo-sprite convert: --shadow needs the alpha mask"},
         {{"convert", "--json", "ship.png"}, "skarvo-sprite convert: unknown option --json"},
         {{"info", "--json=yes", "ship.spr"}, "skarvo-sprite info: option --json takes no value"},

@@ -107,7 +107,8 @@ TEST_F(DecodeCommand, EachDamagedFileIsNamedWithItsFaultAndTheOthersStillDecoded
     EXPECT_EQ(result.Status, 1);
     for (const auto& damaged : test::DamagedSprites()) {
         EXPECT_NE(result.Err.find(std::string(damaged.FileName) + ": " + damaged.Fault), std::string::npos)
-            << damaged.FileName << "\n" << result.Err;
+            << damaged.FileName << "\n"
+            << result.Err;
         EXPECT_FALSE(std::filesystem::exists(dir.File(std::string(damaged.FileName) + ".png")));
     }
     EXPECT_EQ(ReadPng(dir.File("ship.spr.png")).Pixels, (Bytes{255, 0, 0, 255, 0, 0, 255, 128}));
@@ -115,8 +116,9 @@ TEST_F(DecodeCommand, EachDamagedFileIsNamedWithItsFaultAndTheOthersStillDecoded
 
 TEST_F(DecodeCommand, AFailedWriteLeavesNoFileBehind) {
     // A 0 x 0 sprite decodes, but PNG cannot hold it.
-    test::WriteFileBytes(dir.File("empty.spr"), {0x02, 0x40, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-                                                 0x00, 0x00, 0x00, 0x0C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
+    test::WriteFileBytes(dir.File("empty.spr"),
+                         {0x02, 0x40, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                          0x00, 0x00, 0x00, 0x0C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
     const auto empty = RunSkarvoSprite({"decode", "empty.spr"}, dir.Path());
     EXPECT_EQ(empty.Status, 1);
     EXPECT_EQ(empty.Err, "empty.spr: empty.spr.png: an image of 0 x 0 pixels cannot be stored as PNG\n");
@@ -129,13 +131,13 @@ TEST_F(DecodeCommand, AFailedWriteLeavesNoFileBehind) {
 
 TEST_F(DecodeCommand, UsageErrorsDecodeNothing) {
     test::WriteFileBytes(dir.File("two.spr"), test::AlphaSpriteFile);
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"decode"},
-             {"decode", "-o", "out.png"},
-             {"decode", "-o", "out.png", "ship.spr", "two.spr"},
-             {"decode", "ship.spr", "-o"},
-             {"decode", "--force=yes", "ship.spr"},
-             {"decode", "--overwrite", "ship.spr"}}) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"decode"},
+                                               {"decode", "-o", "out.png"},
+                                               {"decode", "-o", "out.png", "ship.spr", "two.spr"},
+                                               {"decode", "ship.spr", "-o"},
+                                               {"decode", "--force=yes", "ship.spr"},
+                                               {"decode", "--overwrite", "ship.spr"}}) {
         const auto result = RunSkarvoSprite(args, dir.Path());
         EXPECT_EQ(result.Status, 2) << ::testing::PrintToString(args);
         EXPECT_NE(result.Err.find("skarvo-sprite decode: "), std::string::npos) << result.Err;

@@ -152,8 +152,8 @@ TEST_P(HostileInput, IsRefusedAtTheCostOfASmallFile) {
     const test::TempDir dir;
     const fs::path file = dir.Path() / hostile.FileName;
     const Bytes content = hostile.Content();
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(content.data()),
-                                                static_cast<std::streamsize>(content.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
     const MeasuredRun run = RunMeasured({"convert", file.string()}, dir.Path() / "err.txt");
     EXPECT_EQ(run.Status, 1) << run.Err;
     EXPECT_NE(run.Err.find(file.string() + ": "), std::string::npos) << run.Err;

@@ -47,9 +47,9 @@ TEST_F(InfoCommand, DescribesEachFieldOnALineOfItsOwn) {
 
 TEST_F(InfoCommand, SolidSpritesAndNegativeOriginsInWordsAndInJson) {
     // Mode 16 without mask, 1 x 1 pixel, origin -5, -1.
-    test::WriteFileBytes(dir.File("dot.spr"), {0x02, 0x10, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0xFF, 0xFB, 0xFF, 0xFF,
-                                               0x00, 0x00, 0x00, 0x0C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-                                               0xFF, 0x00, 0x00, 0x00});
+    test::WriteFileBytes(dir.File("dot.spr"),
+                         {0x02, 0x10, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0xFF, 0xFB, 0xFF, 0xFF, 0x00, 0x00,
+                          0x00, 0x0C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00});
     const auto text = RunSkarvoSprite({"info", "dot.spr"}, dir.Path());
     EXPECT_EQ(text.Status, 0) << text.Err;
     EXPECT_NE(text.Out.find("  flags:         0x0000 (no mask, not compressed)\n"), std::string::npos) << text.Out;
@@ -58,16 +58,17 @@ TEST_F(InfoCommand, SolidSpritesAndNegativeOriginsInWordsAndInJson) {
 
     const auto json = RunSkarvoSprite({"info", "--json", "dot.spr", "ship.spr"}, dir.Path());
     EXPECT_EQ(json.Status, 0) << json.Err;
-    EXPECT_EQ(json.Out,
-              "[\n"
-              "  {\"file\": \"dot.spr\", \"mode\": 16, \"form\": 528, \"flags\": 0, \"mask\": \"none\", \"width\": 1, "
-              "\"height\": 1, \"x_origin\": -5, \"y_origin\": -1, \"pattern_block\": {\"offset\": 24, \"length\": 4, "
-              "\"compressed\": false, \"uncompressed_length\": 4}, \"mask_block\": null},\n"
-              "  {\"file\": \"ship.spr\", \"mode\": 32, \"form\": 544, \"flags\": 224, \"mask\": \"alpha\", \"width\": 16, "
-              "\"height\": 1, \"x_origin\": 0, \"y_origin\": 0, \"pattern_block\": {\"offset\": 24, \"length\": 12, "
-              "\"compressed\": true, \"uncompressed_length\": 32, \"ratio\": 0.3750}, \"mask_block\": {\"offset\": 36, "
-              "\"length\": 10, \"compressed\": true, \"uncompressed_length\": 16, \"ratio\": 0.6250}}\n"
-              "]\n");
+    EXPECT_EQ(
+        json.Out,
+        "[\n"
+        "  {\"file\": \"dot.spr\", \"mode\": 16, \"form\": 528, \"flags\": 0, \"mask\": \"none\", \"width\": 1, "
+        "\"height\": 1, \"x_origin\": -5, \"y_origin\": -1, \"pattern_block\": {\"offset\": 24, \"length\": 4, "
+        "\"compressed\": false, \"uncompressed_length\": 4}, \"mask_block\": null},\n"
+        "  {\"file\": \"ship.spr\", \"mode\": 32, \"form\": 544, \"flags\": 224, \"mask\": \"alpha\", \"width\": 16, "
+        "\"height\": 1, \"x_origin\": 0, \"y_origin\": 0, \"pattern_block\": {\"offset\": 24, \"length\": 12, "
+        "\"compressed\": true, \"uncompressed_length\": 32, \"ratio\": 0.3750}, \"mask_block\": {\"offset\": 36, "
+        "\"length\": 10, \"compressed\": true, \"uncompressed_length\": 16, \"ratio\": 0.6250}}\n"
+        "]\n");
 }
 
 TEST_F(InfoCommand, JsonFileNamesAreEscapedAndValidUtf8) {
@@ -91,10 +92,10 @@ TEST_F(InfoCommand, EachDamagedFileIsNamedWithItsFaultAndTheOthersStillDescribed
     EXPECT_EQ(result.Status, 1);
     for (const auto& damaged : test::DamagedSprites()) {
         EXPECT_NE(result.Err.find(std::string(damaged.FileName) + ": " + damaged.Fault), std::string::npos)
-            << damaged.FileName << "\n" << result.Err;
+            << damaged.FileName << "\n"
+            << result.Err;
     }
-    EXPECT_NE(result.Err.find("missing.spr: No such file or directory\n"), std::string::npos)
-        << result.Err;
+    EXPECT_NE(result.Err.find("missing.spr: No such file or directory\n"), std::string::npos) << result.Err;
     EXPECT_EQ(result.Out.find("ship.spr:\n"), 0u) << result.Out;
 }
 

@@ -6,9 +6,9 @@
 namespace skarvo::test {
 
 // 2 x 1 pixels, opaque red and half-transparent blue, Mode 32 with an alpha mask.
-inline const std::vector<uint8_t> AlphaSpriteFile = {
-    0x02, 0x20, 0x00, 0x20, 0x00, 0x02, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x0C, 0x00, 0x00, 0x00, 0x0C, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF8, 0x1F, 0x00, 0xFF, 0x80};
+inline const std::vector<uint8_t> AlphaSpriteFile = {0x02, 0x20, 0x00, 0x20, 0x00, 0x02, 0x00, 0x01, 0x00, 0x00,
+                                                     0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x00, 0x00, 0x00, 0x0C,
+                                                     0x00, 0x00, 0x00, 0x00, 0x00, 0xF8, 0x1F, 0x00, 0xFF, 0x80};
 
 // 16 x 1 opaque red pixels, Mode 32, alpha mask, both blocks compressed.
 inline const std::vector<uint8_t> CompressedSpriteFile = {
@@ -33,13 +33,18 @@ inline std::vector<DamagedSprite> DamagedSprites() {
         return bytes;
     };
     return {
-        {"truncated.spr", cut(AlphaSpriteFile, 29), "mask block at byte 28 has 1 byte, but a 2 x 1 alpha mask has 2 bytes: the file is cut short"},
+        {"truncated.spr", cut(AlphaSpriteFile, 29),
+         "mask block at byte 28 has 1 byte, but a 2 x 1 alpha mask has 2 bytes: the file is cut short"},
         {"header.spr", cut(AlphaSpriteFile, 20), "a file of 20 bytes is shorter than the 24-byte sprite header"},
-        {"pointer.spr", changed(AlphaSpriteFile, 16, {0x00, 0x00, 0x0F, 0xA0}), "mask pointer 4000 points past the end of a 30-byte file"},
+        {"pointer.spr", changed(AlphaSpriteFile, 16, {0x00, 0x00, 0x0F, 0xA0}),
+         "mask pointer 4000 points past the end of a 30-byte file"},
         {"form.spr", changed(AlphaSpriteFile, 0, {0x02, 0x80}), "unknown form word 0x0280"},
-        {"past-block.spr", changed(CompressedSpriteFile, 44, {0x01}), "mask block at byte 36: literal packet at offset 8 of the block runs past its end"},
-        {"past-length.spr", changed(CompressedSpriteFile, 32, {0xF0}), "pattern block at byte 24: RLE packets overrun the block's length 32"},
-        {"control.spr", changed(CompressedSpriteFile, 32, {0x80}), "pattern block at byte 24: control byte 128 at offset 8 of the block"},
+        {"past-block.spr", changed(CompressedSpriteFile, 44, {0x01}),
+         "mask block at byte 36: literal packet at offset 8 of the block runs past its end"},
+        {"past-length.spr", changed(CompressedSpriteFile, 32, {0xF0}),
+         "pattern block at byte 24: RLE packets overrun the block's length 32"},
+        {"control.spr", changed(CompressedSpriteFile, 32, {0x80}),
+         "pattern block at byte 24: control byte 128 at offset 8 of the block"},
     };
 }
 

@@ -144,7 +144,8 @@ std::vector<uint8_t> PaletteBmp(int32_t badRow) {
     bmp.colourCount = 4;
     bmp.palette = {0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0};
     for (int32_t y = 0; y < BmpSide; ++y) {
-        for (int32_t x = 0; x < BmpSide; ++x) bmp.pixels.push_back(static_cast<uint8_t>(y == badRow ? 9 : (x / 16 + y) % 4));
+        for (int32_t x = 0; x < BmpSide; ++x)
+            bmp.pixels.push_back(static_cast<uint8_t>(y == badRow ? 9 : (x / 16 + y) % 4));
     }
     return BuildBmp(bmp);
 }
@@ -179,7 +180,9 @@ TEST(DecodeAndBuild, FailuresMatchOneThreadAndLeaveNoOutput) {
         std::string Reason;
     } cases[] = {
         {"image data cut short", cutPath, {}, ""},
-        {"palette index out of range at row 900", badIndexPath, {},
+        {"palette index out of range at row 900",
+         badIndexPath,
+         {},
          "palette index 9 outside a palette of 4 entries (row 900)"},
         {"shadow without the alpha mask", goodPath, shadowWithBitmask, "the shadow needs the alpha mask"},
     };

@@ -21,7 +21,7 @@ Bytes Join(std::initializer_list<Bytes> parts) {
     return all;
 }
 Bytes Header(uint8_t digit, uint32_t length) {
-    return {0x52, 0x4C, 0x45, digit, uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8),
+    return {0x52,           0x4C, 0x45, digit, uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8),
             uint8_t(length)};
 }
 Bytes Ascending(uint8_t from, uint8_t to) {
@@ -47,13 +47,11 @@ TEST(CompressRLE, WorkedExamplesAndEdgeCases) {
         {"pairs do not pay", {1, 1, 2, 2, 3, 3}, 1, {}},
         {"ten equal items do not pay", Repeat(10, 0xAA), 1, {}},
         {"eleven equal items pay", Repeat(11, 0xAA), 1, Join({Header('1', 11), {0xF6, 0xAA}})},
-        {"padded to the same length still counts",
-         Bytes{5, 6, 5, 6, 5, 6, 5, 6, 5, 6, 5, 6}, 2,
+        {"padded to the same length still counts", Bytes{5, 6, 5, 6, 5, 6, 5, 6, 5, 6, 5, 6}, 2,
          Join({Header('2', 12), {0xFB, 0x05, 0x06, 0x00}})},
         {"4-byte items", Bytes{1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4}, 4,
          Join({Header('4', 16), {0xFD, 1, 2, 3, 4, 0x00}})},
-        {"runs beyond 128 items", Repeat(300, 7), 1,
-         Join({Header('1', 300), {0x81, 0x07, 0x81, 0x07, 0xD5, 0x07}})},
+        {"runs beyond 128 items", Repeat(300, 7), 1, Join({Header('1', 300), {0x81, 0x07, 0x81, 0x07, 0xD5, 0x07}})},
         {"a remainder of one joins the literals", Join({Repeat(129, 7), {0x01}, Repeat(10, 9)}), 1,
          Join({Header('1', 140), {0x81, 0x07, 0x01, 0x07, 0x01, 0xF7, 0x09, 0x00}})},
         {"literals flush in chunks of 128", Join({Ascending(1, 200), Repeat(100, 0)}), 1,
@@ -140,8 +138,7 @@ TEST(CompressRLE, LentScratchGivesTheSameBytes) {
         const auto scratchBytes = static_cast<std::size_t>(RleScratchBytes(length));
         Bytes lent(scratchBytes + 64, Untouched);
         int32_t gotLength = length;
-        ASSERT_EQ(CompressRLE(buffer, gotLength, itemSize, true, std::span(lent).first(scratchBytes)),
-                  expectCompressed)
+        ASSERT_EQ(CompressRLE(buffer, gotLength, itemSize, true, std::span(lent).first(scratchBytes)), expectCompressed)
             << "round " << round;
         ASSERT_EQ(gotLength, expectedLength) << "round " << round;
         ASSERT_EQ(buffer, expected) << "round " << round;

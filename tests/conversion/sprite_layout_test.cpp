@@ -6,21 +6,36 @@
 #include <vector>
 
 #include "base/error.h"
-#include "job/conversion_job.h"
 #include "conversion/parse_int32.h"
 #include "conversion/sprite_layout.h"
+#include "job/conversion_job.h"
 
 namespace skarvo {
 namespace {
 
 TEST(ParseInt32, AcceptsTheOriginSyntax) {
     const std::vector<std::pair<std::string, int32_t>> cases = {
-        {" 12", 12},          {"\t 12", 12},         {"+7", 7},          {"$1F", 31},
-        {"0x1f", 31},         {"0X1F", 31},          {"x1F", 31},        {"X1f", 31},
-        {"%101", 5},          {"&17", 15},           {"-0", 0},          {"-12", -12},
-        {"-$10", -16},        {"4294967295", -1},    {"$FFFFFFFF", -1},  {"2147483648", -2147483648},
-        {"4294967296", 0},    {"9223372036854775807", -1},               {"-9223372036854775808", 0},
-        {"$FFFFFFFFFFFFFFFF", -1},                   {"00012", 12},
+        {" 12", 12},
+        {"\t 12", 12},
+        {"+7", 7},
+        {"$1F", 31},
+        {"0x1f", 31},
+        {"0X1F", 31},
+        {"x1F", 31},
+        {"X1f", 31},
+        {"%101", 5},
+        {"&17", 15},
+        {"-0", 0},
+        {"-12", -12},
+        {"-$10", -16},
+        {"4294967295", -1},
+        {"$FFFFFFFF", -1},
+        {"2147483648", -2147483648},
+        {"4294967296", 0},
+        {"9223372036854775807", -1},
+        {"-9223372036854775808", 0},
+        {"$FFFFFFFFFFFFFFFF", -1},
+        {"00012", 12},
     };
     for (const auto& [text, value] : cases) {
         EXPECT_EQ(ParseInt32(text), value) << '"' << text << '"';
@@ -29,9 +44,30 @@ TEST(ParseInt32, AcceptsTheOriginSyntax) {
 
 TEST(ParseInt32, RejectsEverythingElse) {
     const std::vector<std::string> cases = {
-        "",      " ",     "\t",   "+",   "-",    "$",   "0x",  "%",   "&",    "12 ",
-        "1e3",   "1 2",   "--1",  "+-1", "%102", "&8",  "$G",  "x",   "0x-1", "9223372036854775808",
-        "$10000000000000000", "-9223372036854775809", "12\n", std::string(254, ' ') + "12",
+        "",
+        " ",
+        "\t",
+        "+",
+        "-",
+        "$",
+        "0x",
+        "%",
+        "&",
+        "12 ",
+        "1e3",
+        "1 2",
+        "--1",
+        "+-1",
+        "%102",
+        "&8",
+        "$G",
+        "x",
+        "0x-1",
+        "9223372036854775808",
+        "$10000000000000000",
+        "-9223372036854775809",
+        "12\n",
+        std::string(254, ' ') + "12",
     };
     for (const std::string& text : cases) {
         EXPECT_THROW(ParseInt32(text), Error) << '"' << text << '"';
@@ -54,7 +90,7 @@ TEST(PlanSpriteLayout, OriginFallsBackToTheImageCentre) {
         {"0", "0", 1, 1, false, 0, 0},
         {"-1", "-1", 2, 1, false, 1, 0},
         {"-1", "-1", 3, 5, false, 1, 2},
-        {"-1", "-1", 3, 5, true, 1, 2},  // the shadow's margin does not move the centre
+        {"-1", "-1", 3, 5, true, 1, 2},   // the shadow's margin does not move the centre
         {"abc", "5", 3, 5, false, 1, 2},  // y is not read once x fails
         {"5", "abc", 3, 5, false, 5, 2},
         {"4294967295", "4294967296", 9, 9, false, 4, 0},

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "sprite_format/aurora_colour_table.h"
-#include "job/conversion_job.h"
 #include "conversion/sprite_builder.h"
+#include "job/conversion_job.h"
+#include "sprite_format/aurora_colour_table.h"
 #include "sprite_format/sprite_reader.h"
 #include "sprite_format/sprite_to_image.h"
 #include "tests/support/temp_dir.h"
@@ -54,9 +54,7 @@ RgbaImage Copy(const RgbaImage& image) {
     return test::MakeImage(image.Width(), image.Height(), Bytes(image.Data(), image.Data() + image.ByteCount()));
 }
 
-uint8_t Widen(unsigned value, int bits) {
-    return static_cast<uint8_t>(value << (8 - bits) | value >> (2 * bits - 8));
-}
+uint8_t Widen(unsigned value, int bits) { return static_cast<uint8_t>(value << (8 - bits) | value >> (2 * bits - 8)); }
 
 // What a sprite pixel looks like after the mode's quantisation: a transparent
 // pixel is black, Mode 32 keeps the top 5, 6 and 5 bits, Mode 16 the Aurora byte.
@@ -94,9 +92,12 @@ Bytes ExpectedPixels(const RgbaImage& image, const ConversionSettings& settings)
             const uint8_t* pixel = inside ? image.Row(y) + 4 * x : transparent;
             const auto colour = QuantisedColour(settings.ColourChoice, pixel);
             uint8_t alpha = 255;
-            if (settings.ShadowEnabled) alpha = shadowMask[static_cast<std::size_t>(y * width + x)];
-            else if (settings.MaskChoice == MaskType::Alpha) alpha = pixel[3];
-            else if (settings.MaskChoice == MaskType::Bitmask) alpha = pixel[3] > 0 ? 255 : 0;
+            if (settings.ShadowEnabled)
+                alpha = shadowMask[static_cast<std::size_t>(y * width + x)];
+            else if (settings.MaskChoice == MaskType::Alpha)
+                alpha = pixel[3];
+            else if (settings.MaskChoice == MaskType::Bitmask)
+                alpha = pixel[3] > 0 ? 255 : 0;
             expected.insert(expected.end(), {colour[0], colour[1], colour[2], alpha});
         }
     }
@@ -142,8 +143,10 @@ TEST(SpriteRoundTrip, ConvertThenDecodeGivesBackTheSpritesPixels) {
                         compressedBlocks += sprite.PatternBlock.Compressed + sprite.MaskBlock.Compressed;
                     }
                     // With RLE on, the expansion must have had work to do.
-                    if (rle) EXPECT_GT(compressedBlocks, 0) << combination;
-                    else EXPECT_EQ(compressedBlocks, 0) << combination;
+                    if (rle)
+                        EXPECT_GT(compressedBlocks, 0) << combination;
+                    else
+                        EXPECT_EQ(compressedBlocks, 0) << combination;
                 }
             }
         }

@@ -61,9 +61,7 @@ struct BmpCase {
     std::vector<uint8_t> Expected;  // RGBA, top row first
 };
 
-void PrintTo(const BmpCase& c, std::ostream* os) {
-    *os << c.Name;
-}
+void PrintTo(const BmpCase& c, std::ostream* os) { *os << c.Name; }
 
 BmpImage Make(uint32_t headerSize, int32_t width, int32_t height, uint16_t bitCount, uint32_t compression,
               std::vector<uint8_t> pixels) {
@@ -91,7 +89,8 @@ BmpImage WithMasks(BmpImage bmp, std::vector<uint32_t> masks) {
 std::vector<uint8_t> CorePalette() {
     std::vector<uint8_t> palette;
     for (int i = 0; i < 256; ++i) {
-        palette.insert(palette.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i / 2)});
+        palette.insert(palette.end(),
+                       {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i / 2)});
     }
     return palette;
 }
@@ -100,10 +99,14 @@ std::vector<BmpCase> Variants() {
     return {
         {"OneBitBottomUp",
          WithPalette(Make(40, 3, 2, 1, 0, {0xA0, 0, 0, 0, 0x40, 0, 0, 0}), {10, 20, 30, 0, 40, 50, 60, 255}, 0), 3, 2,
-         Rows({{30, 20, 10, 255}, {60, 50, 40, 0}, {30, 20, 10, 255},  //
-               {60, 50, 40, 0}, {30, 20, 10, 255}, {60, 50, 40, 0}})},
-        {"FourBitTopDown", WithPalette(Make(40, 3, -2, 4, 0, {0x20, 0x10, 0, 0, 0x11, 0x20, 0, 0}), Palette3, 3), 3,
-         2, Rows({Entry2, Entry0, Entry1, Entry1, Entry1, Entry2})},
+         Rows({{30, 20, 10, 255},
+               {60, 50, 40, 0},
+               {30, 20, 10, 255},  //
+               {60, 50, 40, 0},
+               {30, 20, 10, 255},
+               {60, 50, 40, 0}})},
+        {"FourBitTopDown", WithPalette(Make(40, 3, -2, 4, 0, {0x20, 0x10, 0, 0, 0x11, 0x20, 0, 0}), Palette3, 3), 3, 2,
+         Rows({Entry2, Entry0, Entry1, Entry1, Entry1, Entry2})},
         {"EightBitCoreHeader", WithPalette(Make(12, 2, 2, 8, 0, {5, 200, 0, 0, 255, 0, 0, 0}), CorePalette(), 0), 2, 2,
          Rows({{127, 0, 255, 255}, {0, 255, 0, 255}, {2, 250, 5, 255}, {100, 55, 200, 255}})},
         {"SixteenBitsFiveEach", Make(40, 2, 2, 16, 0, Little16({0x7FFF, 0xFC00, 0x001F, 0x0421})), 2, 2,
@@ -112,21 +115,23 @@ std::vector<BmpCase> Variants() {
          WithMasks(Make(108, 1, 1, 16, 0, Little16({0x7FFF, 0})), {0xF800, 0x07E0, 0x001F}), 1, 1,
          Rows({{248, 248, 248, 255}})},
         {"BitFields565AfterInfoHeader",
-         WithMasks(Make(40, 2, 1, 16, BitFieldsCompression, Little16({0xFFFF, 0x8410})), {0xF800, 0x07E0, 0x001F}), 2, 1,
-         Rows({{248, 252, 248, 255}, {128, 128, 128, 255}})},
+         WithMasks(Make(40, 2, 1, 16, BitFieldsCompression, Little16({0xFFFF, 0x8410})), {0xF800, 0x07E0, 0x001F}), 2,
+         1, Rows({{248, 252, 248, 255}, {128, 128, 128, 255}})},
         {"BitFields565In52ByteHeader",
          WithMasks(Make(52, 1, 1, 16, BitFieldsCompression, Little16({0x07E0, 0})), {0xF800, 0x07E0, 0x001F}), 1, 1,
          Rows({{0, 252, 0, 255}})},
         {"BitFields4444KeepZerosBelowAndIgnoreAlpha",
-         WithMasks(Make(56, 2, 1, 16, BitFieldsCompression, Little16({0xF0F5, 0x0A3C})), {0x0F00, 0x00F0, 0x000F, 0xF000}), 2,
-         1, Rows({{0, 0xF0, 0x50, 255}, {0xA0, 0x30, 0xC0, 255}})},
+         WithMasks(Make(56, 2, 1, 16, BitFieldsCompression, Little16({0xF0F5, 0x0A3C})),
+                   {0x0F00, 0x00F0, 0x000F, 0xF000}),
+         2, 1, Rows({{0, 0xF0, 0x50, 255}, {0xA0, 0x30, 0xC0, 255}})},
         {"AlphaBitFieldsAfterInfoHeader",
-         WithMasks(Make(40, 1, 1, 16, AlphaBitFieldsCompression, Little16({0x1234, 0})), {0x000F, 0x00F0, 0x0F00, 0xF000}), 1,
-         1, Rows({{0x40, 0x30, 0x20, 255}})},
+         WithMasks(Make(40, 1, 1, 16, AlphaBitFieldsCompression, Little16({0x1234, 0})),
+                   {0x000F, 0x00F0, 0x0F00, 0xF000}),
+         1, 1, Rows({{0x40, 0x30, 0x20, 255}})},
         {"TwentyFourBits", Make(40, 2, 2, 24, 0, {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0}), 2, 2,
          Rows({{9, 8, 7, 255}, {12, 11, 10, 255}, {3, 2, 1, 255}, {6, 5, 4, 255}})},
-        {"TwentyFourBitsIn124ByteHeader",
-         WithMasks(Make(124, 1, 1, 24, 0, {1, 2, 3, 0}), {0xFF, 0xFF00, 0xFF0000, 0}), 1, 1, Rows({{3, 2, 1, 255}})},
+        {"TwentyFourBitsIn124ByteHeader", WithMasks(Make(124, 1, 1, 24, 0, {1, 2, 3, 0}), {0xFF, 0xFF00, 0xFF0000, 0}),
+         1, 1, Rows({{3, 2, 1, 255}})},
         {"ThirtyTwoBitsAlphaIs255MinusX", Make(40, 3, 1, 32, 0, {1, 2, 3, 0, 4, 5, 6, 255, 7, 8, 9, 0x40}), 3, 1,
          Rows({{3, 2, 1, 255}, {6, 5, 4, 0}, {9, 8, 7, 0xBF}})},
         {"ThirtyTwoBitFieldsIn124ByteHeader",
@@ -134,20 +139,22 @@ std::vector<BmpCase> Variants() {
                    {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}),
          2, 1, Rows({{0x11, 0x22, 0x33, 255}, {255, 255, 255, 255}})},
         {"TenBitFieldsKeepTheirTopBits",
-         WithMasks(Make(108, 1, 1, 32, BitFieldsCompression, Little32({0x3FF80001})), {0x3FF00000, 0x000FFC00, 0x000003FF}), 1,
-         1, Rows({{255, 128, 0, 255}})},
+         WithMasks(Make(108, 1, 1, 32, BitFieldsCompression, Little32({0x3FF80001})),
+                   {0x3FF00000, 0x000FFC00, 0x000003FF}),
+         1, 1, Rows({{255, 128, 0, 255}})},
         // Runs, a delta down and right, absolute indexes with padding; what the
         // data skips stays transparent black.
         {"Rle8Compression",
-         WithPalette(Make(40, 4, 3, 8, Rle8Compression,
-                          {3, 1, 0, 2, 0, 1, 1, 2, 0, 0, 0, 2, 1, 0, 0, 3, 0, 1, 2, 0, 0, 1}),
-                     Palette3, 3),
+         WithPalette(
+             Make(40, 4, 3, 8, Rle8Compression, {3, 1, 0, 2, 0, 1, 1, 2, 0, 0, 0, 2, 1, 0, 0, 3, 0, 1, 2, 0, 0, 1}),
+             Palette3, 3),
          4, 3,
-         Rows({Unwritten, Entry0, Entry1, Entry2,            //
-               Unwritten, Unwritten, Unwritten, Entry2,      //
+         Rows({Unwritten, Entry0, Entry1, Entry2,        //
+               Unwritten, Unwritten, Unwritten, Entry2,  //
                Entry1, Entry1, Entry1, Unwritten})},
         {"Rle4Compression",
-         WithPalette(Make(40, 5, 2, 4, Rle4Compression, {5, 0x12, 0, 0, 0, 5, 0x30, 0x12, 0x30, 0, 0, 1}), Palette4, 4), 5, 2,
+         WithPalette(Make(40, 5, 2, 4, Rle4Compression, {5, 0x12, 0, 0, 0, 5, 0x30, 0x12, 0x30, 0, 0, 1}), Palette4, 4),
+         5, 2,
          Rows({Entry3, Entry0, Entry1, Entry2, Entry3,  //
                Entry1, Entry2, Entry1, Entry2, Entry1})},
         {"EndOfBitmapLeavesTheRestUnwritten",
@@ -177,9 +184,7 @@ struct BrokenBmp {
     const char* Fault;
 };
 
-void PrintTo(const BrokenBmp& c, std::ostream* os) {
-    *os << c.Name;
-}
+void PrintTo(const BrokenBmp& c, std::ostream* os) { *os << c.Name; }
 
 void SetField32(std::vector<uint8_t>& file, std::size_t at, uint32_t value) {
     for (int i = 0; i < 4; ++i) {
@@ -199,7 +204,8 @@ std::vector<BrokenBmp> Breakages() {
          "palette index 9 outside a palette of 4 entries (row 1)"},
         {"IndexOutsideOneEntry", WithPalette(Make(40, 3, 1, 1, 0, {0x20, 0, 0, 0}), {1, 2, 3, 0}, 1), nullptr,
          "palette index 1 outside a palette of 1 entry (row 0)"},
-        {"RunIndexOutsidePalette", Rle8({2, 7, 0, 1}), nullptr, "palette index 7 outside a palette of 3 entries (row 2)"},
+        {"RunIndexOutsidePalette", Rle8({2, 7, 0, 1}), nullptr,
+         "palette index 7 outside a palette of 3 entries (row 2)"},
         {"CompressedTopDown", Rle8({0, 1}, -3), nullptr, "compressed BMP stored top-down"},
         {"PixelOffsetPastTheEnd", TwentyFour, [](std::vector<uint8_t>& f) { SetField32(f, kBmpPixelOffsetField, 999); },
          "pixel data offset 999 lies past the end of the file"},
@@ -208,11 +214,12 @@ std::vector<BrokenBmp> Breakages() {
          "pixel data offset 20 lies inside the headers"},
         {"PixelDataCut", TwentyFour, [](std::vector<uint8_t>& f) { f.resize(f.size() - 4); },
          "pixel data extends past the end of the file"},
-        {"PaletteCut", WithPalette(Make(40, 1, 1, 8, 0, {}), Palette4, 4), [](std::vector<uint8_t>& f) { f.resize(60); },
-         "palette extends past the end of the file"},
-        {"PaletteOverlapsPixels", WithPalette(Make(40, 4, 4, 8, 0, std::vector<uint8_t>(16, 0)), Palette4, 8),
-         nullptr, "palette of 8 entries overlaps the pixel data at byte 70"},
-        {"HeaderCut", TwentyFour, [](std::vector<uint8_t>& f) { f.resize(30); }, "header extends past the end of the file"},
+        {"PaletteCut", WithPalette(Make(40, 1, 1, 8, 0, {}), Palette4, 4),
+         [](std::vector<uint8_t>& f) { f.resize(60); }, "palette extends past the end of the file"},
+        {"PaletteOverlapsPixels", WithPalette(Make(40, 4, 4, 8, 0, std::vector<uint8_t>(16, 0)), Palette4, 8), nullptr,
+         "palette of 8 entries overlaps the pixel data at byte 70"},
+        {"HeaderCut", TwentyFour, [](std::vector<uint8_t>& f) { f.resize(30); },
+         "header extends past the end of the file"},
         {"UnknownHeaderSize", TwentyFour, [](std::vector<uint8_t>& f) { SetField32(f, kBmpInfoHeaderAt, 64); },
          "unsupported BMP header of 64 bytes"},
         {"TwoBitsPerPixel", WithPalette(Make(40, 4, 1, 2, 0, {0, 0, 0, 0}), Palette4, 4), nullptr,
@@ -220,9 +227,11 @@ std::vector<BrokenBmp> Breakages() {
         {"Rle8WithFourBits", WithPalette(Make(40, 4, 1, 4, Rle8Compression, {0, 1}), Palette4, 4), nullptr,
          "RLE8 compression does not fit 4 bits per pixel"},
         {"EmbeddedJpeg", Make(40, 1, 1, 24, 4, {0, 0, 0, 0}), nullptr, "unsupported BMP compression method 4"},
-        {"BitFieldsWith24Bits", WithMasks(Make(40, 1, 1, 24, BitFieldsCompression, {0, 0, 0, 0}), {0xFF, 0xFF00, 0xFF0000}),
-         nullptr, "bit fields do not fit 24 bits per pixel"},
-        {"BitFieldsCut", Make(40, 0, 0, 16, BitFieldsCompression, {}), nullptr, "bit fields extend past the end of the file"},
+        {"BitFieldsWith24Bits",
+         WithMasks(Make(40, 1, 1, 24, BitFieldsCompression, {0, 0, 0, 0}), {0xFF, 0xFF00, 0xFF0000}), nullptr,
+         "bit fields do not fit 24 bits per pixel"},
+        {"BitFieldsCut", Make(40, 0, 0, 16, BitFieldsCompression, {}), nullptr,
+         "bit fields extend past the end of the file"},
         {"SizeBeyondTheFile", TwentyFour, [](std::vector<uint8_t>& f) { SetField32(f, kBmpInfoHeaderAt + 4, 100000); },
          "pixel data extends past the end of the file"},
         {"NegativeWidth", Make(40, -2, 1, 24, 0, std::vector<uint8_t>(8, 0)), nullptr, "negative BMP width -2"},

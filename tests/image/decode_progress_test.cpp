@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "image/decode_progress.h"
 #include "base/error.h"
+#include "image/decode_progress.h"
 #include "image/load_rgba_image.h"
 #include "tests/image/decode_test_helpers.h"
 #include "tests/support/bmp_builder.h"
@@ -132,17 +132,16 @@ TEST_P(DecodeProgressReports, OnlyFinalRowsAndEveryRowAtTheEnd) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, DecodeProgressReports,
-    testing::Values(ProgressCase{"Png", "a.png", [] { return RgbaPng(false); }, true},
-                    ProgressCase{"InterlacedPng", "a.png", [] { return RgbaPng(true); }, false},
-                    ProgressCase{"BaselineJpeg", "a.jpg", [] { return Jpeg(3, false); }, true},
-                    ProgressCase{"ProgressiveJpeg", "a.jpg", [] { return Jpeg(3, true); }, true},
-                    ProgressCase{"CmykJpeg", "a.jpg", [] { return Jpeg(4, false); }, false},
-                    ProgressCase{"BottomUpBmp", "a.bmp", [] { return Bmp(false); }, false},
-                    ProgressCase{"TopDownBmp", "a.bmp", [] { return Bmp(true); }, true},
-                    ProgressCase{"RunLengthBmp", "a.bmp", [] { return Bmp(false, 1); }, false}),
-    [](const testing::TestParamInfo<ProgressCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Formats, DecodeProgressReports,
+                         testing::Values(ProgressCase{"Png", "a.png", [] { return RgbaPng(false); }, true},
+                                         ProgressCase{"InterlacedPng", "a.png", [] { return RgbaPng(true); }, false},
+                                         ProgressCase{"BaselineJpeg", "a.jpg", [] { return Jpeg(3, false); }, true},
+                                         ProgressCase{"ProgressiveJpeg", "a.jpg", [] { return Jpeg(3, true); }, true},
+                                         ProgressCase{"CmykJpeg", "a.jpg", [] { return Jpeg(4, false); }, false},
+                                         ProgressCase{"BottomUpBmp", "a.bmp", [] { return Bmp(false); }, false},
+                                         ProgressCase{"TopDownBmp", "a.bmp", [] { return Bmp(true); }, true},
+                                         ProgressCase{"RunLengthBmp", "a.bmp", [] { return Bmp(false, 1); }, false}),
+                         [](const testing::TestParamInfo<ProgressCase>& info) { return std::string(info.param.Name); });
 
 // A decoding that fails after its image exists must say so before the
 // image's memory goes, or a builder would go on reading freed memory.
@@ -190,7 +189,6 @@ TEST(DecodeProgress, LargeFilesDecodeWhole) {
         ASSERT_TRUE(decoded[i] == noise[i] && decoded[i + 1] == noise[i + 1] && decoded[i + 2] == noise[i + 2])
             << "pixel " << i / 4;
     }
-
 }
 
 }  // namespace

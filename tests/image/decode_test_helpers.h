@@ -12,9 +12,7 @@
 
 namespace skarvo::test {
 
-inline std::vector<uint8_t> Pixels(const RgbaImage& image) {
-    return {image.Data(), image.Data() + image.ByteCount()};
-}
+inline std::vector<uint8_t> Pixels(const RgbaImage& image) { return {image.Data(), image.Data() + image.ByteCount()}; }
 
 // Writes the bytes as dir/name and decodes that file.
 inline RgbaImage LoadBytes(const TempDir& dir, const std::string& name, const std::vector<uint8_t>& bytes) {

@@ -31,8 +31,8 @@ JpegImage Textured(int components) {
             for (int c = 0; c < components; ++c) {
                 state = state * 1103515245u + 12345u;
                 const int edge = ((x / 5 + y / 3 + c) % 2) * 120;
-                image.samples.push_back(static_cast<uint8_t>(std::clamp(
-                    20 + x * 3 + c * 40 + edge + static_cast<int>((state >> 16) % 40), 0, 255)));
+                image.samples.push_back(static_cast<uint8_t>(
+                    std::clamp(20 + x * 3 + c * 40 + edge + static_cast<int>((state >> 16) % 40), 0, 255)));
             }
         }
     }
@@ -88,9 +88,7 @@ struct JpegCase {
     bool StoreAsYcck;
 };
 
-void PrintTo(const JpegCase& c, std::ostream* os) {
-    *os << c.Name;
-}
+void PrintTo(const JpegCase& c, std::ostream* os) { *os << c.Name; }
 
 class JpegKinds : public testing::TestWithParam<JpegCase> {};
 

@@ -34,9 +34,7 @@ std::string CaseName(const PngCase& c) {
            TransparencyNames[static_cast<int>(c.Transparency)];
 }
 
-void PrintTo(const PngCase& c, std::ostream* os) {
-    *os << CaseName(c);
-}
+void PrintTo(const PngCase& c, std::ostream* os) { *os << CaseName(c); }
 
 std::vector<PngCase> AllCases() {
     std::vector<PngCase> cases;
@@ -137,16 +135,18 @@ Fixture MakeFixture(const PngCase& c) {
         const bool matchesKey = !key.empty() && std::equal(key.begin(), key.end(), s);
         switch (c.ColourType) {
             case Grey:
-                f.Expected.insert(f.Expected.end(), {Widen(s[0], c.BitDepth), Widen(s[0], c.BitDepth),
-                                                     Widen(s[0], c.BitDepth), static_cast<uint8_t>(matchesKey ? 0 : 255)});
+                f.Expected.insert(f.Expected.end(),
+                                  {Widen(s[0], c.BitDepth), Widen(s[0], c.BitDepth), Widen(s[0], c.BitDepth),
+                                   static_cast<uint8_t>(matchesKey ? 0 : 255)});
                 break;
             case GreyAlpha:
                 f.Expected.insert(f.Expected.end(), {Widen(s[0], c.BitDepth), Widen(s[0], c.BitDepth),
                                                      Widen(s[0], c.BitDepth), Widen(s[1], c.BitDepth)});
                 break;
             case Rgb:
-                f.Expected.insert(f.Expected.end(), {Widen(s[0], c.BitDepth), Widen(s[1], c.BitDepth),
-                                                     Widen(s[2], c.BitDepth), static_cast<uint8_t>(matchesKey ? 0 : 255)});
+                f.Expected.insert(f.Expected.end(),
+                                  {Widen(s[0], c.BitDepth), Widen(s[1], c.BitDepth), Widen(s[2], c.BitDepth),
+                                   static_cast<uint8_t>(matchesKey ? 0 : 255)});
                 break;
             case Rgba:
                 f.Expected.insert(f.Expected.end(), {Widen(s[0], c.BitDepth), Widen(s[1], c.BitDepth),
@@ -183,9 +183,7 @@ struct ExtraChunkCase {
     std::vector<PngChunk> Extra;  // inserted after IHDR
 };
 
-void PrintTo(const ExtraChunkCase& c, std::ostream* os) {
-    *os << c.Name;
-}
+void PrintTo(const ExtraChunkCase& c, std::ostream* os) { *os << c.Name; }
 
 class PngIgnoredChunks : public testing::TestWithParam<ExtraChunkCase> {};
 
@@ -202,24 +200,21 @@ const std::vector<uint8_t> GammaTenth = {0, 0, 0x27, 0x10};  // 0.1, which would
 
 INSTANTIATE_TEST_SUITE_P(
     Chunks, PngIgnoredChunks,
-    testing::Values(
-        ExtraChunkCase{"Gamma", Rgb, {{"gAMA", GammaTenth}}},
-        ExtraChunkCase{"GammaOfZero", Rgb, {{"gAMA", {0, 0, 0, 0}}}},
-        ExtraChunkCase{"GammaTooShort", Rgb, {{"gAMA", {1, 2}}}},
-        ExtraChunkCase{"SrgbWithChromaticities",
-                       Rgb,
-                       {{"sRGB", {0}},
-                        {"cHRM", std::vector<uint8_t>(32, 0x10)},
-                        {"gAMA", GammaTenth}}},
-        ExtraChunkCase{"ChromaticitiesTooShort", Rgb, {{"cHRM", {1, 2, 3, 4, 5}}}},
-        ExtraChunkCase{"ProfileNotCompressed", Rgb, {{"iCCP", {'x', 0, 0, 1, 2, 3, 4, 5}}}},
-        ExtraChunkCase{"SignificantBitsInvalid", GreyAlpha, {{"sBIT", {0, 0, 0}}}},
-        ExtraChunkCase{"BackgroundOnAlpha", Rgba, {{"bKGD", BigEndian16({255, 0, 0})}}},
-        ExtraChunkCase{"BackgroundTooShort", Grey, {{"bKGD", {7}}}},
-        ExtraChunkCase{"TransparencyInRgba", Rgba, {{"tRNS", BigEndian16({1, 2, 3})}}},
-        ExtraChunkCase{"PaletteInGrey", Grey, {{"PLTE", {1, 2, 3, 4, 5, 6}}}},
-        ExtraChunkCase{"SuggestedPaletteInRgb", Rgb, {{"PLTE", {1, 2, 3}}}},
-        ExtraChunkCase{"PrivateAncillary", Rgb, {{"prVt", {1, 2, 3}}}}),
+    testing::Values(ExtraChunkCase{"Gamma", Rgb, {{"gAMA", GammaTenth}}},
+                    ExtraChunkCase{"GammaOfZero", Rgb, {{"gAMA", {0, 0, 0, 0}}}},
+                    ExtraChunkCase{"GammaTooShort", Rgb, {{"gAMA", {1, 2}}}},
+                    ExtraChunkCase{"SrgbWithChromaticities",
+                                   Rgb,
+                                   {{"sRGB", {0}}, {"cHRM", std::vector<uint8_t>(32, 0x10)}, {"gAMA", GammaTenth}}},
+                    ExtraChunkCase{"ChromaticitiesTooShort", Rgb, {{"cHRM", {1, 2, 3, 4, 5}}}},
+                    ExtraChunkCase{"ProfileNotCompressed", Rgb, {{"iCCP", {'x', 0, 0, 1, 2, 3, 4, 5}}}},
+                    ExtraChunkCase{"SignificantBitsInvalid", GreyAlpha, {{"sBIT", {0, 0, 0}}}},
+                    ExtraChunkCase{"BackgroundOnAlpha", Rgba, {{"bKGD", BigEndian16({255, 0, 0})}}},
+                    ExtraChunkCase{"BackgroundTooShort", Grey, {{"bKGD", {7}}}},
+                    ExtraChunkCase{"TransparencyInRgba", Rgba, {{"tRNS", BigEndian16({1, 2, 3})}}},
+                    ExtraChunkCase{"PaletteInGrey", Grey, {{"PLTE", {1, 2, 3, 4, 5, 6}}}},
+                    ExtraChunkCase{"SuggestedPaletteInRgb", Rgb, {{"PLTE", {1, 2, 3}}}},
+                    ExtraChunkCase{"PrivateAncillary", Rgb, {{"prVt", {1, 2, 3}}}}),
     [](const testing::TestParamInfo<ExtraChunkCase>& info) { return std::string(info.param.Name); });
 
 // Every failure: the file is broken after building, and the message must name
@@ -234,16 +229,15 @@ struct BrokenCase {
 
 std::size_t ChunkIndex(const std::vector<PngChunk>& chunks, const std::string& name) {
     return static_cast<std::size_t>(
-        std::find_if(chunks.begin(), chunks.end(), [&](const PngChunk& c) { return c.name == name; }) -
-        chunks.begin());
+        std::find_if(chunks.begin(), chunks.end(), [&](const PngChunk& c) { return c.name == name; }) - chunks.begin());
 }
 
 // Byte offset of the named chunk in the assembled file.
 std::size_t ChunkOffset(const std::vector<uint8_t>& file, const std::string& name) {
     std::size_t pos = 8;
     while (pos + 8 <= file.size()) {
-        const std::size_t length = (std::size_t{file[pos]} << 24) | (file[pos + 1] << 16) | (file[pos + 2] << 8) |
-                                   file[pos + 3];
+        const std::size_t length =
+            (std::size_t{file[pos]} << 24) | (file[pos + 1] << 16) | (file[pos + 2] << 8) | file[pos + 3];
         if (std::string(file.begin() + static_cast<std::ptrdiff_t>(pos + 4),
                         file.begin() + static_cast<std::ptrdiff_t>(pos + 8)) == name) {
             return pos;
@@ -257,9 +251,7 @@ void InsertBefore(std::vector<PngChunk>& chunks, const std::string& before, PngC
     chunks.insert(chunks.begin() + static_cast<std::ptrdiff_t>(ChunkIndex(chunks, before)), std::move(chunk));
 }
 
-void PrintTo(const BrokenCase& c, std::ostream* os) {
-    *os << c.Name;
-}
+void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.Name; }
 
 class PngFailures : public testing::TestWithParam<BrokenCase> {};
 
@@ -288,37 +280,48 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "CRC error in chunk IDAT"},
         BrokenCase{"CrcErrorInText", Rgb,
-                   [](std::vector<PngChunk>& c) { InsertBefore(c, "IEND", {"tEXt", {'a', 0, 'b'}}); },
-                   [](std::vector<uint8_t>& b) { b[ChunkOffset(b, "tEXt") + 10] ^= 0x80; },
-                   "CRC error in chunk tEXt"},
+                   [](std::vector<PngChunk>& c) {
+                       InsertBefore(c, "IEND", {"tEXt", {'a', 0, 'b'}});
+                   },
+                   [](std::vector<uint8_t>& b) { b[ChunkOffset(b, "tEXt") + 10] ^= 0x80; }, "CRC error in chunk tEXt"},
         BrokenCase{"CrcErrorInIgnoredGamma", Rgb,
-                   [](std::vector<PngChunk>& c) { InsertBefore(c, "IDAT", {"gAMA", {0, 1, 0x86, 0xA0}}); },
-                   [](std::vector<uint8_t>& b) { b[ChunkOffset(b, "gAMA") + 11] ^= 0x01; },
-                   "CRC error in chunk gAMA"},
+                   [](std::vector<PngChunk>& c) {
+                       InsertBefore(c, "IDAT", {"gAMA", {0, 1, 0x86, 0xA0}});
+                   },
+                   [](std::vector<uint8_t>& b) { b[ChunkOffset(b, "gAMA") + 11] ^= 0x01; }, "CRC error in chunk gAMA"},
         BrokenCase{"CrcErrorInEnd", Rgb, nullptr, [](std::vector<uint8_t>& b) { b.back() ^= 0x01; },
                    "CRC error in chunk IEND"},
         BrokenCase{"SecondHeader", Rgb, [](std::vector<PngChunk>& c) { InsertBefore(c, "IDAT", c[0]); }, nullptr,
                    "second IHDR chunk"},
         BrokenCase{"UnknownCriticalBeforeData", Rgb,
-                   [](std::vector<PngChunk>& c) { InsertBefore(c, "IDAT", {"XHDR", {1, 2}}); }, nullptr,
-                   "unknown critical chunk XHDR"},
+                   [](std::vector<PngChunk>& c) {
+                       InsertBefore(c, "IDAT", {"XHDR", {1, 2}});
+                   },
+                   nullptr, "unknown critical chunk XHDR"},
         BrokenCase{"UnknownCriticalAfterData", Rgb,
-                   [](std::vector<PngChunk>& c) { InsertBefore(c, "IEND", {"ZEND", {}}); }, nullptr,
-                   "unknown critical chunk ZEND"},
+                   [](std::vector<PngChunk>& c) {
+                       InsertBefore(c, "IEND", {"ZEND", {}});
+                   },
+                   nullptr, "unknown critical chunk ZEND"},
         BrokenCase{"PaletteLengthNotTriples", Palette,
                    [](std::vector<PngChunk>& c) { c[ChunkIndex(c, "PLTE")].data.resize(10); }, nullptr,
                    "PLTE chunk length 10 is not a multiple of 3"},
         BrokenCase{"SuggestedPaletteLengthNotTriples", Rgb,
-                   [](std::vector<PngChunk>& c) { InsertBefore(c, "IDAT", {"PLTE", {1, 2, 3, 4}}); }, nullptr,
-                   "PLTE chunk length 4 is not a multiple of 3"},
+                   [](std::vector<PngChunk>& c) {
+                       InsertBefore(c, "IDAT", {"PLTE", {1, 2, 3, 4}});
+                   },
+                   nullptr, "PLTE chunk length 4 is not a multiple of 3"},
         BrokenCase{"MoreTransparencyThanPalette", Palette,
-                   [](std::vector<PngChunk>& c) { InsertBefore(c, "IDAT", {"tRNS", std::vector<uint8_t>(21, 9)}); },
+                   [](std::vector<PngChunk>& c) {
+                       InsertBefore(c, "IDAT", {"tRNS", std::vector<uint8_t>(21, 9)});
+                   },
                    nullptr, "tRNS chunk has 21 entries, more than the 20 palette entries"},
         BrokenCase{"TruncatedInImageData", Rgb, nullptr,
                    [](std::vector<uint8_t>& b) { b.resize(ChunkOffset(b, "IDAT") + 20); },
                    "file ends inside chunk IDAT"},
         BrokenCase{"TruncatedBeforeEnd", Rgb, nullptr,
-                   [](std::vector<uint8_t>& b) { b.resize(ChunkOffset(b, "IEND")); }, "file ends before the IEND chunk"},
+                   [](std::vector<uint8_t>& b) { b.resize(ChunkOffset(b, "IEND")); },
+                   "file ends before the IEND chunk"},
         BrokenCase{"DamagedCompressedData", Rgb,
                    [](std::vector<PngChunk>& c) {
                        std::vector<uint8_t>& data = c[ChunkIndex(c, "IDAT")].data;
@@ -326,11 +329,10 @@ INSTANTIATE_TEST_SUITE_P(
                        data[1] = 0x00;  // header check bits now wrong
                    },
                    nullptr, "in chunk IDAT"},
-        BrokenCase{"ImageDataTooShort", Rgb,
-                   [](std::vector<PngChunk>& c) {
-                       c[ChunkIndex(c, "IDAT")].data = Deflate(std::vector<uint8_t>(20, 0));
-                   },
-                   nullptr, "Not enough image data"},
+        BrokenCase{
+            "ImageDataTooShort", Rgb,
+            [](std::vector<PngChunk>& c) { c[ChunkIndex(c, "IDAT")].data = Deflate(std::vector<uint8_t>(20, 0)); },
+            nullptr, "Not enough image data"},
         BrokenCase{"SizeBeyondTheImageData", Rgb,
                    [](std::vector<PngChunk>& c) {
                        // 100000 × 100000 claimed by a file of a few hundred bytes.
@@ -339,8 +341,7 @@ INSTANTIATE_TEST_SUITE_P(
                        header[4] = 0, header[5] = 0x01, header[6] = 0x86, header[7] = 0xA0;
                    },
                    nullptr, "image data too short for 100000 x 100000 pixels"},
-        BrokenCase{"InvalidBitDepth", Rgb, [](std::vector<PngChunk>& c) { c[0].data[8] = 3; }, nullptr,
-                   "IHDR"},
+        BrokenCase{"InvalidBitDepth", Rgb, [](std::vector<PngChunk>& c) { c[0].data[8] = 3; }, nullptr, "IHDR"},
         BrokenCase{"FirstChunkNotHeader", Rgb, [](std::vector<PngChunk>& c) { std::swap(c[0], c[1]); }, nullptr,
                    "first chunk is IDAT, not IHDR"}),
     [](const testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.Name); });

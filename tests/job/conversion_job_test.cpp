@@ -26,8 +26,7 @@ TEST(ConvertFile, RefusesWhatWouldDestroyTheInputOrMisleadTheAssembler) {
         // A PNG named like its own sprite: the content decides the format.
         {"input is its own output", "picture.spr", true, "", "is the input file itself", "picture.spr"},
         {"a semicolon in the file name", "logo;v2.png", false, "", "holds \";\"", "logo;v2.asm"},
-        {"a line break in the file name", "two\nlines.png", false, "", "holds a control character",
-         "two\nlines.asm"},
+        {"a line break in the file name", "two\nlines.png", false, "", "holds a control character", "two\nlines.asm"},
         {"a semicolon typed as the name", "ship.png", false, "ship;2", "--name", "ship.asm"},
     };
     for (const auto& c : cases) {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "job/sprite_names.h"
 #include "job/lower_case_utf8.h"
 #include "job/path_names.h"
+#include "job/sprite_names.h"
 
 namespace skarvo {
 namespace {
@@ -53,14 +53,17 @@ TEST(FileNamePart, CutsAfterTheLastSeparatorOrColon) {
 TEST(LowerCaseUtf8, UsesTheUnicodeSimpleMappingWithoutLanguageRules) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"ABC xyz 123", "abc xyz 123"},
-        {"I", "i"},                                  // never a dotless i
-        {"\xC3\x84RGER", "\xC3\xA4rger"},            // Ä
-        {"\xC3\x9F", "\xC3\x9F"},                    // ß has no simple lower-case change
+        {"I", "i"},                                                // never a dotless i
+        {"\xC3\x84RGER", "\xC3\xA4rger"},                          // Ä
+        {"\xC3\x9F", "\xC3\x9F"},                                  // ß has no simple lower-case change
         {"\xCE\xA3\xCE\x9F\xCE\xA6", "\xCF\x83\xCE\xBF\xCF\x86"},  // Greek ΣΟΦ
-        {"\xD0\x96", "\xD0\xB6"},                    // Cyrillic Ж
-        {"\xE2\x84\xAA", "k"},                       // Kelvin sign: 3 bytes become 1
-        {"\xC8\xBA", "\xE2\xB1\xA5"},                // Ⱥ: 2 bytes become 3
-        {"A\xFF" "B\xC3", "a\xFF" "b\xC3"},          // broken UTF-8 stays as it is
+        {"\xD0\x96", "\xD0\xB6"},                                  // Cyrillic Ж
+        {"\xE2\x84\xAA", "k"},                                     // Kelvin sign: 3 bytes become 1
+        {"\xC8\xBA", "\xE2\xB1\xA5"},                              // Ⱥ: 2 bytes become 3
+        {"A\xFF"
+         "B\xC3",
+         "a\xFF"
+         "b\xC3"},  // broken UTF-8 stays as it is
     };
     for (const auto& [text, lower] : cases) {
         EXPECT_EQ(LowerCaseUtf8(text), lower) << text;

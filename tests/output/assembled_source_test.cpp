@@ -222,8 +222,8 @@ TEST_P(AssembledSource, GivesTheBinaryFileByteForByte) {
 
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
     const Case& c = info.param;
-    return std::string(ModeName(c.Mode)) + MaskName(c.Mask) + (c.Rle ? "Rle" : "") + (c.Shadow ? "Shadow" : "") +
-           "_" + std::to_string(c.Width) + "x" + std::to_string(c.Height);
+    return std::string(ModeName(c.Mode)) + MaskName(c.Mask) + (c.Rle ? "Rle" : "") + (c.Shadow ? "Shadow" : "") + "_" +
+           std::to_string(c.Width) + "x" + std::to_string(c.Height);
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySetting, AssembledSource, ::testing::ValuesIn(AllCases()), CaseName);

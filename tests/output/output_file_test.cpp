@@ -152,8 +152,7 @@ void OldFile(const test::TempDir& dir, const std::string& name, mode_t mode) {
 }
 
 const OddPlace OddPlaces[] = {
-    {"NameOf254BytesAsNewFileWithTheUsualMode", std::string(250, 'n') + ".spr", [](const test::TempDir&) {},
-     false, "",
+    {"NameOf254BytesAsNewFileWithTheUsualMode", std::string(250, 'n') + ".spr", [](const test::TempDir&) {}, false, "",
      [](const test::TempDir& dir) {
          EXPECT_EQ(StatusOf(dir.File(std::string(250, 'n') + ".spr")).st_mode & 07777, 0644u);
      }},
@@ -197,8 +196,9 @@ const OddPlace OddPlaces[] = {
      },
      true, "is the input file itself; it would be destroyed"},
     // Refused by looking, not by opening: opening a pipe would wait for a reader.
-    {"PipeRefused", "ship.spr", [](const test::TempDir& dir) { ASSERT_EQ(::mkfifo(dir.File("ship.spr").c_str(), 0644), 0); },
-     false, "cannot create the file: not a regular file (a pipe, device or socket)",
+    {"PipeRefused", "ship.spr",
+     [](const test::TempDir& dir) { ASSERT_EQ(::mkfifo(dir.File("ship.spr").c_str(), 0644), 0); }, false,
+     "cannot create the file: not a regular file (a pipe, device or socket)",
      [](const test::TempDir& dir) { EXPECT_TRUE(std::filesystem::is_fifo(dir.File("ship.spr"))); }},
     {"DeviceRefused", "ship.spr",
      [](const test::TempDir& dir) { std::filesystem::create_symlink("/dev/null", dir.File("ship.spr")); }, false,

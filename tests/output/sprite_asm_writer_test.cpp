@@ -32,8 +32,8 @@ ConversionSettings Settings(ColourMode mode, MaskType mask, bool rle) {
 }
 
 TEST(WriteSpriteAsm, BitmaskExample) {
-    const RgbaImage image = test::MakeImage(3, 2, {255, 0, 0, 255, 0, 255, 0, 255, 9, 9, 9, 0,  //
-                                                   0, 0, 255, 255, 255, 255, 255, 255, 0, 0, 0, 255});
+    const RgbaImage image = test::MakeImage(3, 2, {255, 0, 0,   255, 0,   255, 0,   255, 9, 9, 9, 0,  //
+                                                   0,   0, 255, 255, 255, 255, 255, 255, 0, 0, 0, 255});
     const std::string expected =
         "sp_dot\n"
         "\tdc.w\t$0220,$0000\n"
@@ -79,8 +79,8 @@ TEST(WriteSpriteAsm, CompressedExampleWithEachMask) {
     EXPECT_EQ(writtenSolid.size(), 126u);
     EXPECT_EQ(writtenSolid, solid);
 
-    const std::string bitmask = "sp_red\n\tdc.w\t$0220,$00C0\n" + head + "\tdc.l\ts16m_red-*\n\tdc.l\t0\n" +
-                                pattern + "s16m_red\n\tdc.b\t'RLE2'\n\tdc.l\t32\n\tdc.b\t$F1,$FF,$FF,$00\n";
+    const std::string bitmask = "sp_red\n\tdc.w\t$0220,$00C0\n" + head + "\tdc.l\ts16m_red-*\n\tdc.l\t0\n" + pattern +
+                                "s16m_red\n\tdc.b\t'RLE2'\n\tdc.l\t32\n\tdc.b\t$F1,$FF,$FF,$00\n";
     const std::string writtenBitmask = AsmFile(red, Settings(ColourMode::Mode32, MaskType::Bitmask, true), "red");
     EXPECT_EQ(writtenBitmask.size(), 188u);
     EXPECT_EQ(writtenBitmask, bitmask);
@@ -119,8 +119,9 @@ TEST(WriteSpriteAsm, CompressedBlockOfSixteenDataBytesEndsWithAnEmptyLine) {
     for (int i = 0; i < 32; ++i) pixels.insert(pixels.end(), {0, 0, 0, static_cast<uint8_t>(1 + (i / 4) % 2)});
     const std::string file =
         AsmFile(test::MakeImage(32, 1, pixels), Settings(ColourMode::Mode64, MaskType::Alpha, true), "m");
-    EXPECT_TRUE(file.ends_with("s32m_m\n\tdc.b\t'RLE1'\n\tdc.l\t32\n"
-                               "\tdc.b\t$FD,$01,$FD,$02,$FD,$01,$FD,$02,$FD,$01,$FD,$02,$FD,$01,$FD,$02\n\n"));
+    EXPECT_TRUE(
+        file.ends_with("s32m_m\n\tdc.b\t'RLE1'\n\tdc.l\t32\n"
+                       "\tdc.b\t$FD,$01,$FD,$02,$FD,$01,$FD,$02,$FD,$01,$FD,$02,$FD,$01,$FD,$02\n\n"));
 }
 
 TEST(WriteSpriteAsm, HeaderPrintsFullSignedValuesAndTheNameUnchanged) {
@@ -128,10 +129,10 @@ TEST(WriteSpriteAsm, HeaderPrintsFullSignedValuesAndTheNameUnchanged) {
     settings.XOriginText = "-5";
     settings.YOriginText = "70000";
     const std::string file = AsmFile(test::FilledImage(1, 1, {1, 2, 3, 255}), settings, "\xC3\xA4 x");
-    EXPECT_TRUE(file.starts_with("sp_\xC3\xA4 x\n\tdc.w\t$0240,$0000\n\tdc.w\t1,1,-5,70000\n"
-                                 "\tdc.l\ts32p_\xC3\xA4 x-*\n\tdc.l\t0\n\tdc.l\t0\ns32p_\xC3\xA4 x\n\tdc.l\t$01020300\n\n"));
+    EXPECT_TRUE(
+        file.starts_with("sp_\xC3\xA4 x\n\tdc.w\t$0240,$0000\n\tdc.w\t1,1,-5,70000\n"
+                         "\tdc.l\ts32p_\xC3\xA4 x-*\n\tdc.l\t0\n\tdc.l\t0\ns32p_\xC3\xA4 x\n\tdc.l\t$01020300\n\n"));
 }
-
 
 }  // namespace
 }  // namespace skarvo

@@ -58,8 +58,15 @@ TEST(ExpandRLE, FullLiteralPacketsOfEveryItemSize) {
         Bytes items;
         for (int i = 0; i < 128 * itemSize; ++i) items.push_back(static_cast<uint8_t>(i * 7));
         const auto length = static_cast<uint32_t>(items.size());
-        Bytes block = {0x52, 0x4C, 0x45, static_cast<uint8_t>('0' + itemSize), 0, 0,
-                       static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length), 0x7F};
+        Bytes block = {0x52,
+                       0x4C,
+                       0x45,
+                       static_cast<uint8_t>('0' + itemSize),
+                       0,
+                       0,
+                       static_cast<uint8_t>(length >> 8),
+                       static_cast<uint8_t>(length),
+                       0x7F};
         block.insert(block.end(), items.begin(), items.end());
         if (block.size() % 2 != 0) block.push_back(0);
         EXPECT_EQ(ExpandRLE(block), items) << "item size " << itemSize;
@@ -82,12 +89,16 @@ TEST(ExpandRLE, RejectsDamagedBlocksSayingWhatAndWhere) {
          "literal packet at offset 8 of the block runs past its end at offset 12"},
         {{0x52, 0x4C, 0x45, 0x31, 0, 0, 0, 4, 0xFF, 0x01, 0xFF},
          "repeat packet at offset 10 of the block runs past its end at offset 11"},
-        {{0x52, 0x4C, 0x45, 0x31, 0, 0, 0, 3, 0xFD, 0x07}, "RLE packets overrun the block's length 3 (packet at offset 8 of the block)"},
-        {{0x52, 0x4C, 0x45, 0x31, 0, 0, 0, 5, 0xFD, 0x07}, "RLE packets end at offset 10 of the block after 4 bytes of the block's length 5"},
+        {{0x52, 0x4C, 0x45, 0x31, 0, 0, 0, 3, 0xFD, 0x07},
+         "RLE packets overrun the block's length 3 (packet at offset 8 of the block)"},
+        {{0x52, 0x4C, 0x45, 0x31, 0, 0, 0, 5, 0xFD, 0x07},
+         "RLE packets end at offset 10 of the block after 4 bytes of the block's length 5"},
         {{0x52, 0x4C, 0x45, 0x31, 0xFF, 0xFF, 0xFF, 0xFE, 0x81, 0x07},
          "uncompressed length 4294967294 is more than 2 bytes of RLE packets can hold"},
-        {{0x52, 0x4C, 0x45, 0x31, 0, 0, 0, 2, 0xFF, 0x07, 0x00, 0x00}, "2 bytes after the last RLE packet at offset 10 of the block"},
-        {{0x52, 0x4C, 0x45, 0x31, 0, 0, 0, 3, 0xFE, 0x07, 0x00}, "1 byte after the last RLE packet at offset 10 of the block"},
+        {{0x52, 0x4C, 0x45, 0x31, 0, 0, 0, 2, 0xFF, 0x07, 0x00, 0x00},
+         "2 bytes after the last RLE packet at offset 10 of the block"},
+        {{0x52, 0x4C, 0x45, 0x31, 0, 0, 0, 3, 0xFE, 0x07, 0x00},
+         "1 byte after the last RLE packet at offset 10 of the block"},
         {{0x52, 0x4C, 0x45, 0x34, 0, 0, 0, 8, 0xFF, 1, 2, 3, 4, 0x05},
          "1 byte after the last RLE packet at offset 13 of the block"},
     };

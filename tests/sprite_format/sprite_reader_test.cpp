@@ -110,9 +110,11 @@ struct BadFile {
 TEST(ParseSprite, RejectsDamagedAndForeignFilesSayingWhatAndWhere) {
     const BadFile cases[] = {
         {"empty", {}, "bad.spr: the file is empty"},
-        {"truncated header", Cut(AlphaSprite, 10), "bad.spr: a file of 10 bytes is shorter than the 24-byte sprite header"},
+        {"truncated header", Cut(AlphaSprite, 10),
+         "bad.spr: a file of 10 bytes is shorter than the 24-byte sprite header"},
         {"unknown form word", Changed(AlphaSprite, 0, {0x02, 0x30}), "bad.spr: unknown form word 0x0230"},
-        {"a PNG file", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0x0D, 'I', 'H', 'D', 'R', 0, 0, 0, 1, 0, 0, 0, 1},
+        {"a PNG file",
+         {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0x0D, 'I', 'H', 'D', 'R', 0, 0, 0, 1, 0, 0, 0, 1},
          "bad.spr: unknown form word 0x8950"},
         {"undefined flag bits", Changed(AlphaSprite, 2, {0x01, 0x21}),
          "bad.spr: flags 0x0121 have bits set other than 0x20, 0x40 and 0x80"},
@@ -133,7 +135,8 @@ TEST(ParseSprite, RejectsDamagedAndForeignFilesSayingWhatAndWhere) {
         {"truncated mask", Cut(AlphaSprite, 29),
          "bad.spr: mask block at byte 28 has 1 byte, but a 2 x 1 alpha mask has 2 bytes: the file is cut short"},
         {"truncated pattern", Cut(SolidSprite, 26),
-         "bad.spr: pattern block at byte 24 has 2 bytes, but a 2 x 1 Mode 32 pattern has 4 bytes: the file is cut short"},
+         "bad.spr: pattern block at byte 24 has 2 bytes, but a 2 x 1 Mode 32 pattern has 4 bytes: the file is cut "
+         "short"},
         {"pattern block too long", Changed(AlphaSprite, 16, {0x00, 0x00, 0x00, 0x0E}),
          "bad.spr: pattern block at byte 24 has 6 bytes, but a 2 x 1 Mode 32 pattern has 4 bytes"},
         {"trailing bytes", Changed(AlphaSprite, 30, {0x00}),
@@ -166,15 +169,16 @@ TEST(ParseSprite, RejectsDamagedAndForeignFilesSayingWhatAndWhere) {
 
 TEST(ParseSprite, ALyingLengthIsRefusedBeforeItIsAllocated) {
     // 65535 x 16384 pixels in Mode 64: a pattern of 4294901760 bytes claimed by one packet.
-    const Bytes file = {0x02, 0x40, 0x00, 0x40, 0xFF, 0xFF, 0x40, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0C,
-                        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x52, 0x4C, 0x45, 0x34, 0xFF, 0xFF, 0x00, 0x00,
-                        0x81, 0x00, 0x00, 0x00, 0x00, 0x00};
+    const Bytes file = {0x02, 0x40, 0x00, 0x40, 0xFF, 0xFF, 0x40, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                        0x00, 0x00, 0x0C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x52, 0x4C,
+                        0x45, 0x34, 0xFF, 0xFF, 0x00, 0x00, 0x81, 0x00, 0x00, 0x00, 0x00, 0x00};
     try {
         ParseSprite(file, "huge.spr");
         ADD_FAILURE() << "accepted a lying length";
     } catch (const Error& error) {
-        EXPECT_EQ(std::string(error.what()), "huge.spr: pattern block at byte 24: uncompressed length 4294901760 "
-                                             "is more than 6 bytes of RLE packets can hold");
+        EXPECT_EQ(std::string(error.what()),
+                  "huge.spr: pattern block at byte 24: uncompressed length 4294901760 "
+                  "is more than 6 bytes of RLE packets can hold");
     }
 }
 

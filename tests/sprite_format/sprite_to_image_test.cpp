@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "sprite_format/aurora_colour_table.h"
 #include "base/error.h"
+#include "sprite_format/aurora_colour_table.h"
 
 namespace skarvo {
 namespace {
@@ -79,8 +79,7 @@ TEST(SpriteToImage, AlphaComesFromTheMask) {
 }
 
 TEST(SpriteToImage, RefusesBlocksThatDoNotFitTheSize) {
-    EXPECT_THROW(SpriteToImage(MakeSprite(ColourMode::Mode32, MaskType::Alpha, 2, {1, 2, 3, 4}, {255})),
-                 Error);
+    EXPECT_THROW(SpriteToImage(MakeSprite(ColourMode::Mode32, MaskType::Alpha, 2, {1, 2, 3, 4}, {255})), Error);
     EXPECT_THROW(SpriteToImage(MakeSprite(ColourMode::Mode32, MaskType::Solid, 2, {1, 2, 3}, {})), Error);
 }
 

@@ -49,7 +49,8 @@ std::vector<uint8_t> BuildBmp(const BmpImage& image) {
     for (std::size_t i = 0; i < image.masks.size(); ++i) {
         Put32(out, h + 40 + 4 * i, image.masks[i]);
     }
-    std::copy(image.palette.begin(), image.palette.end(), out.begin() + static_cast<std::ptrdiff_t>(pixelOffset - image.palette.size()));
+    std::copy(image.palette.begin(), image.palette.end(),
+              out.begin() + static_cast<std::ptrdiff_t>(pixelOffset - image.palette.size()));
     out.insert(out.end(), image.pixels.begin(), image.pixels.end());
     return out;
 }

@@ -50,7 +50,8 @@ void PackRow(const PngImage& image, uint32_t y, uint32_t firstX, uint32_t stepX,
 
 int PngChannels(int colourType) {
     switch (colourType) {
-        case 0: case 3: return 1;
+        case 0:
+        case 3: return 1;
         case 4: return 2;
         case 2: return 3;
         case 6: return 4;
@@ -93,9 +94,11 @@ std::vector<PngChunk> PngChunks(const PngImage& image) {
             PackRow(image, y, 0, 1, raw);
         }
     } else {
-        struct Pass { uint32_t X0, Y0, Dx, Dy; };
-        constexpr std::array<Pass, 7> kAdam7 = {{
-            {0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}};
+        struct Pass {
+            uint32_t X0, Y0, Dx, Dy;
+        };
+        constexpr std::array<Pass, 7> kAdam7 = {
+            {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}};
         for (const Pass& pass : kAdam7) {
             if (pass.X0 >= image.width) {
                 continue;  // an empty pass has no rows at all
@@ -125,7 +128,8 @@ std::vector<uint8_t> AssemblePng(const std::vector<PngChunk>& chunks) {
         const std::size_t nameAt = out.size();
         out.insert(out.end(), chunk.name.begin(), chunk.name.end());
         out.insert(out.end(), chunk.data.begin(), chunk.data.end());
-        PutBigEndian32(out, static_cast<uint32_t>(crc32(0, out.data() + nameAt, static_cast<uInt>(out.size() - nameAt))));
+        PutBigEndian32(out,
+                       static_cast<uint32_t>(crc32(0, out.data() + nameAt, static_cast<uInt>(out.size() - nameAt))));
     }
     return out;
 }
