@@ -85,10 +85,10 @@ void BlockBuilder::Started(RgbaImage& image) {
     layout_ = PlanSpriteLayout(image.Width(), image.Height(), settings_);
     const uint64_t bytes = BytesToConvert(image.Width(), image.Height(), SizesOf(layout_));
     if (!memory_.Reserve(bytes, reservation_)) {
-        constexpr uint64_t MiB = uint64_t{1} << 20;
+        constexpr uint64_t bytesPerMib = uint64_t{1} << 20;
         throw Error("an image of " + std::to_string(image.Width()) + " x " + std::to_string(image.Height()) +
-                    " pixels needs " + std::to_string(bytes / MiB) + " MiB to convert, more than the " +
-                    std::to_string(memory_.Total() / MiB) + " MiB of memory available");
+                    " pixels needs " + std::to_string(bytes / bytesPerMib) + " MiB to convert, more than the " +
+                    std::to_string(memory_.Total() / bytesPerMib) + " MiB of memory available");
     }
     image_ = image.View();
     bandRows_ = static_cast<int32_t>(std::max<std::size_t>(1, BandBytes / std::max<std::size_t>(1, image.RowBytes())));

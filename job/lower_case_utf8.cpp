@@ -30,8 +30,8 @@ private:
 };
 
 const Utf8CaseData& CaseData() {
-    static const Utf8CaseData data;
-    return data;
+    static const Utf8CaseData Data;
+    return Data;
 }
 
 // Decodes one well-formed UTF-8 sequence at text[i]; returns its length, or 0 when malformed.

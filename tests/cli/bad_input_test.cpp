@@ -72,7 +72,7 @@ Bytes LyingPng() {
     return test::AssemblePng(chunks);
 }
 
-constexpr uint32_t kRle8 = 1;
+constexpr uint32_t Rle8Compression = 1;
 
 Bytes LyingBmp(uint32_t compression, Bytes pixels, int32_t side = 60000) {
     test::BmpImage image;
@@ -153,7 +153,7 @@ std::vector<BadInput> BadInputs() {
         // Run-length data may stop early, so only the limit on pixels per byte refuses it.
         {"LyingRleBmpSize", "huge-rle.bmp",
          [] {
-             return LyingBmp(kRle8, {0, 1}, 1000000);
+             return LyingBmp(Rle8Compression, {0, 1}, 1000000);
          },
          "1000000 x 1000000 pixels in a file of 64 bytes is beyond the limit", BadInput::Plain},
         {"PaletteIndexOutOfRange", "index.bmp",
@@ -163,12 +163,12 @@ std::vector<BadInput> BadInputs() {
          "palette index 9 outside a palette of 4 entries (row 0)", BadInput::Plain},
         {"RlePastTheRowEnd", "row.bmp",
          [] {
-             return PaletteBmp(kRle8, {5, 1, 0, 1});
+             return PaletteBmp(Rle8Compression, {5, 1, 0, 1});
          },
          "run-length data runs past the end of row 1", BadInput::Plain},
         {"RlePastTheImageEnd", "image.bmp",
          [] {
-             return PaletteBmp(kRle8, {4, 1, 0, 0, 4, 2, 0, 0, 4, 3, 0, 1});
+             return PaletteBmp(Rle8Compression, {4, 1, 0, 0, 4, 2, 0, 0, 4, 3, 0, 1});
          },
          "run-length data runs past the end of the image", BadInput::Plain},
         {"UnwritableOutputFolder", "ship.png", GoodPng, "ship.spr: cannot create the file: Permission denied",

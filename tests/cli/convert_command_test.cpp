@@ -26,17 +26,17 @@ using test::RunSkarvoSprite;
 class ConvertCommand : public ::testing::Test {
 protected:
     void SetUp() override {
-        test::WriteRgbaPng(dir.File("ship.png"), test::MakeImage(2, 1, {255, 0, 0, 255, 0, 0, 255, 128}));
+        test::WriteRgbaPng(dir_.File("ship.png"), test::MakeImage(2, 1, {255, 0, 0, 255, 0, 0, 255, 128}));
     }
-    bool Exists(const std::string& name) const { return std::filesystem::exists(dir.File(name)); }
+    bool Exists(const std::string& name) const { return std::filesystem::exists(dir_.File(name)); }
 
-    test::TempDir dir;
+    test::TempDir dir_;
 };
 
 TEST_F(ConvertCommand, WritesTheSpriteNextToTheImage) {
-    const auto result = RunSkarvoSprite({"convert", dir.File("ship.png")});
+    const auto result = RunSkarvoSprite({"convert", dir_.File("ship.png")});
     EXPECT_EQ(result.Status, 0) << result.Err;
-    EXPECT_EQ(ReadFileBytes(dir.File("ship.spr")),
+    EXPECT_EQ(ReadFileBytes(dir_.File("ship.spr")),
               (Bytes{0x02, 0x20, 0x00, 0x20, 0x00, 0x02, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
                      0x0C, 0x00, 0x00, 0x00, 0x0C, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF8, 0x1F, 0x00, 0xFF, 0x80}));
 }
@@ -44,29 +44,29 @@ TEST_F(ConvertCommand, WritesTheSpriteNextToTheImage) {
 TEST_F(ConvertCommand, OptionsReachTheConversion) {
     const auto result =
         RunSkarvoSprite({"convert", "--mode", "64", "--mask=solid", "--format", "asm", "--underscore", "--no-rle",
-                         "--name", "Hero", "--x-origin", "-5", "--y-origin", "$10", "-j1", dir.File("ship.png")});
+                         "--name", "Hero", "--x-origin", "-5", "--y-origin", "$10", "-j1", dir_.File("ship.png")});
     EXPECT_EQ(result.Status, 0) << result.Err;
-    const Bytes text = ReadFileBytes(dir.File("ship_asm"));
+    const Bytes text = ReadFileBytes(dir_.File("ship_asm"));
     EXPECT_EQ(std::string(text.begin(), text.end()),
               "sp_Hero\n\tdc.w\t$0240,$0000\n\tdc.w\t2,1,-5,16\n\tdc.l\ts32p_Hero-*\n\tdc.l\t0\n\tdc.l\t0\n"
               "s32p_Hero\n\tdc.l\t$FF000000,$0000FF00\n\n");
 }
 
 TEST_F(ConvertCommand, ShadowGrowsTheSprite) {
-    const auto result = RunSkarvoSprite({"convert", "--shadow", "--no-rle", dir.File("ship.png")});
+    const auto result = RunSkarvoSprite({"convert", "--shadow", "--no-rle", dir_.File("ship.png")});
     EXPECT_EQ(result.Status, 0) << result.Err;
-    const Bytes sprite = ReadFileBytes(dir.File("ship.spr"));
+    const Bytes sprite = ReadFileBytes(dir_.File("ship.spr"));
     EXPECT_EQ((Bytes(sprite.begin() + 4, sprite.begin() + 8)), (Bytes{0x00, 0x06, 0x00, 0x04}));
 }
 
 TEST_F(ConvertCommand, AFailingFileIsNamedAndTheOthersStillConvert) {
-    test::WriteFileBytes(dir.File("broken.png"), {0x89, 'P', 'N', 'G', 0x0D, 0x0A});
-    test::WriteRgbaPng(dir.File("other.png"), test::MakeImage(1, 1, {1, 2, 3, 4}));
+    test::WriteFileBytes(dir_.File("broken.png"), {0x89, 'P', 'N', 'G', 0x0D, 0x0A});
+    test::WriteRgbaPng(dir_.File("other.png"), test::MakeImage(1, 1, {1, 2, 3, 4}));
     const auto result = RunSkarvoSprite(
-        {"convert", dir.File("broken.png"), dir.File("missing.png"), dir.File("other.png"), dir.File("ship.png")});
+        {"convert", dir_.File("broken.png"), dir_.File("missing.png"), dir_.File("other.png"), dir_.File("ship.png")});
     EXPECT_EQ(result.Status, 1);
-    EXPECT_NE(result.Err.find(dir.File("broken.png") + ": "), std::string::npos) << result.Err;
-    EXPECT_NE(result.Err.find(dir.File("missing.png") + ": "), std::string::npos) << result.Err;
+    EXPECT_NE(result.Err.find(dir_.File("broken.png") + ": "), std::string::npos) << result.Err;
+    EXPECT_NE(result.Err.find(dir_.File("missing.png") + ": "), std::string::npos) << result.Err;
     EXPECT_FALSE(Exists("broken.spr"));
     EXPECT_TRUE(Exists("other.spr"));
     EXPECT_TRUE(Exists("ship.spr"));
@@ -74,11 +74,11 @@ TEST_F(ConvertCommand, AFailingFileIsNamedAndTheOthersStillConvert) {
 
 TEST_F(ConvertCommand, TheLaterOfTwoInputsWithOneOutputWins) {
     // ship.png and ./ship.PNG give the same output path in two spellings.
-    test::WriteRgbaPng(dir.File("ship.PNG"), test::MakeImage(3, 1, {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255}));
+    test::WriteRgbaPng(dir_.File("ship.PNG"), test::MakeImage(3, 1, {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255}));
     for (int round = 0; round < 5; ++round) {
-        const auto result = RunSkarvoSprite({"convert", "-j", "2", "ship.png", "./ship.PNG"}, dir.Path());
+        const auto result = RunSkarvoSprite({"convert", "-j", "2", "ship.png", "./ship.PNG"}, dir_.Path());
         ASSERT_EQ(result.Status, 0) << result.Err;
-        EXPECT_EQ(ReadFileBytes(dir.File("ship.spr"))[5], 3);  // width of ship.PNG
+        EXPECT_EQ(ReadFileBytes(dir_.File("ship.spr"))[5], 3);  // width of ship.PNG
     }
 }
 
@@ -97,7 +97,7 @@ TEST_F(ConvertCommand, UsageErrorsConvertNothing) {
         {},
     };
     for (const auto& args : cases) {
-        const auto result = RunSkarvoSprite(args, dir.Path());
+        const auto result = RunSkarvoSprite(args, dir_.Path());
         EXPECT_EQ(result.Status, 2) << ::testing::PrintToString(args);
         EXPECT_FALSE(result.Err.empty());
         EXPECT_FALSE(Exists("ship.spr"));
@@ -132,30 +132,30 @@ int RunUnderThreadLimit(const std::vector<std::string>& args, const std::string&
 
 // Regression: -j 64 where the system refuses threads aborted the program.
 TEST_F(ConvertCommand, ManyJobsUnderAThreadLimitStillConvertEveryFile) {
-    std::filesystem::permissions(dir.Path(), std::filesystem::perms::all);
+    std::filesystem::permissions(dir_.Path(), std::filesystem::perms::all);
     std::vector<std::string> args = {"convert", "-j", "64"};
     for (int i = 0; i < 20; ++i) {
         const std::string name = "s" + std::to_string(i) + ".png";
-        test::WriteRgbaPng(dir.File(name), test::MakeImage(1, 1, {1, 2, 3, 255}));
+        test::WriteRgbaPng(dir_.File(name), test::MakeImage(1, 1, {1, 2, 3, 255}));
         args.push_back(name);
     }
-    const int status = RunUnderThreadLimit(args, dir.Path(), 2);
+    const int status = RunUnderThreadLimit(args, dir_.Path(), 2);
     if (status == 125) GTEST_SKIP() << "cannot set a thread limit here";
     EXPECT_EQ(status, 0);
     for (int i = 0; i < 20; ++i) EXPECT_TRUE(Exists("s" + std::to_string(i) + ".spr")) << i;
 }
 
 TEST_F(ConvertCommand, OptionsMayFollowTheImagesAndDoubleDashEndsThem) {
-    test::WriteRgbaPng(dir.File("-dash.png"), test::MakeImage(1, 1, {1, 2, 3, 255}));
+    test::WriteRgbaPng(dir_.File("-dash.png"), test::MakeImage(1, 1, {1, 2, 3, 255}));
     const std::vector<std::string> args = {"convert", "ship.png", "--mode=16", "-j2", "--", "-dash.png"};
     // POSIXLY_CORRECT would make getopt stop at the first file.
     for (const bool posixlyCorrect : {false, true}) {
         if (posixlyCorrect) setenv("POSIXLY_CORRECT", "1", 1);
-        const auto result = RunSkarvoSprite(args, dir.Path());
+        const auto result = RunSkarvoSprite(args, dir_.Path());
         unsetenv("POSIXLY_CORRECT");
         EXPECT_EQ(result.Status, 0) << result.Err;
-        EXPECT_EQ(ReadFileBytes(dir.File("ship.spr"))[1], 0x10) << posixlyCorrect;  // form word 0x0210
-        EXPECT_EQ(ReadFileBytes(dir.File("-dash.spr"))[1], 0x10) << posixlyCorrect;
+        EXPECT_EQ(ReadFileBytes(dir_.File("ship.spr"))[1], 0x10) << posixlyCorrect;  // form word 0x0210
+        EXPECT_EQ(ReadFileBytes(dir_.File("-dash.spr"))[1], 0x10) << posixlyCorrect;
     }
 }
 

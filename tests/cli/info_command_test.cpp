@@ -15,15 +15,15 @@ using test::RunSkarvoSprite;
 class InfoCommand : public ::testing::Test {
 protected:
     void SetUp() override {
-        test::WriteFileBytes(dir.File("ship.spr"), test::CompressedSpriteFile);
-        test::WriteFileBytes(dir.File("two.spr"), test::AlphaSpriteFile);
+        test::WriteFileBytes(dir_.File("ship.spr"), test::CompressedSpriteFile);
+        test::WriteFileBytes(dir_.File("two.spr"), test::AlphaSpriteFile);
     }
 
-    test::TempDir dir;
+    test::TempDir dir_;
 };
 
 TEST_F(InfoCommand, DescribesEachFieldOnALineOfItsOwn) {
-    const auto result = RunSkarvoSprite({"info", "ship.spr", "two.spr"}, dir.Path());
+    const auto result = RunSkarvoSprite({"info", "ship.spr", "two.spr"}, dir_.Path());
     EXPECT_EQ(result.Status, 0) << result.Err;
     EXPECT_EQ(result.Out,
               "ship.spr:\n"
@@ -47,16 +47,16 @@ TEST_F(InfoCommand, DescribesEachFieldOnALineOfItsOwn) {
 
 TEST_F(InfoCommand, SolidSpritesAndNegativeOriginsInWordsAndInJson) {
     // Mode 16 without mask, 1 x 1 pixel, origin -5, -1.
-    test::WriteFileBytes(dir.File("dot.spr"),
+    test::WriteFileBytes(dir_.File("dot.spr"),
                          {0x02, 0x10, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0xFF, 0xFB, 0xFF, 0xFF, 0x00, 0x00,
                           0x00, 0x0C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00});
-    const auto text = RunSkarvoSprite({"info", "dot.spr"}, dir.Path());
+    const auto text = RunSkarvoSprite({"info", "dot.spr"}, dir_.Path());
     EXPECT_EQ(text.Status, 0) << text.Err;
     EXPECT_NE(text.Out.find("  flags:         0x0000 (no mask, not compressed)\n"), std::string::npos) << text.Out;
     EXPECT_NE(text.Out.find("  origin:        x -5, y -1\n"), std::string::npos) << text.Out;
     EXPECT_NE(text.Out.find("  mask block:    none\n"), std::string::npos) << text.Out;
 
-    const auto json = RunSkarvoSprite({"info", "--json", "dot.spr", "ship.spr"}, dir.Path());
+    const auto json = RunSkarvoSprite({"info", "--json", "dot.spr", "ship.spr"}, dir_.Path());
     EXPECT_EQ(json.Status, 0) << json.Err;
     EXPECT_EQ(
         json.Out,
@@ -73,8 +73,8 @@ TEST_F(InfoCommand, SolidSpritesAndNegativeOriginsInWordsAndInJson) {
 
 TEST_F(InfoCommand, JsonFileNamesAreEscapedAndValidUtf8) {
     const std::string name = "a \"b\"\\\xC3\xA4\xFF.spr";
-    test::WriteFileBytes(dir.File(name), test::AlphaSpriteFile);
-    const auto json = RunSkarvoSprite({"info", "--json", name}, dir.Path());
+    test::WriteFileBytes(dir_.File(name), test::AlphaSpriteFile);
+    const auto json = RunSkarvoSprite({"info", "--json", name}, dir_.Path());
     EXPECT_EQ(json.Status, 0) << json.Err;
     EXPECT_NE(json.Out.find("{\"file\": \"a \\\"b\\\"\\\\\xC3\xA4\xEF\xBF\xBD.spr\","), std::string::npos) << json.Out;
 }
@@ -82,13 +82,13 @@ TEST_F(InfoCommand, JsonFileNamesAreEscapedAndValidUtf8) {
 TEST_F(InfoCommand, EachDamagedFileIsNamedWithItsFaultAndTheOthersStillDescribed) {
     std::vector<std::string> args = {"info"};
     for (const auto& damaged : test::DamagedSprites()) {
-        test::WriteFileBytes(dir.File(damaged.FileName), damaged.Bytes);
+        test::WriteFileBytes(dir_.File(damaged.FileName), damaged.Bytes);
         args.push_back(damaged.FileName);
     }
     args.push_back("ship.spr");
     args.push_back("missing.spr");
 
-    const auto result = RunSkarvoSprite(args, dir.Path());
+    const auto result = RunSkarvoSprite(args, dir_.Path());
     EXPECT_EQ(result.Status, 1);
     for (const auto& damaged : test::DamagedSprites()) {
         EXPECT_NE(result.Err.find(std::string(damaged.FileName) + ": " + damaged.Fault), std::string::npos)
@@ -102,7 +102,7 @@ TEST_F(InfoCommand, EachDamagedFileIsNamedWithItsFaultAndTheOthersStillDescribed
 TEST_F(InfoCommand, UsageErrors) {
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"info"}, {"info", "--json"}, {"info", "--verbose", "ship.spr"}, {"info", "--json=yes", "ship.spr"}}) {
-        const auto result = RunSkarvoSprite(args, dir.Path());
+        const auto result = RunSkarvoSprite(args, dir_.Path());
         EXPECT_EQ(result.Status, 2) << ::testing::PrintToString(args);
         EXPECT_TRUE(result.Out.empty()) << result.Out;
         EXPECT_NE(result.Err.find("skarvo-sprite info: "), std::string::npos) << result.Err;

@@ -136,15 +136,15 @@ TEST(DecodeAndBuild, TwoThreadsWriteTheSameBytesAsOne) {
 // A top-down 8-bit BMP of 1024 x 1024 pixels with a palette of 4 entries;
 // badRow, when inside the image, holds an index outside the palette.
 std::vector<uint8_t> PaletteBmp(int32_t badRow) {
-    constexpr int32_t BmpSide = 1024;
+    constexpr int32_t bmpSide = 1024;
     BmpImage bmp;
-    bmp.width = BmpSide;
-    bmp.height = -BmpSide;
+    bmp.width = bmpSide;
+    bmp.height = -bmpSide;
     bmp.bitCount = 8;
     bmp.colourCount = 4;
     bmp.palette = {0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0};
-    for (int32_t y = 0; y < BmpSide; ++y) {
-        for (int32_t x = 0; x < BmpSide; ++x)
+    for (int32_t y = 0; y < bmpSide; ++y) {
+        for (int32_t x = 0; x < bmpSide; ++x)
             bmp.pixels.push_back(static_cast<uint8_t>(y == badRow ? 9 : (x / 16 + y) % 4));
     }
     return BuildBmp(bmp);

@@ -117,7 +117,7 @@ TEST(CompressRLE, RoundTripsRandomBlocks) {
 // lent memory is written.
 TEST(CompressRLE, LentScratchGivesTheSameBytes) {
     std::mt19937 random(99);
-    constexpr uint8_t Untouched = 0xA5;
+    constexpr uint8_t untouched = 0xA5;
     for (int round = 0; round < 300; ++round) {
         const int32_t itemSize = std::array{1, 2, 4}[round % 3];
         const auto length = static_cast<int32_t>(random() % 6000) / itemSize * itemSize;
@@ -136,13 +136,13 @@ TEST(CompressRLE, LentScratchGivesTheSameBytes) {
 
         Bytes buffer = block;
         const auto scratchBytes = static_cast<std::size_t>(RleScratchBytes(length));
-        Bytes lent(scratchBytes + 64, Untouched);
+        Bytes lent(scratchBytes + 64, untouched);
         int32_t gotLength = length;
         ASSERT_EQ(CompressRLE(buffer, gotLength, itemSize, true, std::span(lent).first(scratchBytes)), expectCompressed)
             << "round " << round;
         ASSERT_EQ(gotLength, expectedLength) << "round " << round;
         ASSERT_EQ(buffer, expected) << "round " << round;
-        ASSERT_EQ(Bytes(lent.begin() + static_cast<std::ptrdiff_t>(scratchBytes), lent.end()), Bytes(64, Untouched))
+        ASSERT_EQ(Bytes(lent.begin() + static_cast<std::ptrdiff_t>(scratchBytes), lent.end()), Bytes(64, untouched))
             << "round " << round;
     }
 }

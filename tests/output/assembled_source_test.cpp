@@ -117,15 +117,15 @@ std::vector<Case> AllCases() {
         int32_t Width;
         int32_t Height;
     };
-    static constexpr std::array<Size, 5> sizes{{{1, 1}, {3, 2}, {7, 5}, {16, 3}, {33, 4}}};
+    static constexpr std::array<Size, 5> Sizes{{{1, 1}, {3, 2}, {7, 5}, {16, 3}, {33, 4}}};
     struct Origin {
         const char* X;
         const char* Y;
     };
     // "-1" stands for the image centre.
-    static constexpr std::array<Origin, 5> origins{
+    static constexpr std::array<Origin, 5> Origins{
         {{"0", "0"}, {"-5", "7"}, {"-1", "-1"}, {"32767", "-32768"}, {"$10", "-300"}}};
-    static const std::array<std::string, 4> names{"dot", "\xC3\xA4rger", "", "s_2"};
+    static const std::array<std::string, 4> Names{"dot", "\xC3\xA4rger", "", "s_2"};
 
     std::vector<Case> cases;
     for (const ColourMode mode : {ColourMode::Mode16, ColourMode::Mode32, ColourMode::Mode64}) {
@@ -133,11 +133,11 @@ std::vector<Case> AllCases() {
             for (const bool rle : {false, true}) {
                 for (const bool shadow : {false, true}) {
                     if (shadow && mask != MaskType::Alpha) continue;
-                    for (const Size size : sizes) {
+                    for (const Size size : Sizes) {
                         const std::size_t turn = cases.size();
-                        const Origin origin = origins[turn % origins.size()];
+                        const Origin origin = Origins[turn % Origins.size()];
                         cases.push_back({mode, mask, rle, shadow, size.Width, size.Height, origin.X, origin.Y,
-                                         names[turn % names.size()]});
+                                         Names[turn % Names.size()]});
                     }
                 }
             }

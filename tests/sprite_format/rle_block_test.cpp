@@ -26,9 +26,9 @@ Bytes Join(std::initializer_list<Bytes> parts) {
 }
 
 struct ExpansionCase {
-    const char* name;
-    Bytes block;
-    Bytes expanded;
+    const char* Name;
+    Bytes Block;
+    Bytes Expanded;
 };
 
 TEST(ExpandRLE, ExpandsTheWorkedBlocks) {
@@ -49,7 +49,7 @@ TEST(ExpandRLE, ExpandsTheWorkedBlocks) {
         {"an empty block", {0x52, 0x4C, 0x45, 0x32, 0, 0, 0, 0}, {}},
     };
     for (const ExpansionCase& c : cases) {
-        EXPECT_EQ(ExpandRLE(c.block), c.expanded) << c.name;
+        EXPECT_EQ(ExpandRLE(c.Block), c.Expanded) << c.Name;
     }
 }
 
@@ -74,8 +74,8 @@ TEST(ExpandRLE, FullLiteralPacketsOfEveryItemSize) {
 }
 
 struct BadBlock {
-    Bytes block;
-    std::string fault;
+    Bytes Block;
+    std::string Fault;
 };
 
 TEST(ExpandRLE, RejectsDamagedBlocksSayingWhatAndWhere) {
@@ -104,11 +104,11 @@ TEST(ExpandRLE, RejectsDamagedBlocksSayingWhatAndWhere) {
     };
     for (const BadBlock& c : cases) {
         try {
-            ExpandRLE(c.block);
-            ADD_FAILURE() << "accepted a block that should fail with: " << c.fault;
+            ExpandRLE(c.Block);
+            ADD_FAILURE() << "accepted a block that should fail with: " << c.Fault;
         } catch (const Error& error) {
-            EXPECT_NE(std::string(error.what()).find(c.fault), std::string::npos)
-                << "message: " << error.what() << "\nexpected: " << c.fault;
+            EXPECT_NE(std::string(error.what()).find(c.Fault), std::string::npos)
+                << "message: " << error.what() << "\nexpected: " << c.Fault;
         }
     }
 }

@@ -102,9 +102,9 @@ TEST(ParseSprite, DropsRowPadsAndReadsSignedOrigins) {
 }
 
 struct BadFile {
-    const char* name;
-    Bytes bytes;
-    std::string fault;
+    const char* Name;
+    Bytes Content;
+    std::string Fault;
 };
 
 TEST(ParseSprite, RejectsDamagedAndForeignFilesSayingWhatAndWhere) {
@@ -158,11 +158,11 @@ TEST(ParseSprite, RejectsDamagedAndForeignFilesSayingWhatAndWhere) {
     };
     for (const BadFile& c : cases) {
         try {
-            ParseSprite(c.bytes, "bad.spr");
-            ADD_FAILURE() << c.name << ": accepted";
+            ParseSprite(c.Content, "bad.spr");
+            ADD_FAILURE() << c.Name << ": accepted";
         } catch (const Error& error) {
-            EXPECT_EQ(std::string(error.what()).find(c.fault), 0u)
-                << c.name << "\n message: " << error.what() << "\nexpected: " << c.fault;
+            EXPECT_EQ(std::string(error.what()).find(c.Fault), 0u)
+                << c.Name << "\n message: " << error.what() << "\nexpected: " << c.Fault;
         }
     }
 }

@@ -38,16 +38,16 @@ TEST(AuroraColour, EveryByteEncodesBackToItself) {
 
 TEST(AuroraColour, IsTheMeanOfTheCellsOfTheByte) {
     struct Case {
-        uint8_t value;
-        RgbColour colour;
+        uint8_t Value;
+        RgbColour Colour;
     };
     // 00 covers blue cells 0 and 1 (0 and 36), 01 red cell 1 with blue cells 0 to 4,
     // FF only the brightest cell.
     const Case cases[] = {{0x00, {0, 0, 18}}, {0x01, {36, 0, 73}}, {0xFF, {255, 255, 255}}, {0x49, {255, 0, 36}}};
     for (const Case& c : cases) {
-        const RgbColour colour = AuroraColour(c.value);
-        EXPECT_EQ((Bytes{colour.Red, colour.Green, colour.Blue}), (Bytes{c.colour.Red, c.colour.Green, c.colour.Blue}))
-            << int(c.value);
+        const RgbColour colour = AuroraColour(c.Value);
+        EXPECT_EQ((Bytes{colour.Red, colour.Green, colour.Blue}), (Bytes{c.Colour.Red, c.Colour.Green, c.Colour.Blue}))
+            << int(c.Value);
     }
 }
 
