@@ -1,9 +1,11 @@
 #include "base/available_memory.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <string>
+#include <array>
+#include <cstdlib>
+#include <cstring>
 
 namespace skarvo {
 namespace {
@@ -14,26 +16,28 @@ constexpr bool FuzzingBuild = true;
 constexpr bool FuzzingBuild = false;
 #endif
 
+}  // namespace
+
 uint64_t PhysicalMemory() {
+    if constexpr (FuzzingBuild) return uint64_t{256} << 20;  // a lying header must not read as running out
     const long pages = ::sysconf(_SC_PHYS_PAGES);
     const long pageSize = ::sysconf(_SC_PAGE_SIZE);
     if (pages <= 0 || pageSize <= 0) return UINT64_MAX;
     return static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
 }
 
-}  // namespace
-
 uint64_t AvailableMemory() {
     // A lying header must not read as the fuzzer running out of memory.
     if constexpr (FuzzingBuild) return uint64_t{256} << 20;
-    std::ifstream meminfo("/proc/meminfo");
-    std::string key;
-    uint64_t kib = 0;
-    std::string unit;
-    while (meminfo >> key >> kib >> unit) {
-        if (key == "MemAvailable:") return kib * 1024;
-    }
-    return PhysicalMemory();
+    // One read of a few hundred bytes: this is asked for once per conversion.
+    std::array<char, 4096> text{};
+    const int fd = ::open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return PhysicalMemory();
+    const ssize_t got = ::read(fd, text.data(), text.size() - 1);
+    ::close(fd);
+    const char* line = got > 0 ? std::strstr(text.data(), "MemAvailable:") : nullptr;
+    if (line == nullptr) return PhysicalMemory();
+    return std::strtoull(line + std::strlen("MemAvailable:"), nullptr, 10) * 1024;
 }
 
 }  // namespace skarvo

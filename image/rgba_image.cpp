@@ -17,12 +17,13 @@ RgbaImage::RgbaImage(int32_t width, int32_t height, std::string_view path) : wid
     if (width < 0 || height < 0) {
         throw std::invalid_argument("negative image size");
     }
-    // What a conversion holds besides the pixels is reserved where it is planned.
+    // Against the machine's memory, which costs nothing to ask for; what is
+    // available now is weighed once per batch, where the conversion is planned.
     const uint64_t bytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4;
-    if (const uint64_t available = AvailableMemory(); bytes > available) {
+    if (const uint64_t available = PhysicalMemory(); bytes > available) {
         throw Error(std::string(path), "an image of " + std::to_string(width) + " x " + std::to_string(height) +
                                            " pixels needs " + std::to_string(bytes / MiB) + " MiB, more than the " +
-                                           std::to_string(available / MiB) + " MiB of memory available");
+                                           std::to_string(available / MiB) + " MiB of memory this machine has");
     }
     pixels_ = std::make_unique_for_overwrite<uint8_t[]>(ByteCount());
 }
