@@ -55,7 +55,7 @@ int DecodeBytes(Decoder decode, const char* path, const uint8_t* data, std::size
     CheckedProgress progress;
     try {
         FileBytes file = FileBytes::CopyOf(std::span<const uint8_t>(data, size));
-        const RgbaImage image = decode(path, file, progress);
+        const RgbaImage image = decode(path, file, progress, DecodeLimits{});
         progress.CheckFinished(image);
         // Touch the last pixel so that a short image is seen by the sanitizer.
         if (image.Width() > 0 && image.Height() > 0) {
