@@ -107,7 +107,13 @@ TEST_F(ConvertCommand, UsageErrorsConvertNothing) {
 // Runs skarvo-sprite with the arguments in a child process that may start
 // at most `threads` more threads or processes; gives its exit status.
 int RunUnderThreadLimit(const std::vector<std::string>& args, const std::string& folder, rlim_t threads) {
-    std::vector<std::string> elements = {SKARVO_SPRITE_PROGRAM};
+    // A copy in the folder, which the unprivileged user can reach wherever the build lies.
+    const std::string program = (std::filesystem::path(folder) / "skarvo-sprite").string();
+    std::filesystem::copy_file(SKARVO_SPRITE_PROGRAM, program, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                              std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                              std::filesystem::perms::others_exec);
+    std::vector<std::string> elements = {program};
     elements.insert(elements.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& element : elements) argv.push_back(element.data());
