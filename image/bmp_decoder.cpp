@@ -254,7 +254,7 @@ void DecodeDirectRow(const uint8_t* source, uint8_t* out, const BmpLayout& layou
 }
 
 RgbaImage DecodeUncompressed(const std::string& path, FileBytes& file, const BmpLayout& layout,
-                             DecodeProgress& progress) {
+                             DecodeProgress& progress, const DecodeLimits& limits) {
     // Rows are padded to 4 bytes; the last row's padding may be missing.
     const uint64_t rowBits = uint64_t{static_cast<uint32_t>(layout.Width)} * layout.BitCount;
     const uint64_t stride = (rowBits + 31) / 32 * 4;
@@ -263,6 +263,9 @@ RgbaImage DecodeUncompressed(const std::string& path, FileBytes& file, const Bmp
     if (needed > file.size() - layout.PixelOffset) {
         throw Error(path, "BMP pixel data extends past the end of the file (truncated)");
     }
+    // Rows of no pixels need no data, but cost their loop all the same.
+    CheckPixelsPerByte(path, static_cast<uint32_t>(layout.Width), static_cast<uint32_t>(layout.Height), file.size(),
+                       limits);
 
     RgbaImage image(layout.Width, layout.Height, path);
     ProgressReport report(progress, image);
@@ -379,7 +382,7 @@ RgbaImage DecodeBmp(const std::string& path, FileBytes& file, DecodeProgress& pr
                            limits);
         return DecodeRunLength(path, file.Bytes(), layout, progress);
     }
-    return DecodeUncompressed(path, file, layout, progress);
+    return DecodeUncompressed(path, file, layout, progress, limits);
 }
 
 }  // namespace skarvo

@@ -21,7 +21,8 @@ struct DecodeLimits {
 };
 
 // Refuses width x height pixels from a file of fileBytes bytes beyond
-// limits.MaxPixelsPerByte: throws Error naming the size and why.
+// limits.MaxPixelsPerByte, an empty row or column counting as one pixel:
+// throws Error naming the size and why.
 void CheckPixelsPerByte(const std::string& path, uint64_t width, uint64_t height, std::size_t fileBytes,
                         const DecodeLimits& limits);
 

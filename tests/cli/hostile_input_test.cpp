@@ -101,8 +101,9 @@ Bytes BlackOneBitPng(uint32_t side) {
     return test::AssemblePng(test::PngChunks(image));
 }
 
-// A BMP of side x side pixels of 8-bit RLE data holding only the end-of-bitmap mark.
-Bytes EmptyRleBmp(int32_t side) {
+// A BMP of width x height pixels: 8-bit RLE data holding only the
+// end-of-bitmap mark, or uncompressed with no pixel data at all.
+Bytes EmptyBmp(int32_t width, int32_t height, bool rle) {
     Bytes bmp(54 + 4 * 2 + 2, 0);
     const auto put32 = [&](std::size_t at, uint32_t v) {
         for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<uint8_t>(v >> (8 * i));
@@ -111,11 +112,11 @@ Bytes EmptyRleBmp(int32_t side) {
     put32(2, static_cast<uint32_t>(bmp.size()));
     put32(10, 54 + 8);
     put32(14, 40);
-    put32(18, static_cast<uint32_t>(side));
-    put32(22, static_cast<uint32_t>(side));
+    put32(18, static_cast<uint32_t>(width));
+    put32(22, static_cast<uint32_t>(height));
     bmp[26] = 1, bmp[28] = 8;
-    put32(30, 1);  // RLE8
-    put32(46, 2);  // two palette entries
+    put32(30, rle ? 1 : 0);  // RLE8 or none
+    put32(46, 2);            // two palette entries
     bmp[bmp.size() - 2] = 0, bmp[bmp.size() - 1] = 1;
     return bmp;
 }
@@ -139,8 +140,11 @@ const Hostile HostileFiles[] = {
      "image data too short for 40000 x 40000 pixels"},
     {"ProgressiveJpegWithThousandsOfScans", "scans.jpg", [] { return WithScans(Jpeg(true, true), 2000); },
      "scans, more than the limit of"},
-    {"RleBmpHoldingOnlyItsEndMark", "empty-rle.bmp", [] { return EmptyRleBmp(32000); },
+    {"RleBmpHoldingOnlyItsEndMark", "empty-rle.bmp", [] { return EmptyBmp(32000, 32000, true); },
      "32000 x 32000 pixels in a file of"},
+    // Found by fuzz_bmp: rows without pixels need no data, but a billion of them took minutes.
+    {"BmpOfNoColumnsAndABillionRows", "no-columns.bmp", [] { return EmptyBmp(0, 1000000000, false); },
+     "0 x 1000000000 pixels in a file of"},
     {"OneBitPngDeflatedAThousandToOne", "black.png", [] { return BlackOneBitPng(4096); },
      "4096 x 4096 pixels in a file of"},
 };
