@@ -138,6 +138,9 @@ int RunUnderThreadLimit(const std::vector<std::string>& args, const std::string&
 
 // Regression: -j 64 where the system refuses threads aborted the program.
 TEST_F(ConvertCommand, ManyJobsUnderAThreadLimitStillConvertEveryFile) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer's own threads do not fit under the limit";
+#endif
     std::filesystem::permissions(dir_.Path(), std::filesystem::perms::all);
     std::vector<std::string> args = {"convert", "-j", "64"};
     for (int i = 0; i < 20; ++i) {
