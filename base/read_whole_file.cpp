@@ -10,23 +10,10 @@
 #include <cstring>
 
 #include "base/error.h"
+#include "base/file_descriptor.h"
 
 namespace skarvo {
 namespace {
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 [[noreturn]] void Fail(const std::string& path, int error) { throw Error(path, std::strerror(error)); }
 
