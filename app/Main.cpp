@@ -1,7 +1,6 @@
 #include "app/Main.h"
 
 #include <QEvent>
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
@@ -10,8 +9,12 @@
 #include <exception>
 #include <filesystem>
 #include <initializer_list>
+#include <utility>
 
+#include "app/application_title.h"
 #include "app/caption_fit.h"
+#include "app/failure_report.h"
+#include "app/window_placement.h"
 #include "base/version.h"
 
 namespace skarvo {
@@ -25,10 +28,6 @@ struct Placement {
     const QGroupBox* Box;
     QRect Rect;
 };
-
-// A report longer than this moves the rest of its list behind Show Details,
-// so that the box still fits on the screen.
-constexpr std::size_t ReportLinesShown = 20;
 
 // "ship.png: reason". The list shows the folder, so neither the file nor one
 // that its reason names (the sprite) needs it.
@@ -53,6 +52,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     connect(&ConvertButton, &QPushButton::clicked, this, &TForm1::ConvertButtonClick);
     connect(&DirTree, &FolderTree::FolderSelected, this, &TForm1::DirTreeChange);
     connect(&Files, &FileList::SelectionStateChanged, this, &TForm1::FilesSelectItem);
+    connect(&Files, &FileList::SelectionChangeEnded, this, &TForm1::ShowPreview);
     FormCreate();
 }
 
@@ -142,7 +142,7 @@ void TForm1::showEvent(QShowEvent* event) {
     if (!centred_) {
         centred_ = true;
         if (const QScreen* desktop = screen()) {
-            move(desktop->availableGeometry().center() - rect().center());
+            move(CentredOnScreen(desktop->availableGeometry(), size()));
         }
     }
     QWidget::showEvent(event);
@@ -211,36 +211,36 @@ void TForm1::ReportFailures(int selectedCount) {
     for (const Failure& failure : lastFailures_) {
         lines << FailureLine(failure);
     }
-    const QString heading =
+    const QString summary =
         selectedCount == 1
             ? tr("The selected file could not be converted:")
             : tr("%1 of the %2 selected files could not be converted:").arg(lines.size()).arg(selectedCount);
-    QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), QString(), QMessageBox::Ok, this);
-    // File names are shown as they are, never read as markup.
-    box.setTextFormat(Qt::PlainText);
-    if (static_cast<std::size_t>(lines.size()) <= ReportLinesShown) {
-        box.setText(heading + "\n\n" + lines.join(u'\n'));
-    } else {
-        const QStringList first = lines.mid(0, ReportLinesShown);
-        box.setText(heading + "\n\n" + first.join(u'\n') + "\n" +
-                    tr("... and %1 more (Show Details).").arg(lines.size() - first.size()));
-        box.setDetailedText(lines.join(u'\n'));
-    }
-    box.exec();
+    FailureReport report(summary, lines.join(u'\n'), this);
+    report.exec();
 }
 
 void TForm1::DirTreeChange(const std::string& folder) {
     try {
         Files.SetFolder(folder);
     } catch (const std::exception& error) {
-        QMessageBox::critical(this, QGuiApplication::applicationDisplayName(), QString::fromStdString(error.what()));
+        QMessageBox::critical(this, ApplicationTitle(), QString::fromStdString(error.what()));
+    }
+}
+
+// Of the rows that one action selects, only the last would stay in sight:
+// it alone is drawn, once the action has been reported in full, so that
+// selecting many large pictures at once decodes one of them.
+void TForm1::FilesSelectItem(QTreeWidgetItem* item, bool selected) {
+    if (selected) {
+        previewItem_ = item;
     }
 }
 
 // Draws the newly selected file unscaled and centred over white. A file that
 // does not load leaves the area white and the previous picture in place.
-void TForm1::FilesSelectItem(QTreeWidgetItem* item, bool selected) {
-    if (!selected) {
+void TForm1::ShowPreview() {
+    const QTreeWidgetItem* item = std::exchange(previewItem_, nullptr);
+    if (item == nullptr) {
         return;
     }
     try {

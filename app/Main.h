@@ -76,12 +76,15 @@ private:
     void FormDestroy();
     void DirTreeChange(const std::string& folder);
     void FilesSelectItem(QTreeWidgetItem* item, bool selected);
+    void ShowPreview();
     void MaskChange();
     void ConvertButtonClick();
     void ReportFailures(int selectedCount);
 
     std::vector<Failure> lastFailures_;
     bool centred_ = false;
+    // The row that the selection change being reported would leave in the preview.
+    const QTreeWidgetItem* previewItem_ = nullptr;
 };
 
 }  // namespace skarvo

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/cut_name_tool_tip.h"
 #include "app/file_mask.h"
 #include "app/folder_entries.h"
 
@@ -34,7 +35,7 @@ std::vector<int> RowsOf(const QItemSelection& selection) {
 
 }  // namespace
 
-FileList::FileList(QWidget* parent) : QTreeWidget(parent) {
+FileList::FileList(QWidget* parent) : QTreeWidget(parent), toolTips_(std::make_unique<CutNameToolTip>()) {
     setColumnCount(2);
     setHeaderLabels({tr("Name"), tr("Size")});
     header()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
@@ -48,8 +49,12 @@ FileList::FileList(QWidget* parent) : QTreeWidget(parent) {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setItemDelegate(toolTips_.get());
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &FileList::ReportSelectionChanges);
 }
+
+// The view does not own its delegate; take it back before it goes.
+FileList::~FileList() { setItemDelegate(nullptr); }
 
 void FileList::SetFolder(const std::string& folder) {
     if (folder == folder_) {
@@ -68,8 +73,9 @@ void FileList::SetFolder(const std::string& folder) {
         if (entry.IsFolder || !MatchesFileMask(name, QString::fromLatin1(Mask))) {
             continue;
         }
-        auto row = std::make_unique<QTreeWidgetItem>(
-            QStringList{name, locale.formattedDataSize(static_cast<qint64>(entry.Size))});
+        // A size that cannot be read (a dangling link, say) is left blank rather than shown as 0.
+        const QString size = entry.Size ? locale.formattedDataSize(static_cast<qint64>(*entry.Size)) : QString();
+        auto row = std::make_unique<QTreeWidgetItem>(QStringList{name, size});
         row->setIcon(NameColumn, icon);
         row->setTextAlignment(SizeColumn, Qt::AlignRight | Qt::AlignVCenter);
         addTopLevelItem(row.release());
@@ -86,7 +92,8 @@ std::string FileList::PathOf(const QTreeWidgetItem* item) const {
 
 // Unselected rows are reported before selected ones, each in row order: a
 // click that moves the selection first lets the old row go, and the last
-// report of a change is always the row that became selected.
+// report of a change is always the row that became selected. The end of the
+// change is reported last.
 void FileList::ReportSelectionChanges(const QItemSelection& selected, const QItemSelection& deselected) {
     for (const int row : RowsOf(deselected)) {
         if (QTreeWidgetItem* item = topLevelItem(row)) {
@@ -98,6 +105,7 @@ void FileList::ReportSelectionChanges(const QItemSelection& selected, const QIte
             emit SelectionStateChanged(item, true);
         }
     }
+    emit SelectionChangeEnded();
 }
 
 }  // namespace skarvo

@@ -3,13 +3,17 @@
 #include <QItemSelection>
 #include <QTreeWidget>
 
+#include <memory>
 #include <string>
 
 namespace skarvo {
 
+class CutNameToolTip;
+
 // The image files of one folder (its current folder), in the file system's
 // order. Several rows can be selected; every change of a row's selection
-// state is reported on its own by SelectionStateChanged.
+// state is reported on its own by SelectionStateChanged. A name that its
+// column cuts off shows in full in a tooltip.
 class FileList : public QTreeWidget {
     Q_OBJECT
 
@@ -17,6 +21,7 @@ public:
     static constexpr const char* Mask = "*.png;*.jpg;*.jpeg;*.bmp";
 
     explicit FileList(QWidget* parent);
+    ~FileList() override;
 
     const std::string& Folder() const { return folder_; }
     // Reads folder and, if it can be read, makes it the current folder and
@@ -28,11 +33,14 @@ public:
 
 signals:
     void SelectionStateChanged(QTreeWidgetItem* item, bool selected);
+    // One user action (a click, Ctrl+A) has been reported row by row.
+    void SelectionChangeEnded();
 
 private:
     void ReportSelectionChanges(const QItemSelection& selected, const QItemSelection& deselected);
 
     std::string folder_;
+    std::unique_ptr<CutNameToolTip> toolTips_;
 };
 
 }  // namespace skarvo

@@ -32,7 +32,9 @@ std::vector<FolderEntry> ReadFolderEntries(const std::string& folder) {
         entry.IsFolder = it->is_directory(ignored);
         if (!entry.IsFolder) {
             const std::uintmax_t size = it->file_size(ignored);
-            entry.Size = ignored ? 0 : size;
+            if (!ignored) {
+                entry.Size = size;
+            }
         }
         entry.Name = std::move(name);
         entries.push_back(std::move(entry));

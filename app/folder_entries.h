@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,7 @@ namespace skarvo {
 struct FolderEntry {
     std::string Name;
     bool IsFolder = false;
-    std::uintmax_t Size = 0;
+    std::optional<std::uintmax_t> Size;  // of a file, when it can be read
 };
 
 // The entries of a folder in the order the file system enumerates them,

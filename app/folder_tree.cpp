@@ -1,23 +1,23 @@
 #include "app/folder_tree.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFileIconProvider>
 #include <QHeaderView>
-#include <QHelpEvent>
 #include <QProxyStyle>
 #include <QStyleFactory>
-#include <QStyledItemDelegate>
-#include <QToolTip>
 
+#include <algorithm>
 #include <stdexcept>
+#include <vector>
 
+#include "app/cut_name_tool_tip.h"
 #include "app/folder_entries.h"
 
 namespace skarvo {
 namespace {
 
 constexpr int PathRole = Qt::UserRole;
-constexpr int LoadedRole = Qt::UserRole + 1;
 
 // Draws the expand buttons with connecting lines, which the usual desktop
 // styles leave out.
@@ -36,25 +36,6 @@ public:
 
 private:
     std::unique_ptr<QStyle> lines_;
-};
-
-// Shows a name in a tooltip only when the column cuts it off.
-class CutNameToolTip : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override {
-        if (event->type() != QEvent::ToolTip) {
-            return QStyledItemDelegate::helpEvent(event, view, option, index);
-        }
-        if (sizeHint(option, index).width() > option.rect.width()) {
-            QToolTip::showText(event->globalPos(), index.data().toString(), view, option.rect);
-        } else {
-            QToolTip::hideText();
-        }
-        return true;
-    }
 };
 
 }  // namespace
@@ -81,8 +62,9 @@ FolderTree::FolderTree(QWidget* parent)
 
     const QFileIconProvider icons;
     AddRoot("/", QStringLiteral("/"), icons.icon(QFileIconProvider::Drive));
+    // A home that does not exist (a service account's, say) would only give an error.
     const std::string home = QDir::homePath().toStdString();
-    if (!home.empty() && home != "/") {
+    if (!home.empty() && home != "/" && QFileInfo(QDir::homePath()).isDir()) {
         AddRoot(home + "/", QDir::homePath(), icons.icon(QFileIconProvider::Folder));
     }
     connect(this, &QTreeWidget::itemExpanded, this, &FolderTree::LoadChildren);
@@ -107,32 +89,53 @@ void FolderTree::AddRoot(const std::string& folder, const QString& label, const 
     addTopLevelItem(node.release());
 }
 
+// Read anew at every expansion, so that the node shows the folders as they
+// are now. Nodes that stay keep their selection and their own subfolders; an
+// expanded one, shown again with this node, is read anew too.
 void FolderTree::LoadChildren(QTreeWidgetItem* item) {
-    if (item->data(0, LoadedRole).toBool()) {
-        return;
-    }
-    item->setData(0, LoadedRole, true);
     const std::string folder = FolderOf(item);
-    std::vector<FolderEntry> entries;
+    std::vector<std::string> paths;
     try {
-        entries = ReadFolderEntries(folder);
+        for (const FolderEntry& entry : ReadFolderEntries(folder)) {
+            if (entry.IsFolder) {
+                paths.push_back(folder + entry.Name + "/");
+            }
+        }
     } catch (const std::runtime_error&) {
         // An unreadable folder simply shows no subfolders.
     }
-    const QIcon icon = QFileIconProvider().icon(QFileIconProvider::Folder);
-    for (const FolderEntry& entry : entries) {
-        if (!entry.IsFolder) {
-            continue;
+    for (int i = item->childCount() - 1; i >= 0; --i) {
+        if (std::find(paths.begin(), paths.end(), FolderOf(item->child(i))) == paths.end()) {
+            const std::unique_ptr<QTreeWidgetItem> gone(item->takeChild(i));
         }
-        auto node = std::make_unique<QTreeWidgetItem>(QStringList{QString::fromStdString(entry.Name)});
-        node->setData(0, PathRole, QByteArray::fromStdString(folder + entry.Name + "/"));
-        node->setIcon(0, icon);
-        node->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
-        item->addChild(node.release());
     }
-    if (item->childCount() == 0) {
-        item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
+    const QIcon icon = QFileIconProvider().icon(QFileIconProvider::Folder);
+    for (int i = 0; i < static_cast<int>(paths.size()); ++i) {
+        const std::string& path = paths[static_cast<std::size_t>(i)];
+        int found = i;
+        while (found < item->childCount() && FolderOf(item->child(found)) != path) {
+            ++found;
+        }
+        if (found == item->childCount()) {
+            const std::string name = path.substr(folder.size(), path.size() - folder.size() - 1);
+            auto node = std::make_unique<QTreeWidgetItem>(QStringList{QString::fromStdString(name)});
+            node->setData(0, PathRole, QByteArray::fromStdString(path));
+            node->setIcon(0, icon);
+            node->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+            item->insertChild(i, node.release());
+        } else if (found != i) {
+            // Only when the file system reorders its entries.
+            item->insertChild(i, item->takeChild(found));
+            --i;
+        } else if (QTreeWidgetItem* child = item->child(i); child->isExpanded()) {
+            LoadChildren(child);
+        } else {
+            // It may have gained subfolders since it was last read.
+            child->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+        }
     }
+    item->setChildIndicatorPolicy(item->childCount() == 0 ? QTreeWidgetItem::DontShowIndicator
+                                                          : QTreeWidgetItem::ShowIndicator);
 }
 
 void FolderTree::ReportSelection() {

@@ -10,8 +10,9 @@ class QStyledItemDelegate;
 
 namespace skarvo {
 
-// Folders only, read from disk when a node is first expanded, in the file
-// system's order. The top level holds the root folder and the user's home.
+// Folders only, read from disk whenever a node is expanded, in the file
+// system's order. The top level holds the root folder and, when it exists,
+// the user's home.
 class FolderTree : public QTreeWidget {
     Q_OBJECT
 
