@@ -1,8 +1,11 @@
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QMap>
-#include <QMessageBox>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -10,6 +13,8 @@
 #include <functional>
 
 #include "app/Main.h"
+#include "app/application_title.h"
+#include "app/failure_report.h"
 #include "tests/app/window_test_support.h"
 
 using skarvo::TForm1;
@@ -39,24 +44,39 @@ QByteArray ConvertedAlone(const QString& source, const skarvo::ConversionSetting
 }
 
 struct ShownBox {
-    QMessageBox::Icon Icon;
-    QString Text;
-    QString DetailedText;
+    QString Title;
+    QString Text;  // the summary, a blank line, then the failures
+    QString Details;
+    QSize Size;
+    QRect Screen;
 };
 
-// Runs the action, closing every message box it opens; gives them in the order shown.
-QList<ShownBox> MessageBoxesOf(const std::function<void()>& action) {
+// Runs the action, closing every failure report it opens; gives them in the order shown.
+QList<ShownBox> MessageBoxesOf(const std::function<void()>& action,
+                               const std::function<void(skarvo::FailureReport&)>& whileShown = {}) {
     QList<ShownBox> shown;
     QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&shown] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            shown.append({box->icon(), box->text(), box->detailedText()});
+    QObject::connect(&timer, &QTimer::timeout, [&shown, &whileShown] {
+        if (auto* box = qobject_cast<skarvo::FailureReport*>(QApplication::activeModalWidget())) {
+            shown.append({box->windowTitle(), box->Summary() + "\n\n" + box->Details(), box->Details(), box->size(),
+                          box->screen()->availableGeometry()});
+            if (whileShown) {
+                whileShown(*box);
+            }
             box->close();
         }
     });
     timer.start(10);
     action();
     return shown;
+}
+
+QString LongName(const QString& start, int bytes, const QString& extension) {
+    QString name = start;
+    while (name.size() + extension.size() < bytes) {
+        name += QChar(static_cast<char16_t>(u'a' + name.size() % 26));
+    }
+    return name + extension;
 }
 
 }  // namespace
@@ -69,7 +89,10 @@ private slots:
     void LaterRowsInListOrderWriteLast();
     void NothingSelectedConvertsNothing();
     void ReportsEveryFailureInListOrderInOneBox();
-    void AReportTooLongForTheScreenKeepsTheRestInDetails();
+    void AReportTooLongForTheScreenScrolls();
+    void ConvertsFilesWithTheLongestNames_data();
+    void ConvertsFilesWithTheLongestNames();
+    void LongNamedFailuresAreReadableAndCopyable();
 };
 
 void BatchTest::ConvertsTheSelectedRowsAndSkipsADamagedFile() {
@@ -103,7 +126,7 @@ void BatchTest::ConvertsTheSelectedRowsAndSkipsADamagedFile() {
     QCOMPARE(QString::fromStdString(form.LastFailures().front().Path), folder.filePath("broken.png"));
     // One warning, naming the damaged file once and with its reason, without its folder.
     QCOMPARE(boxes.size(), 1);
-    QCOMPARE(boxes.front().Icon, QMessageBox::Warning);
+    QCOMPARE(boxes.front().Title, skarvo::ApplicationTitle());
     const QString reason = QString::fromStdString(form.LastFailures().front().Reason);
     QVERIFY(!reason.isEmpty());
     QVERIFY2(boxes.front().Text.contains("\nbroken.png: " + reason + "\n") ||
@@ -189,7 +212,9 @@ void BatchTest::ReportsEveryFailureInListOrderInOneBox() {
     QVERIFY(!boxes.front().Text.contains(temp.path()));
 }
 
-void BatchTest::AReportTooLongForTheScreenKeepsTheRestInDetails() {
+// Beyond 20 failures the rest went behind Show Details; now they all are in
+// the one text, which scrolls, and the box still fits on the screen.
+void BatchTest::AReportTooLongForTheScreenScrolls() {
     QTemporaryDir temp;
     const QDir folder(temp.path());
     for (int i = 0; i < 25; ++i) {
@@ -198,22 +223,124 @@ void BatchTest::AReportTooLongForTheScreenKeepsTheRestInDetails() {
     TForm1 form;
     QVERIFY(SelectFolder(form.DirTree, temp.path()) != nullptr);
     form.Files.selectAll();
-    const QList<ShownBox> boxes = MessageBoxesOf([&form] { form.ConvertButton.click(); });
+    int scrollRange = 0;
+    const QList<ShownBox> boxes = MessageBoxesOf([&form] { form.ConvertButton.click(); },
+                                                 [&scrollRange](skarvo::FailureReport& box) {
+                                                     box.findChild<QTextEdit*>()->document()->adjustSize();
+                                                     scrollRange = box.findChild<QTextEdit*>()->verticalScrollBar()->maximum();
+                                                 });
 
     QCOMPARE(boxes.size(), 1);
     const QStringList rows = RowNames(form.Files);
     QCOMPARE(rows.size(), 25);
     const QStringList lines = boxes.front().Text.split(u'\n');
-    QCOMPARE(lines.size(), 2 + 20 + 1);
-    for (int i = 0; i < 20; ++i) {
+    QCOMPARE(lines.size(), 2 + 25);
+    QCOMPARE(lines[0], QString("25 of the 25 selected files could not be converted:"));
+    for (int i = 0; i < 25; ++i) {
         QCOMPARE(lines[2 + i], rows[i] + ": not a PNG file");
     }
-    QCOMPARE(lines.back(), QString("... and 5 more (Show Details)."));
-    const QStringList details = boxes.front().DetailedText.split(u'\n');
-    QCOMPARE(details.size(), 25);
-    for (int i = 0; i < 25; ++i) {
-        QCOMPARE(details[i], rows[i] + ": not a PNG file");
+    QVERIFY(scrollRange > 0);
+    QVERIFY(boxes.front().Size.width() <= boxes.front().Screen.width());
+    QVERIFY(boxes.front().Size.height() <= boxes.front().Screen.height());
+}
+
+void BatchTest::ConvertsFilesWithTheLongestNames_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("underscore");
+    QTest::addColumn<bool>("assembly");
+    // 255 bytes is the longest name the usual file systems take.
+    QTest::newRow("255 bytes, .png") << LongName("ship", 255, ".png") << false << false;
+    QTest::newRow("250 bytes, _spr") << LongName("ship", 250, ".png") << true << false;
+    QTest::newRow("255 bytes, .jpeg, asm") << LongName("ship", 255, ".jpeg") << false << true;
+    QTest::newRow("250 bytes in UTF-8") << LongName(QStringLiteral("skib_\u00e6\u00f8\u00e5"), 247, ".png") << false
+                                        << false;
+}
+
+// A name near the longest the file system takes failed with "File name too
+// long": the temporary file beside the sprite was named after it.
+void BatchTest::ConvertsFilesWithTheLongestNames() {
+    QFETCH(QString, name);
+    QFETCH(bool, underscore);
+    QFETCH(bool, assembly);
+    QVERIFY(QFile::encodeName(name).size() >= 250);
+    QTemporaryDir temp;
+    const QDir folder(temp.path());
+    const QString source = folder.filePath(name);
+    QVERIFY(QFile::encodeName(name).size() <= 255);
+    QVERIFY(name.endsWith(".jpeg") ? Filled(3, 2, qRgb(200, 10, 10)).save(source, "JPEG")
+                                   : SavePng(source, Filled(3, 2, qRgba(200, 10, 10, 255))));
+
+    TForm1 form;
+    QVERIFY(SelectFolder(form.DirTree, temp.path()) != nullptr);
+    if (underscore) {
+        form.SepBox.click();
     }
+    if (assembly) {
+        form.AssemblyButton.click();
+    }
+    RowNamed(form.Files, name)->setSelected(true);
+    QVERIFY(MessageBoxesOf([&form] { form.ConvertButton.click(); }).isEmpty());
+    QVERIFY(form.LastFailures().empty());
+    const QString written =
+        QString::fromStdString(skarvo::OutputPathFor(source.toStdString(), form.TakeSettings()));
+    QCOMPARE(ReadAll(written), ConvertedAlone(source, form.TakeSettings()));
+    QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+// Three failures with long names gave a box of 800 x 212 that broke words,
+// hid the third failure, did not scroll and could not be copied from.
+void BatchTest::LongNamedFailuresAreReadableAndCopyable() {
+    QTemporaryDir temp;
+    const QDir folder(temp.path());
+    const QStringList names = {LongName("broken_one_", 240, ".png"), LongName("empty_two_", 240, ".bmp"),
+                               LongName("pretend_three_", 240, ".jpg")};
+    QVERIFY(WriteBytes(folder.filePath(names[0]), QByteArray("\x89PNG\r\n\x1a\n broken", 16)));
+    QVERIFY(WriteBytes(folder.filePath(names[1]), QByteArray()));
+    QVERIFY(SavePng(folder.filePath(names[2]), Filled(2, 2, qRgb(1, 2, 3))));
+    QVERIFY(SavePng(folder.filePath("fine.png"), Filled(2, 2, qRgb(1, 2, 3))));
+
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(SelectFolder(form.DirTree, temp.path()) != nullptr);
+    form.Files.selectAll();
+    QString copied;
+    QTextOption::WrapMode wrapping = QTextOption::NoWrap;
+    bool readOnly = false;
+    const QList<ShownBox> boxes = MessageBoxesOf([&form] { form.ConvertButton.click(); },
+                                                 [&](skarvo::FailureReport& box) {
+                                                     auto* text = box.findChild<QTextEdit*>();
+                                                     wrapping = text->wordWrapMode();
+                                                     readOnly = text->isReadOnly();
+                                                     text->setFocus();
+                                                     QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
+                                                     QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
+                                                     copied = QApplication::clipboard()->text();
+                                                 });
+
+    QCOMPARE(boxes.size(), 1);
+    const ShownBox& box = boxes.front();
+    QCOMPARE(box.Text.section(u'\n', 0, 0), QString("3 of the 4 selected files could not be converted:"));
+    // Each failure whole, with its own reason, in list order.
+    QStringList failedInListOrder = RowNames(form.Files);
+    failedInListOrder.removeAll("fine.png");
+    QStringList expected;
+    for (const skarvo::Failure& failure : form.LastFailures()) {
+        expected << QFileInfo(QString::fromStdString(failure.Path)).fileName() + ": " +
+                        QString::fromStdString(failure.Reason);
+    }
+    QCOMPARE(box.Details.split(u'\n'), expected);
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY2(expected[i].startsWith(failedInListOrder[i] + ": "), qPrintable(expected[i]));
+    }
+    QVERIFY2(box.Details.contains(names[0] + ": damaged chunk header"), qPrintable(box.Details));
+    QVERIFY(box.Details.contains(names[1] + ": the file is empty"));
+    QVERIFY(box.Details.contains(names[2] + ": not a JPEG file (its content is PNG)"));
+    // Wraps at spaces, and is read-only text that can be selected and copied.
+    QCOMPARE(wrapping, QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QVERIFY(readOnly);
+    QCOMPARE(copied, box.Details);
+    QVERIFY(box.Size.width() <= box.Screen.width() && box.Size.height() <= box.Screen.height());
 }
 
 QTEST_MAIN(BatchTest)

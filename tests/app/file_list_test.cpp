@@ -1,7 +1,13 @@
+#include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
+#include <QHelpEvent>
+#include <QLocale>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 #include <dirent.h>
 
@@ -37,6 +43,40 @@ QStringList ReaddirOrder(const QString& folder, const QStringList& wanted) {
 
 void Touch(const QDir& folder, const QString& name) { QVERIFY(WriteBytes(folder.filePath(name), "x")); }
 
+QStringList ChildNames(const QTreeWidgetItem* node) {
+    QStringList names;
+    for (int i = 0; i < node->childCount(); ++i) {
+        names << node->child(i)->text(0);
+    }
+    return names;
+}
+
+QTreeWidgetItem* ChildNamed(const QTreeWidgetItem* node, const QString& name) {
+    for (int i = 0; i < node->childCount(); ++i) {
+        if (node->child(i)->text(0) == name) {
+            return node->child(i);
+        }
+    }
+    return nullptr;
+}
+
+void Reexpand(QTreeWidgetItem* node) {
+    node->setExpanded(false);
+    node->setExpanded(true);
+}
+
+// The tooltip that hovering over the row's name brings up; empty when none.
+QString ToolTipOver(QTreeWidget& view, QTreeWidgetItem* row) {
+    QToolTip::hideText();
+    if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); })) {
+        return QStringLiteral("(an earlier tooltip stays)");
+    }
+    const QPoint place = view.visualItemRect(row).center();
+    QHelpEvent event(QEvent::ToolTip, place, view.viewport()->mapToGlobal(place));
+    QApplication::sendEvent(view.viewport(), &event);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
 void CtrlClick(QTreeWidget& list, QTreeWidgetItem* row, Qt::KeyboardModifiers modifiers) {
     QTest::mouseClick(list.viewport(), Qt::LeftButton, modifiers, list.visualItemRect(row).center());
 }
@@ -53,6 +93,10 @@ private slots:
     void SelectingTheCurrentFolderAgainDoesNothing();
     void MissingFolderIsReportedAndTheListKept();
     void EverySelectionChangeIsReportedInOrder();
+    void TreeIsReadAgainAtEveryExpansion();
+    void AFolderFoundEmptyGetsItsButtonBackWhenItsParentIsReread();
+    void SizeThatCannotBeReadIsLeftBlank();
+    void CutNamesShowInFullInATooltip();
 };
 
 void FileListTest::ListsMatchingFilesInEnumerationOrder() {
@@ -185,6 +229,108 @@ void FileListTest::EverySelectionChangeIsReportedInOrder() {
         QCOMPARE(spy.at(i).at(0).value<QTreeWidgetItem*>(), expected[i].first);
         QCOMPARE(spy.at(i).at(1).toBool(), expected[i].second);
     }
+}
+
+// A folder made after its parent was first expanded never showed, and a
+// removed one stayed, however often the parent was expanded again.
+void FileListTest::TreeIsReadAgainAtEveryExpansion() {
+    QTemporaryDir temp;
+    QDir folder(temp.path());
+    QVERIFY(folder.mkdir("kept"));
+    QVERIFY(folder.mkdir("removed"));
+    QVERIFY(folder.mkpath("open/inner"));
+    Touch(QDir(folder.filePath("kept")), "a.png");
+
+    TForm1 form;
+    QTreeWidgetItem* node = SelectFolder(form.DirTree, temp.path());
+    QVERIFY(node != nullptr);
+    node->setExpanded(true);
+    QTreeWidgetItem* open = ChildNamed(node, "open");
+    open->setExpanded(true);
+    QCOMPARE(ChildNames(open), QStringList{"inner"});
+    QTreeWidgetItem* kept = SelectFolder(form.DirTree, folder.filePath("kept"));
+    QCOMPARE(form.DirTree.currentItem(), kept);
+
+    QVERIFY(folder.mkdir("made"));
+    QVERIFY(folder.rmdir("removed"));
+    QVERIFY(folder.mkdir("open/added"));
+    // Expanding again without collapsing reads nothing; collapsing and expanding does.
+    node->setExpanded(true);
+    QVERIFY(ChildNamed(node, "made") == nullptr);
+    Reexpand(node);
+
+    const QStringList now = {"kept", "open", "made"};
+    QCOMPARE(ChildNames(node), ReaddirOrder(temp.path(), now));
+    QCOMPARE(ChildNames(node).size(), now.size());
+    // A subfolder that shows expanded again is read again too.
+    QCOMPARE(ChildNamed(node, "open"), open);
+    QVERIFY(open->isExpanded());
+    QCOMPARE(ChildNames(open), ReaddirOrder(folder.filePath("open"), {"inner", "added"}));
+    QCOMPARE(ChildNames(open).size(), 2);
+    // The selected folder keeps its node, its selection and the list.
+    QCOMPARE(ChildNamed(node, "kept"), kept);
+    QVERIFY(kept->isSelected());
+    QCOMPARE(RowNames(form.Files), QStringList{"a.png"});
+
+    // The new folder can be selected like any other.
+    QVERIFY(SelectFolder(form.DirTree, folder.filePath("made")) != nullptr);
+    QCOMPARE(QString::fromStdString(form.Files.Folder()), folder.filePath("made") + "/");
+}
+
+void FileListTest::AFolderFoundEmptyGetsItsButtonBackWhenItsParentIsReread() {
+    QTemporaryDir temp;
+    QDir folder(temp.path());
+    QVERIFY(folder.mkdir("empty"));
+    TForm1 form;
+    QTreeWidgetItem* node = SelectFolder(form.DirTree, temp.path());
+    node->setExpanded(true);
+    QTreeWidgetItem* empty = ChildNamed(node, "empty");
+    empty->setExpanded(true);
+    empty->setExpanded(false);
+    QCOMPARE(empty->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicator);
+
+    QVERIFY(folder.mkdir("empty/now_full"));
+    Reexpand(node);
+    QCOMPARE(empty->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+    empty->setExpanded(true);
+    QCOMPARE(ChildNames(empty), QStringList{"now_full"});
+}
+
+// A file whose size could not be read showed "0 bytes".
+void FileListTest::SizeThatCannotBeReadIsLeftBlank() {
+    QTemporaryDir temp;
+    const QDir folder(temp.path());
+    QVERIFY(QFile::link(folder.filePath("nowhere.png"), folder.filePath("dangling.png")));
+    QVERIFY(WriteBytes(folder.filePath("empty.png"), QByteArray()));
+    QVERIFY(WriteBytes(folder.filePath("three.png"), "abc"));
+
+    TForm1 form;
+    QVERIFY(SelectFolder(form.DirTree, temp.path()) != nullptr);
+    QCOMPARE(RowNamed(form.Files, "dangling.png")->text(1), QString());
+    QCOMPARE(RowNamed(form.Files, "empty.png")->text(1), QLocale().formattedDataSize(0));
+    QCOMPARE(RowNamed(form.Files, "three.png")->text(1), QLocale().formattedDataSize(3));
+}
+
+// A long name was cut off at the right, its extension with it.
+void FileListTest::CutNamesShowInFullInATooltip() {
+    QTemporaryDir temp;
+    const QString longName = QString("sprite_").repeated(35) + "end.png";
+    QCOMPARE(QFile::encodeName(longName).size(), 252);
+    Touch(QDir(temp.path()), longName);
+    Touch(QDir(temp.path()), "a.png");
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(SelectFolder(form.DirTree, temp.path()) != nullptr);
+
+    const QString tip = ToolTipOver(form.Files, RowNamed(form.Files, longName));
+    // Broken into lines that fit on the screen, the whole name.
+    QCOMPARE(QString(tip).remove(u'\n'), longName);
+    const QFontMetrics metrics(QToolTip::font());
+    for (const QString& line : tip.split(u'\n')) {
+        QVERIFY(metrics.horizontalAdvance(line) <= form.screen()->availableGeometry().width());
+    }
+    QCOMPARE(ToolTipOver(form.Files, RowNamed(form.Files, "a.png")), QString());
 }
 
 QTEST_MAIN(FileListTest)

@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <QFocusEvent>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -7,6 +9,7 @@
 
 #include "app/Main.h"
 #include "app/caption_fit.h"
+#include "app/window_placement.h"
 
 using skarvo::ColourMode;
 using skarvo::ConversionSettings;
@@ -92,6 +95,10 @@ private slots:
     void ClosingWithTheFocusOnAMaskButton();
     void SettingsComeFromTheControls_data();
     void SettingsComeFromTheControls();
+    void CentredWithItsTopLeftOnTheScreen_data();
+    void CentredWithItsTopLeftOnTheScreen();
+    void ShownOnASmallScreenItsTopLeftStaysOnIt();
+    void HomeIsOfferedOnlyWhenItExists();
 };
 
 void MainWindowTest::WindowIsFixedAndTitled() {
@@ -298,6 +305,57 @@ void MainWindowTest::SettingsComeFromTheControls() {
     QCOMPARE(QString::fromStdString(settings.SpriteName), QString::fromStdString(expected.SpriteName));
     QCOMPARE(QString::fromStdString(settings.XOriginText), QString::fromStdString(expected.XOriginText));
     QCOMPARE(QString::fromStdString(settings.YOriginText), QString::fromStdString(expected.YOriginText));
+}
+
+void MainWindowTest::CentredWithItsTopLeftOnTheScreen_data() {
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QPoint>("expected");
+    QTest::newRow("room to spare") << QRect(0, 0, 1920, 1080) << QPoint(464, 356);
+    QTest::newRow("exactly the window") << QRect(0, 0, 992, 368) << QPoint(0, 0);
+    QTest::newRow("narrower: left edge kept") << QRect(0, 0, 800, 600) << QPoint(0, 116);
+    QTest::newRow("lower: top edge kept") << QRect(0, 0, 1280, 300) << QPoint(144, 0);
+    QTest::newRow("smaller both ways") << QRect(0, 0, 640, 200) << QPoint(0, 0);
+    QTest::newRow("second screen, panel on top") << QRect(1920, 32, 800, 568) << QPoint(1920, 132);
+}
+
+// A screen smaller than the window put its top-left corner, and with it the
+// window's only way to be moved, off the screen.
+void MainWindowTest::CentredWithItsTopLeftOnTheScreen() {
+    QFETCH(QRect, screen);
+    QFETCH(QPoint, expected);
+    QCOMPARE(skarvo::CentredOnScreen(screen, QSize(992, 368)), expected);
+}
+
+void MainWindowTest::ShownOnASmallScreenItsTopLeftStaysOnIt() {
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QRect screen = form.screen()->availableGeometry();
+    // The test platform's screen is narrower than the window.
+    QVERIFY(screen.width() < form.width());
+    QCOMPARE(form.pos(), skarvo::CentredOnScreen(screen, form.size()));
+    QCOMPARE(form.frameGeometry().left(), screen.left());
+    QVERIFY(screen.contains(form.frameGeometry().topLeft()));
+}
+
+void MainWindowTest::HomeIsOfferedOnlyWhenItExists() {
+    const QByteArray home = qgetenv("HOME");
+    QTemporaryDir existing;
+    const auto topLevel = [] {
+        TForm1 form;
+        QStringList names;
+        for (int i = 0; i < form.DirTree.topLevelItemCount(); ++i) {
+            names << form.DirTree.topLevelItem(i)->text(0);
+        }
+        return names;
+    };
+    qputenv("HOME", QFile::encodeName(existing.path()));
+    const QStringList withHome = topLevel();
+    qputenv("HOME", QFile::encodeName(existing.path() + "/gone"));
+    const QStringList withoutHome = topLevel();
+    qputenv("HOME", home);
+    QCOMPARE(withHome, (QStringList{"/", existing.path()}));
+    QCOMPARE(withoutHome, QStringList{"/"});
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -2,6 +2,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <array>
+
 #include "app/Main.h"
 #include "tests/app/window_test_support.h"
 
@@ -38,6 +43,43 @@ bool AllWhite(const QImage& surface) {
     return true;
 }
 
+// The files of one folder that were opened while it watched, in order.
+class OpenedFiles {
+public:
+    explicit OpenedFiles(const QString& folder)
+        : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        watching_ = fd_ >= 0 && inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_OPEN) >= 0;
+    }
+    ~OpenedFiles() {
+        if (fd_ >= 0) {
+            close(fd_);
+        }
+    }
+    OpenedFiles(const OpenedFiles&) = delete;
+    OpenedFiles& operator=(const OpenedFiles&) = delete;
+
+    bool Watching() const { return watching_; }
+
+    QStringList Names() const {
+        QStringList names;
+        alignas(inotify_event) std::array<char, 4096> buffer{};
+        for (ssize_t length; (length = read(fd_, buffer.data(), buffer.size())) > 0;) {
+            for (ssize_t at = 0; at < length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + at);
+                if (event->len > 0 && (event->mask & IN_ISDIR) == 0) {
+                    names << QFile::decodeName(event->name);
+                }
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return names;
+    }
+
+private:
+    int fd_;
+    bool watching_ = false;
+};
+
 }  // namespace
 
 class PreviewTest : public QObject {
@@ -51,6 +93,7 @@ private slots:
     void FailedLoadLeavesWhiteAndKeepsThePicture();
     void FirstSelectionThatFailsStillTurnsWhite();
     void UnselectingAndChangingFolderLeaveThePreview();
+    void SelectingManyRowsAtOnceDecodesOnlyTheLast();
 
 private:
     QTemporaryDir temp_;
@@ -152,6 +195,57 @@ void PreviewTest::UnselectingAndChangingFolderLeaveThePreview() {
     QVERIFY(SelectFolder(form.DirTree, other.path()) != nullptr);
     QCOMPARE(form.Files.topLevelItemCount(), 0);
     QCOMPARE(form.Img.Surface(), before);
+}
+
+// Ctrl+A over five large pictures decoded each in turn for the preview,
+// though only the last stays in sight.
+void PreviewTest::SelectingManyRowsAtOnceDecodesOnlyTheLast() {
+    QTemporaryDir temp;
+    const QDir folder(temp.path());
+    for (int i = 0; i < 5; ++i) {
+        QVERIFY(SavePng(folder.filePath(QString("p%1.png").arg(i)), Filled(10 + i, 10, qRgb(40 * i, 0, 0))));
+    }
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(SelectFolder(form.DirTree, temp.path()) != nullptr);
+    QCOMPARE(form.Files.topLevelItemCount(), 5);
+    // The last row in list order is the one that stays shown.
+    const QString last = form.Files.topLevelItem(4)->text(0);
+    TForm1 alone;
+    QVERIFY(SelectFolder(alone.DirTree, temp.path()) != nullptr);
+    RowNamed(alone.Files, last)->setSelected(true);
+
+    {
+        const OpenedFiles opened(temp.path());
+        QVERIFY(opened.Watching());
+        form.Files.setFocus();
+        QTest::keyClick(&form.Files, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(form.Files.selectedItems().size(), 5);
+        QCOMPARE(opened.Names(), QStringList{last});
+    }
+    QCOMPARE(form.Img.Surface(), alone.Img.Surface());
+
+    // When the last one does not load the area is white, as it would be
+    // after drawing every row in turn.
+    form.Files.clearSelection();
+    QVERIFY(WriteBytes(folder.filePath(last), QByteArray("\x89PNG\r\n\x1a\n broken", 16)));
+    {
+        const OpenedFiles opened(temp.path());
+        form.Files.selectAll();
+        QCOMPARE(opened.Names(), QStringList{last});
+    }
+    QVERIFY(AllWhite(form.Img.Surface()));
+
+    // Rows selected one by one are each drawn, the last one staying.
+    form.Files.clearSelection();
+    {
+        const OpenedFiles opened(temp.path());
+        for (int row : {1, 3}) {
+            form.Files.topLevelItem(row)->setSelected(true);
+        }
+        QCOMPARE(opened.Names(), (QStringList{form.Files.topLevelItem(1)->text(0), form.Files.topLevelItem(3)->text(0)}));
+    }
 }
 
 QTEST_MAIN(PreviewTest)

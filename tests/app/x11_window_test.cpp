@@ -1,0 +1,122 @@
+// What a window manager sees of the window: run under a real X server.
+#include <QApplication>
+#include <QTest>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "app/Main.h"
+#include "app/application_title.h"
+#include "app/failure_report.h"
+#include "app/window_placement.h"
+
+using skarvo::TForm1;
+
+namespace {
+
+template <typename Reply>
+using ReplyPtr = std::unique_ptr<Reply, decltype(&std::free)>;
+
+xcb_connection_t* Connection() {
+    return qApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+}
+
+// A property of the window as the X server holds it, as bytes.
+QByteArray Property(xcb_window_t window, const char* name) {
+    xcb_connection_t* connection = Connection();
+    const ReplyPtr<xcb_intern_atom_reply_t> atom(
+        xcb_intern_atom_reply(connection,
+                              xcb_intern_atom(connection, 1, static_cast<uint16_t>(std::strlen(name)), name), nullptr),
+        &std::free);
+    if (!atom || atom->atom == XCB_ATOM_NONE) {
+        return {};
+    }
+    const ReplyPtr<xcb_get_property_reply_t> property(
+        xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, window, atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
+            nullptr),
+        &std::free);
+    if (!property) {
+        return {};
+    }
+    return {static_cast<const char*>(xcb_get_property_value(property.get())),
+            xcb_get_property_value_length(property.get())};
+}
+
+// The window's top-left corner and size on the root window.
+QRect PlaceOnScreen(xcb_window_t window) {
+    xcb_connection_t* connection = Connection();
+    const ReplyPtr<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr), &std::free);
+    if (!geometry) {
+        return {};
+    }
+    const ReplyPtr<xcb_translate_coordinates_reply_t> place(
+        xcb_translate_coordinates_reply(connection,
+                                        xcb_translate_coordinates(connection, window, geometry->root, 0, 0), nullptr),
+        &std::free);
+    if (!place) {
+        return {};
+    }
+    return {place->dst_x, place->dst_y, geometry->width, geometry->height};
+}
+
+}  // namespace
+
+class X11WindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void WindowManagersSeeOneCaption();
+    void TheFailureReportHasTheApplicationTitle();
+    void OnAScreenSmallerThanTheWindowItsTopLeftIsOnTheScreen();
+};
+
+void X11WindowTest::initTestCase() {
+    // Started as the program starts, so that what the window manager sees is what users see.
+    skarvo::SetApplicationTitle();
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+}
+
+// Qt appended the application's display name: "Skarvo sprite converter v1.05
+// — Skarvo sprite converter" in _NET_WM_NAME, which window managers show.
+void X11WindowTest::WindowManagersSeeOneCaption() {
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const auto window = static_cast<xcb_window_t>(form.winId());
+    QCOMPARE(QString::fromUtf8(Property(window, "_NET_WM_NAME")), QStringLiteral("Skarvo sprite converter v1.05"));
+    QCOMPARE(QString::fromLatin1(Property(window, "WM_NAME")), QStringLiteral("Skarvo sprite converter v1.05"));
+}
+
+void X11WindowTest::TheFailureReportHasTheApplicationTitle() {
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    skarvo::FailureReport report(QStringLiteral("summary"), QStringLiteral("a.png: reason"), &form);
+    report.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&report));
+    QCOMPARE(QString::fromUtf8(Property(static_cast<xcb_window_t>(report.winId()), "_NET_WM_NAME")),
+             QStringLiteral("Skarvo sprite converter"));
+}
+
+// Centred on an 800 x 600 screen the window started at x = -96, its left
+// edge and the way to move it out of reach.
+void X11WindowTest::OnAScreenSmallerThanTheWindowItsTopLeftIsOnTheScreen() {
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QRect screen = form.screen()->geometry();
+    QCOMPARE(screen.size(), QSize(800, 600));
+    const QRect place = PlaceOnScreen(static_cast<xcb_window_t>(form.winId()));
+    QCOMPARE(place, QRect(skarvo::CentredOnScreen(form.screen()->availableGeometry(), QSize(992, 368)), QSize(992, 368)));
+    QCOMPARE(place.topLeft(), QPoint(0, 116));
+}
+
+QTEST_MAIN(X11WindowTest)
+#include "x11_window_test.moc"
