@@ -1,8 +1,8 @@
 #include "app/folder_tree.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFileIconProvider>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QProxyStyle>
 #include <QStyleFactory>

@@ -5,9 +5,9 @@
 #include <QMap>
 #include <QScreen>
 #include <QScrollBar>
-#include <QTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <functional>
@@ -227,7 +227,8 @@ void BatchTest::AReportTooLongForTheScreenScrolls() {
     const QList<ShownBox> boxes = MessageBoxesOf([&form] { form.ConvertButton.click(); },
                                                  [&scrollRange](skarvo::FailureReport& box) {
                                                      box.findChild<QTextEdit*>()->document()->adjustSize();
-                                                     scrollRange = box.findChild<QTextEdit*>()->verticalScrollBar()->maximum();
+                                                     scrollRange =
+                                                         box.findChild<QTextEdit*>()->verticalScrollBar()->maximum();
                                                  });
 
     QCOMPARE(boxes.size(), 1);
@@ -281,8 +282,7 @@ void BatchTest::ConvertsFilesWithTheLongestNames() {
     RowNamed(form.Files, name)->setSelected(true);
     QVERIFY(MessageBoxesOf([&form] { form.ConvertButton.click(); }).isEmpty());
     QVERIFY(form.LastFailures().empty());
-    const QString written =
-        QString::fromStdString(skarvo::OutputPathFor(source.toStdString(), form.TakeSettings()));
+    const QString written = QString::fromStdString(skarvo::OutputPathFor(source.toStdString(), form.TakeSettings()));
     QCOMPARE(ReadAll(written), ConvertedAlone(source, form.TakeSettings()));
     QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden).size(), 2);
 }

@@ -46,8 +46,7 @@ bool AllWhite(const QImage& surface) {
 // The files of one folder that were opened while it watched, in order.
 class OpenedFiles {
 public:
-    explicit OpenedFiles(const QString& folder)
-        : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    explicit OpenedFiles(const QString& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
         watching_ = fd_ >= 0 && inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_OPEN) >= 0;
     }
     ~OpenedFiles() {
@@ -244,7 +243,8 @@ void PreviewTest::SelectingManyRowsAtOnceDecodesOnlyTheLast() {
         for (int row : {1, 3}) {
             form.Files.topLevelItem(row)->setSelected(true);
         }
-        QCOMPARE(opened.Names(), (QStringList{form.Files.topLevelItem(1)->text(0), form.Files.topLevelItem(3)->text(0)}));
+        QCOMPARE(opened.Names(),
+                 (QStringList{form.Files.topLevelItem(1)->text(0), form.Files.topLevelItem(3)->text(0)}));
     }
 }
 
