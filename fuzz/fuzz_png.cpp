@@ -1,8 +1,11 @@
 #include <zlib.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "fuzz/decode_target.h"
+#include "image/png_decoder.h"
 
 namespace {
 
@@ -27,10 +30,54 @@ std::vector<uint8_t> WithCorrectCrcs(const uint8_t* data, std::size_t size) {
     return file;
 }
 
+struct Outcome {
+    bool Decoded = false;
+    std::vector<uint8_t> Pixels;
+    std::string Failure;
+};
+
+Outcome DecodeWith(skarvo::PngImageDataDecoder decoder, const std::vector<uint8_t>& bytes) {
+    skarvo::NoDecodeProgress nobody;
+    try {
+        skarvo::FileBytes file = skarvo::FileBytes::CopyOf(bytes);
+        const skarvo::RgbaImage image = skarvo::DecodePng("fuzz.png", file, nobody, skarvo::DecodeLimits{}, decoder);
+        return {true, {image.Data(), image.Data() + image.ByteCount()}, {}};
+    } catch (const skarvo::Error& error) {
+        return {false, {}, error.what()};
+    } catch (const std::bad_alloc&) {
+        return {false, {}, "out of memory"};
+    }
+}
+
+bool IsInflateFault(const Outcome& outcome) {
+    const std::string suffix = " in chunk IDAT";
+    return !outcome.Decoded && outcome.Failure.size() > suffix.size() &&
+           outcome.Failure.compare(outcome.Failure.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// The two image data decoders must agree: the same pixels, or the same
+// failure. Only zlib's own faults may part them: libpng lets a wrong checksum
+// or damage after the last row pass, and holds a stream to the window its
+// header declares.
+void CheckDecodersAgree(const std::vector<uint8_t>& bytes) {
+    const Outcome ours = DecodeWith(skarvo::PngImageDataDecoder::Libdeflate, bytes);
+    const Outcome libpng = DecodeWith(skarvo::PngImageDataDecoder::Libpng, bytes);
+    if (ours.Decoded && libpng.Decoded && ours.Pixels != libpng.Pixels) std::abort();
+    if (ours.Decoded == libpng.Decoded && ours.Failure == libpng.Failure) return;
+    if (IsInflateFault(ours) || IsInflateFault(libpng)) return;
+    std::abort();
+}
+
+skarvo::RgbaImage DecodeAsUsual(const std::string& path, skarvo::FileBytes& file, skarvo::DecodeProgress& progress,
+                                const skarvo::DecodeLimits& limits) {
+    return skarvo::DecodePng(path, file, progress, limits);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    if (size < 8) return skarvo::fuzz::DecodeBytes(skarvo::DecodePng, "fuzz.png", data, size);
+    if (size < 8) return skarvo::fuzz::DecodeBytes(DecodeAsUsual, "fuzz.png", data, size);
     const std::vector<uint8_t> file = WithCorrectCrcs(data, size);
-    return skarvo::fuzz::DecodeBytes(skarvo::DecodePng, "fuzz.png", file.data(), file.size());
+    CheckDecodersAgree(file);
+    return skarvo::fuzz::DecodeBytes(DecodeAsUsual, "fuzz.png", file.data(), file.size());
 }

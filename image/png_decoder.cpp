@@ -1,5 +1,6 @@
+#include "image/png_decoder.h"
+
 #include <png.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "image/decoders.h"
+#include "image/png_chunk_check.h"
+#include "image/png_image_data.h"
 
 namespace skarvo {
 
@@ -21,77 +24,7 @@ constexpr std::array<uint8_t, 8> PngSignature = {0x89, 'P', 'N', 'G', 0x0D, 0x0A
 // Deflate turns one byte into at most 1032 (a 258-byte match coded in two bits).
 constexpr uint64_t MaxInflateRatio = 1032;
 
-uint32_t ReadBigEndian32(const uint8_t* bytes) {
-    return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) | bytes[3];
-}
-
 bool IsChunkLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-// Walks the chunk list once before libpng reads it. The failures that must
-// be raised are found here with messages a user can act on; libpng on its own
-// would pass over some of them (a short palette with a long tRNS, a broken
-// PLTE in a truecolour image) or word them as internals. Returns the number
-// of bytes in IDAT chunks.
-uint64_t CheckChunks(const std::string& path, std::span<const uint8_t> file) {
-    if (!HasPngSignature(file)) {
-        throw Error(path, "not a PNG file");
-    }
-    std::size_t pos = PngSignature.size();
-    bool seenHeader = false;
-    int colourType = -1;
-    uint32_t paletteEntries = 0;
-    uint64_t imageDataBytes = 0;
-    for (;;) {
-        if (file.size() - pos < 8) {
-            throw Error(path, "file ends before the IEND chunk (truncated)");
-        }
-        const uint8_t* chunk = file.data() + pos;
-        const uint32_t length = ReadBigEndian32(chunk);
-        if (!IsChunkLetter(chunk[4]) || !IsChunkLetter(chunk[5]) || !IsChunkLetter(chunk[6]) ||
-            !IsChunkLetter(chunk[7]) || length > 0x7FFFFFFF) {
-            throw Error(path, "damaged chunk header at byte " + std::to_string(pos));
-        }
-        const std::string name(reinterpret_cast<const char*>(chunk + 4), 4);
-        if (file.size() - pos - 8 < uint64_t{length} + 4) {
-            throw Error(path, "file ends inside chunk " + name + " (truncated)");
-        }
-        const uint8_t* data = chunk + 8;
-        uLong crc = crc32(0, chunk + 4, 4);
-        crc = crc32(crc, data, length);
-        if (crc != ReadBigEndian32(data + length)) {
-            throw Error(path, "CRC error in chunk " + name);
-        }
-        if (!seenHeader && name != "IHDR") {
-            throw Error(path, "first chunk is " + name + ", not IHDR");
-        }
-        if (name == "IHDR") {
-            if (seenHeader) {
-                throw Error(path, "second IHDR chunk");
-            }
-            seenHeader = true;
-            if (length >= 10) {
-                colourType = data[9];
-            }
-        } else if (name == "PLTE") {
-            if (length % 3 != 0) {
-                throw Error(path, "PLTE chunk length " + std::to_string(length) + " is not a multiple of 3");
-            }
-            paletteEntries = length / 3;
-        } else if (name == "tRNS") {
-            if (colourType == PNG_COLOR_TYPE_PALETTE && length > paletteEntries) {
-                throw Error(path, "tRNS chunk has " + std::to_string(length) + " entries, more than the " +
-                                      std::to_string(paletteEntries) + " palette entries");
-            }
-        } else if (name == "IDAT") {
-            imageDataBytes += length;
-        } else if (name == "IEND") {
-            return imageDataBytes;
-        } else if ((chunk[4] & 0x20) == 0) {
-            throw Error(path, "unknown critical chunk " + name);
-        }
-        pos += 12 + std::size_t{length};
-    }
-}
 
 // Plain data shared with libpng's callbacks; nothing here has a destructor,
 // since libpng leaves its functions by longjmp.
@@ -156,7 +89,7 @@ bool ReadPngInfo(png_structp png, png_infop info) {
     if (setjmp(png_jmpbuf(png))) {
         return false;
     }
-    // CheckChunks has verified every chunk's CRC already; libpng computing
+    // CheckPngChunks has verified every chunk's CRC already; libpng computing
     // them again would cost a large photo about 4 % of its decoding time.
     png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
     // Every known ancillary chunk except tRNS is skipped unread, so gAMA,
@@ -238,6 +171,42 @@ bool KeyMatchesSomeSample(png_structp png, png_infop info) {
     return key->red <= maxSample && key->green <= maxSample && key->blue <= maxSample;
 }
 
+// What the image data decoder needs of the header and the chunks libpng has
+// read before the image data, as libpng has taken them.
+PngPixelLayout PixelLayout(png_structp png, png_infop info, bool keyToAlpha) {
+    PngPixelLayout layout;
+    layout.Width = png_get_image_width(png, info);
+    layout.Height = png_get_image_height(png, info);
+    layout.ColourType = png_get_color_type(png, info);
+    png_bytep alphas = nullptr;
+    int alphaCount = 0;
+    png_color_16p key = nullptr;
+    const bool hasTransparency = png_get_tRNS(png, info, &alphas, &alphaCount, &key) != 0;
+    if (layout.ColourType == PNG_COLOR_TYPE_PALETTE) {
+        png_colorp palette = nullptr;
+        int entries = 0;
+        if (png_get_PLTE(png, info, &palette, &entries) == 0) entries = 0;
+        for (int i = 0; i < 256; ++i) {
+            uint8_t* entry = &layout.Palette[static_cast<std::size_t>(i) * 4];
+            if (i < entries) {
+                entry[0] = palette[i].red;
+                entry[1] = palette[i].green;
+                entry[2] = palette[i].blue;
+            }
+            entry[3] = hasTransparency && alphas != nullptr && i < alphaCount ? alphas[i] : 0xFF;
+        }
+    } else if (keyToAlpha) {
+        layout.HasKey = true;
+        if ((layout.ColourType & PNG_COLOR_MASK_COLOR) == 0) {
+            layout.Key[0] = static_cast<uint8_t>(key->gray);
+        } else {
+            layout.Key = {static_cast<uint8_t>(key->red), static_cast<uint8_t>(key->green),
+                          static_cast<uint8_t>(key->blue)};
+        }
+    }
+    return layout;
+}
+
 }  // namespace
 
 bool HasPngSignature(std::span<const uint8_t> file) {
@@ -245,7 +214,14 @@ bool HasPngSignature(std::span<const uint8_t> file) {
 }
 
 RgbaImage DecodePng(const std::string& path, FileBytes& file, DecodeProgress& progress, const DecodeLimits& limits) {
-    const uint64_t imageDataBytes = CheckChunks(path, file.Bytes());
+    return DecodePng(path, file, progress, limits, PngImageDataDecoder::Libdeflate);
+}
+
+// libpng reads the header and the chunks before the image data in every case,
+// so that they are taken and refused alike whichever code decodes the pixels.
+RgbaImage DecodePng(const std::string& path, FileBytes& file, DecodeProgress& progress, const DecodeLimits& limits,
+                    PngImageDataDecoder decoder) {
+    const PngChunkSummary chunks = CheckPngChunks(path, file.Bytes());
 
     PngState state{file.data(), file.size(), 0, &file, {}};
     PngReader reader(&state);
@@ -262,12 +238,16 @@ RgbaImage DecodePng(const std::string& path, FileBytes& file, DecodeProgress& pr
     // is allocated.
     const uint64_t rowBits = uint64_t{width} * png_get_channels(png, info) * png_get_bit_depth(png, info);
     const uint64_t rawBytes = uint64_t{height} * ((rowBits + 7) / 8 + 1);
-    if (rawBytes / MaxInflateRatio > imageDataBytes) {
+    if (rawBytes / MaxInflateRatio > chunks.ImageDataBytes) {
         throw Error(path,
                     "image data too short for " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
     }
     CheckPixelsPerByte(path, width, height, file.size(), limits);
     const bool keyToAlpha = colourType != PNG_COLOR_TYPE_PALETTE && KeyMatchesSomeSample(png, info);
+    if (decoder == PngImageDataDecoder::Libdeflate && png_get_bit_depth(png, info) == 8 &&
+        png_get_interlace_type(png, info) == PNG_INTERLACE_NONE) {
+        return DecodePngImageData(path, file, chunks.ImageData, PixelLayout(png, info, keyToAlpha), progress);
+    }
     if (!SetPngTransforms(png, info, keyToAlpha)) {
         throw Error(path, PngFailure(state.Message));
     }

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string_view>
 
+#include "base/byte_buffer.h"
+
 namespace skarvo {
 
 // The pixels of an RgbaImage without owning them; stays valid while the image
@@ -27,6 +29,9 @@ public:
     // whose pixels alone exceed the memory available is refused here, before
     // anything is allocated: "PATH: an image of ... pixels needs ...".
     RgbaImage(int32_t width, int32_t height, std::string_view path = "image");
+    // The same with at least memoryBytes behind Data(), for a decoder that
+    // first uses the image's memory for its own intermediate data.
+    RgbaImage(int32_t width, int32_t height, std::string_view path, std::size_t memoryBytes);
 
     int32_t Width() const { return width_; }
     int32_t Height() const { return height_; }
@@ -36,13 +41,15 @@ public:
     uint8_t* Row(int32_t y) { return pixels_.get() + RowBytes() * static_cast<std::size_t>(y); }
     const uint8_t* Row(int32_t y) const { return pixels_.get() + RowBytes() * static_cast<std::size_t>(y); }
     uint8_t* Data() { return pixels_.get(); }
+    std::size_t MemoryBytes() const { return memoryBytes_; }
     const uint8_t* Data() const { return pixels_.get(); }
     RgbaImageView View() const { return {pixels_.get(), width_, height_}; }
 
 private:
     int32_t width_ = 0;
     int32_t height_ = 0;
-    std::unique_ptr<uint8_t[]> pixels_;
+    std::size_t memoryBytes_ = 0;
+    std::unique_ptr<uint8_t[], ByteBufferRelease> pixels_;
 };
 
 }  // namespace skarvo

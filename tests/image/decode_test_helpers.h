@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "base/error.h"
 #include "image/load_rgba_image.h"
+#include "image/png_decoder.h"
 #include "tests/support/temp_dir.h"
 
 namespace skarvo::test {
@@ -38,6 +40,36 @@ inline void ExpectBytesFail(const TempDir& dir, const std::string& name, const s
     const std::string path = dir.File(name);
     WriteFileBytes(path, bytes);
     ExpectLoadFails(path, fault);
+}
+
+// What one PNG decoder made of a file: its pixels, or the message it failed with.
+struct PngOutcome {
+    bool Decoded = false;
+    int32_t Width = 0;
+    std::vector<uint8_t> Pixels;
+    std::string Failure;
+    bool operator==(const PngOutcome&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const PngOutcome& outcome) {
+    if (!outcome.Decoded) return os << "failure \"" << outcome.Failure << "\"";
+    return os << outcome.Width << " pixels wide, " << outcome.Pixels.size() << " bytes";
+}
+
+inline PngOutcome DecodePngWith(PngImageDataDecoder decoder, const std::vector<uint8_t>& bytes) {
+    NoDecodeProgress nobody;
+    FileBytes file = FileBytes::CopyOf(bytes);
+    try {
+        const RgbaImage image = DecodePng("same.png", file, nobody, DecodeLimits{}, decoder);
+        return {true, image.Width(), Pixels(image), {}};
+    } catch (const Error& error) {
+        return {false, 0, {}, error.what()};
+    }
+}
+
+// Both PNG image data decoders give the same pixels, or fail with the same message.
+inline void ExpectPngDecodersAgree(const std::vector<uint8_t>& bytes) {
+    EXPECT_EQ(DecodePngWith(PngImageDataDecoder::Libdeflate, bytes), DecodePngWith(PngImageDataDecoder::Libpng, bytes));
 }
 
 }  // namespace skarvo::test

@@ -172,6 +172,10 @@ TEST_P(PngLayouts, DecodeToTheContractsRgba) {
     EXPECT_EQ(Pixels(image), f.Expected);
 }
 
+TEST_P(PngLayouts, DecodeAlikeWithEitherImageDataDecoder) {
+    ExpectPngDecodersAgree(AssemblePng(PngChunks(MakeFixture(GetParam()).Png)));
+}
+
 INSTANTIATE_TEST_SUITE_P(AllColourTypes, PngLayouts, testing::ValuesIn(AllCases()),
                          [](const testing::TestParamInfo<PngCase>& info) { return CaseName(info.param); });
 
@@ -197,6 +201,13 @@ TEST_P(PngIgnoredChunks, LeaveThePixelsAlone) {
 }
 
 const std::vector<uint8_t> GammaTenth = {0, 0, 0x27, 0x10};  // 0.1, which would visibly change every value
+
+TEST_P(PngIgnoredChunks, AlikeWithEitherImageDataDecoder) {
+    const ExtraChunkCase& c = GetParam();
+    std::vector<PngChunk> chunks = PngChunks(MakeFixture({c.ColourType, 8, false, TransparencyKind::None}).Png);
+    chunks.insert(chunks.begin() + 1, c.Extra.begin(), c.Extra.end());
+    ExpectPngDecodersAgree(AssemblePng(chunks));
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Chunks, PngIgnoredChunks,
@@ -268,6 +279,19 @@ TEST_P(PngFailures, NameTheFileAndTheFault) {
     }
     TempDir dir;
     ExpectBytesFail(dir, "broken.png", bytes, c.Fault);
+}
+
+TEST_P(PngFailures, AlikeWithEitherImageDataDecoder) {
+    const BrokenCase& c = GetParam();
+    std::vector<PngChunk> chunks = PngChunks(MakeFixture({c.ColourType, 8, false, TransparencyKind::None}).Png);
+    if (c.BreakChunks) {
+        c.BreakChunks(chunks);
+    }
+    std::vector<uint8_t> bytes = AssemblePng(chunks);
+    if (c.BreakBytes) {
+        c.BreakBytes(bytes);
+    }
+    ExpectPngDecodersAgree(bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
