@@ -17,6 +17,10 @@ namespace {
 
 enum Column { NameColumn, SizeColumn };
 
+// The file's name as the file system has it, which its caption cannot hold
+// when the name is not valid UTF-8.
+constexpr int NameRole = Qt::UserRole;
+
 bool IsBlank(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
 }
@@ -76,6 +80,7 @@ void FileList::SetFolder(const std::string& folder) {
         // A size that cannot be read (a dangling link, say) is left blank rather than shown as 0.
         const QString size = entry.Size ? locale.formattedDataSize(static_cast<qint64>(*entry.Size)) : QString();
         auto row = std::make_unique<QTreeWidgetItem>(QStringList{name, size});
+        row->setData(NameColumn, NameRole, QByteArray::fromStdString(entry.Name));
         row->setIcon(NameColumn, icon);
         row->setTextAlignment(SizeColumn, Qt::AlignRight | Qt::AlignVCenter);
         addTopLevelItem(row.release());
@@ -87,7 +92,7 @@ std::string FileList::PathOf(const QTreeWidgetItem* item) const {
     if (path.empty() || path.back() != '/') {
         path += '/';
     }
-    return path + item->text(NameColumn).toStdString();
+    return path + item->data(NameColumn, NameRole).toByteArray().toStdString();
 }
 
 // Unselected rows are reported before selected ones, each in row order: a

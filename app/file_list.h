@@ -28,7 +28,7 @@ public:
     // lists its matching files, dropping the selection. Throws, leaving the
     // list as it was, when it cannot. Does nothing for the current folder.
     void SetFolder(const std::string& folder);
-    // The current folder joined with the row's caption.
+    // The current folder joined with the row's file name.
     std::string PathOf(const QTreeWidgetItem* item) const;
 
 signals:

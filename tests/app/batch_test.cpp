@@ -10,6 +10,8 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 
 #include "app/Main.h"
@@ -93,6 +95,7 @@ private slots:
     void ConvertsFilesWithTheLongestNames_data();
     void ConvertsFilesWithTheLongestNames();
     void LongNamedFailuresAreReadableAndCopyable();
+    void ConvertsAFileWhoseNameIsNotUtf8();
 };
 
 void BatchTest::ConvertsTheSelectedRowsAndSkipsADamagedFile() {
@@ -341,6 +344,25 @@ void BatchTest::LongNamedFailuresAreReadableAndCopyable() {
     QVERIFY(readOnly);
     QCOMPARE(copied, box.Details);
     QVERIFY(box.Size.width() <= box.Screen.width() && box.Size.height() <= box.Screen.height());
+}
+
+// The path was formed from the row's caption, in which a byte that is not
+// UTF-8 had become a replacement character: no such file.
+void BatchTest::ConvertsAFileWhoseNameIsNotUtf8() {
+    QTemporaryDir temp;
+    const std::string folder = QFile::encodeName(temp.path()).toStdString() + "/";
+    const std::string latin1 = "sk\xe6rm";
+    QVERIFY(SavePng(temp.path() + "/made.png", Filled(3, 2, qRgba(1, 200, 3, 255))));
+    QCOMPARE(std::rename((folder + "made.png").c_str(), (folder + latin1 + ".png").c_str()), 0);
+
+    TForm1 form;
+    QVERIFY(SelectFolder(form.DirTree, temp.path()) != nullptr);
+    QCOMPARE(form.Files.topLevelItemCount(), 1);
+    form.Files.topLevelItem(0)->setSelected(true);
+    QCOMPARE(form.PreviewPicture->Width(), 3);
+    QVERIFY(MessageBoxesOf([&form] { form.ConvertButton.click(); }).isEmpty());
+    QVERIFY(form.LastFailures().empty());
+    QVERIFY(std::filesystem::is_regular_file(folder + latin1 + ".spr"));
 }
 
 QTEST_MAIN(BatchTest)
