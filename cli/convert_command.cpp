@@ -105,9 +105,10 @@ void ParseFrameSize(const std::string& text, ConversionSettings& settings) {
     int32_t height = 0;
     if (x == std::string::npos || !number(std::string_view(text).substr(0, x), width) ||
         !number(std::string_view(text).substr(x + 1), height)) {
-        throw UsageError("--frames must be WIDTHxHEIGHT in pixels, each a whole number from 1 to 2147483647 (like "
-                         "32x32), not '" +
-                         text + "'");
+        throw UsageError(
+            "--frames must be WIDTHxHEIGHT in pixels, each a whole number from 1 to 2147483647 (like "
+            "32x32), not '" +
+            text + "'");
     }
     settings.FrameWidth = width;
     settings.FrameHeight = height;

@@ -49,8 +49,8 @@ FrameGrid PlanFrameGrid(int32_t imageWidth, int32_t imageHeight, int32_t frameWi
     if (frameWidth < 1 || frameHeight < 1) throw Error("a frame must be at least 1 x 1 pixels");
     if (imageWidth % frameWidth != 0 || imageHeight % frameHeight != 0) {
         throw Error("the image of " + Size(imageWidth, imageHeight) + " pixels is not a whole number of frames of " +
-                    Size(frameWidth, frameHeight) + ": its width must be a multiple of " +
-                    std::to_string(frameWidth) + " and its height of " + std::to_string(frameHeight));
+                    Size(frameWidth, frameHeight) + ": its width must be a multiple of " + std::to_string(frameWidth) +
+                    " and its height of " + std::to_string(frameHeight));
     }
     FrameGrid grid{frameWidth, frameHeight, imageWidth / frameWidth, imageHeight / frameHeight};
     if (grid.Count() == 0) {

@@ -179,9 +179,9 @@ TEST_F(ConvertCommand, FramesAndCSource) {
 
     // One thread and two give the same files; an empty frame is left out but keeps its number.
     for (const char* jobs : {"1", "2"}) {
-        result = RunSkarvoSprite({"convert", "-j", jobs, "--frames=1X1", "--underscore", "--skip-empty", "ship.png",
-                                  "ghost.png"},
-                                 dir_.Path());
+        result = RunSkarvoSprite(
+            {"convert", "-j", jobs, "--frames=1X1", "--underscore", "--skip-empty", "ship.png", "ghost.png"},
+            dir_.Path());
         EXPECT_EQ(result.Status, 1);
         EXPECT_EQ(result.Err, "ghost.png: every frame is fully transparent; nothing was written\n");
         EXPECT_EQ(ReadFileBytes(dir_.File("ship_0_spr")),
@@ -196,7 +196,8 @@ TEST_F(ConvertCommand, FramesAndCSource) {
 
 TEST_F(ConvertCommand, ASheetThatIsNotWholeFramesFailsAndWritesNothing) {
     for (const char* format : {"binary", "asm", "c"}) {
-        const auto result = RunSkarvoSprite({"convert", "--format", format, "--frames", "2x2", "ship.png"}, dir_.Path());
+        const auto result =
+            RunSkarvoSprite({"convert", "--format", format, "--frames", "2x2", "ship.png"}, dir_.Path());
         EXPECT_EQ(result.Status, 1) << format;
         EXPECT_EQ(result.Err,
                   "ship.png: the image of 2 x 1 pixels is not a whole number of frames of 2 x 2: its width must be a "

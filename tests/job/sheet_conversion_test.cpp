@@ -183,22 +183,12 @@ TEST_P(SheetConversion, CSourceCompilesToTheFramesOwnBytes) {
         checks += "    if (" + name + "_frames[" + std::to_string(present++) + "] != " + array + ") failed |= 4;\n";
     }
     checks += "    if (" + name + "_frame_count != " + std::to_string(present) + ") failed |= 8;\n";
-    const std::string text = "#include <stdio.h>\n#include \"sheet.h\"\n\n"
-                             "static int save(const char* path, const unsigned char* bytes, unsigned long size) {\n"
-                             "    FILE* file = fopen(path, \"wb\");\n"
-                             "    int failed;\n"
-                             "    if (file == NULL) return 1;\n"
-                             "    failed = fwrite(bytes, 1, size, file) != size;\n"
-                             "    return fclose(file) != 0 || failed;\n"
-                             "}\n\n"
-                             "int main(void) {\n"
-                             "    int failed = 0;\n" +
-                             checks + "    return failed;\n}\n";
+    const std::string text = test::CProgram("#include \"sheet.h\"\n", checks);
     test::WriteFileBytes(dir_.File("main.c"), Bytes(text.begin(), text.end()));
     const std::string program = dir_.File("program");
-    const test::ToolResult built = test::RunTool(
-        {"cc", "-Wall", "-Wextra", "-Werror", "-o", program, dir_.File("main.c"), dir_.File("sheet.c")},
-        dir_.File("cc.txt"));
+    const test::ToolResult built =
+        test::RunTool({"cc", "-Wall", "-Wextra", "-Werror", "-o", program, dir_.File("main.c"), dir_.File("sheet.c")},
+                      dir_.File("cc.txt"));
     ASSERT_EQ(built.Status, 0) << built.Messages << "\n" << test::Slurp(dir_.File("sheet.c"));
     const test::ToolResult ran = test::RunTool({program}, dir_.File("run.txt"));
     ASSERT_EQ(ran.Status, 0) << "1: not written, 4: a table entry, 8: the count\n" << ran.Messages;
@@ -235,7 +225,8 @@ TEST(SheetConversionFailure, LeavesNoFileAndTheOldOnesAsTheyWere) {
         SCOPED_TRACE(c.Title);
         const test::TempDir dir;
         const bool empty = std::string(c.Reason).starts_with("every");
-        test::WriteRgbaPng(dir.File("sheet.png"), test::FilledImage(10, 6, {9, 9, 9, static_cast<uint8_t>(empty ? 0 : 255)}));
+        test::WriteRgbaPng(dir.File("sheet.png"),
+                           test::FilledImage(10, 6, {9, 9, 9, static_cast<uint8_t>(empty ? 0 : 255)}));
         for (const char* name : {"sheet_0.spr", "sheet_1.spr", "sheet.asm", "sheet.c"}) {
             test::WriteFileBytes(dir.File(name), old);
         }

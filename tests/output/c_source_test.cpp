@@ -32,7 +32,7 @@ TEST(CIdentifier, KeepsLettersDigitsAndUnderscoresAndReplacesTheRest) {
         {"a b-c", "a_b_c"},
         {"2d", "_2d"},
         {"_x", "_x"},
-        {"\xC3\xA4rger", "_rger"},          // one character, one "_"
+        {"\xC3\xA4rger", "_rger"},               // one character, one "_"
         {"\xE2\x82\xAC\xF0\x9F\x98\x80", "__"},  // a three- and a four-byte character
         {"$10", "_10"},
         {"", ""},
@@ -164,24 +164,8 @@ TEST(CSource, CompiledGivesTheBinaryFileForEverySetting) {
         sources.push_back(dir.File(base + ".c"));
     }
     const std::string main = dir.File("main.c");
-    test::WriteFileBytes(main, [&] {
-        const std::string text = "#include <stdio.h>\n" + includes +
-                                 "\n"
-                                 "static int save(const char* path, const unsigned char* bytes, unsigned long size) {\n"
-                                 "    FILE* file = fopen(path, \"wb\");\n"
-                                 "    int failed;\n"
-                                 "    if (file == NULL) return 1;\n"
-                                 "    failed = fwrite(bytes, 1, size, file) != size;\n"
-                                 "    return fclose(file) != 0 || failed;\n"
-                                 "}\n"
-                                 "\n"
-                                 "int main(void) {\n"
-                                 "    int failed = 0;\n" +
-                                 saves +
-                                 "    return failed;\n"
-                                 "}\n";
-        return Bytes(text.begin(), text.end());
-    }());
+    const std::string text = test::CProgram(includes, saves);
+    test::WriteFileBytes(main, Bytes(text.begin(), text.end()));
 
     // As the compiler stands, as C89 to the letter, and the headers as C++.
     const std::string program = dir.File("program");
@@ -189,13 +173,13 @@ TEST(CSource, CompiledGivesTheBinaryFileForEverySetting) {
     compile.insert(compile.end(), sources.begin(), sources.end());
     const test::ToolResult built = test::RunTool(compile, dir.File("cc.txt"));
     ASSERT_EQ(built.Status, 0) << built.Messages;
-    std::vector<std::string> strict = {"cc", "-std=c89", "-pedantic", "-Wall", "-Wextra", "-Werror", "-fsyntax-only",
-                                       main};
+    std::vector<std::string> strict = {"cc",      "-std=c89", "-pedantic",     "-Wall",
+                                       "-Wextra", "-Werror",  "-fsyntax-only", main};
     strict.insert(strict.end(), sources.begin(), sources.end());
     const test::ToolResult c89 = test::RunTool(strict, dir.File("c89.txt"));
     EXPECT_EQ(c89.Status, 0) << c89.Messages;
-    const test::ToolResult cxx = test::RunTool(
-        {"c++", "-Wall", "-Wextra", "-Werror", "-x", "c++", "-fsyntax-only", main}, dir.File("cxx.txt"));
+    const test::ToolResult cxx =
+        test::RunTool({"c++", "-Wall", "-Wextra", "-Werror", "-x", "c++", "-fsyntax-only", main}, dir.File("cxx.txt"));
     EXPECT_EQ(cxx.Status, 0) << cxx.Messages;
 
     const test::ToolResult ran = test::RunTool({program}, dir.File("run.txt"));

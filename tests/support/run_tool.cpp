@@ -90,6 +90,24 @@ void Assemble(const std::string& source, const TempDir& dir, Assembled& out) {
     while (lines >> value >> kind >> name) out.Labels[name] = std::stoull(value, nullptr, 16);
 }
 
+std::string CProgram(const std::string& includes, const std::string& statements) {
+    return "#include <stdio.h>\n" + includes +
+           "\n"
+           "static int save(const char* path, const unsigned char* bytes, unsigned long size) {\n"
+           "    FILE* file = fopen(path, \"wb\");\n"
+           "    int failed;\n"
+           "    if (file == NULL) return 1;\n"
+           "    failed = fwrite(bytes, 1, size, file) != size;\n"
+           "    return fclose(file) != 0 || failed;\n"
+           "}\n"
+           "\n"
+           "int main(void) {\n"
+           "    int failed = 0;\n" +
+           statements +
+           "    return failed;\n"
+           "}\n";
+}
+
 std::string FirstDifference(const std::vector<uint8_t>& actual, const std::vector<uint8_t>& expected) {
     std::size_t at = 0;
     while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;

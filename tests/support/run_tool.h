@@ -40,6 +40,11 @@ struct Assembled {
 // source does not assemble cleanly.
 void Assemble(const std::string& source, const TempDir& dir, Assembled& out);
 
+// A C program that includes the given lines, then runs the given statements
+// in main, which may call save(path, bytes, size) and set bits of `failed`,
+// the program's exit status.
+std::string CProgram(const std::string& includes, const std::string& statements);
+
 // The first bytes where two byte strings differ, in hex, for a failure message.
 std::string FirstDifference(const std::vector<uint8_t>& actual, const std::vector<uint8_t>& expected);
 
