@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -19,19 +21,33 @@ constexpr const char* ConvertUsage =
     "Usage: skarvo-sprite convert [OPTIONS] IMAGE...\n"
     "\n"
     "Converts each PNG, JPEG or BMP image into a sprite file next to it: the image's\n"
-    "path without its extension, then \".\" (or \"_\"), then \"spr\" or \"asm\".\n"
-    "An existing sprite file of that name is replaced.\n"
+    "path without its extension, then \".\" (or \"_\"), then \"spr\", \"asm\" or \"c\"\n"
+    "(with a header beside it, ending in \"h\"). An existing file of that name is replaced.\n"
     "\n"
     "Options:\n"
     "  --mode 16|32|64                colour mode (default 32)\n"
     "  --mask bitmask|alpha|solid     mask kind (default alpha)\n"
-    "  --format binary|asm            binary sprite file or assembler source (default binary)\n"
+    "  --format binary|asm|c          binary sprite file, assembler source, or C source: an array\n"
+    "                                 NAME_spr[] holding the binary file and NAME_spr_size, where\n"
+    "                                 NAME is the label name with every character other than an\n"
+    "                                 ASCII letter, digit or _ made _, and _ before a leading\n"
+    "                                 digit (default binary)\n"
     "  --underscore                   \"_\" between base name and extension instead of \".\"\n"
     "  --no-rle                       no RLE compression (default: compress where it pays)\n"
     "  --shadow                       add a drop shadow (alpha mask only)\n"
-    "  --name TEXT                    label name for assembler output (default: from the file name)\n"
+    "  --name TEXT                    label name for assembler and C output (default: from the\n"
+    "                                 file name)\n"
     "  --x-origin TEXT                x origin; -1 or a text that is not a number means the centre (default 0)\n"
     "  --y-origin TEXT                y origin, likewise (default 0)\n"
+    "  --frames WxH                   cut the image into frames of W x H pixels, left to right,\n"
+    "                                 then top to bottom, each converted as an image of its own:\n"
+    "                                 binary files BASE_0.spr, BASE_1.spr, ...; one assembler\n"
+    "                                 file with the sprites NAME_0, NAME_1, ...; one C file with\n"
+    "                                 an array per frame, the table NAME_frames[] of the frames\n"
+    "                                 written and NAME_frame_count. The image's width and height\n"
+    "                                 must be multiples of W and H\n"
+    "  --skip-empty                   with --frames: leave out fully transparent frames; the\n"
+    "                                 others keep their numbers\n"
     "  -j N, --jobs N                 threads to use (default: number of cores): up to N files at once;\n"
     "                                 with at most N/2 files, each large image gets two threads\n"
     "  --help                         show this help\n"
@@ -56,7 +72,9 @@ enum : int {
     ShadowOption,
     NameOption,
     XOriginOption,
-    YOriginOption
+    YOriginOption,
+    FramesOption,
+    SkipEmptyOption
 };
 
 constexpr option ConvertLongOptions[] = {
@@ -69,10 +87,32 @@ constexpr option ConvertLongOptions[] = {
     {"name", required_argument, nullptr, NameOption},
     {"x-origin", required_argument, nullptr, XOriginOption},
     {"y-origin", required_argument, nullptr, YOriginOption},
+    {"frames", required_argument, nullptr, FramesOption},
+    {"skip-empty", no_argument, nullptr, SkipEmptyOption},
     {"jobs", required_argument, nullptr, 'j'},
     {"help", no_argument, nullptr, 'h'},
     {nullptr, 0, nullptr, 0},
 };
+
+// "WxH": a frame's width and height in pixels, each at least 1.
+void ParseFrameSize(const std::string& text, ConversionSettings& settings) {
+    const auto number = [](std::string_view digits, int32_t& value) {
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        return error == std::errc() && end == digits.data() + digits.size() && value >= 1;
+    };
+    const std::size_t x = text.find_first_of("xX");
+    int32_t width = 0;
+    int32_t height = 0;
+    if (x == std::string::npos || !number(std::string_view(text).substr(0, x), width) ||
+        !number(std::string_view(text).substr(x + 1), height)) {
+        throw UsageError(
+            "--frames must be WIDTHxHEIGHT in pixels, each a whole number from 1 to 2147483647 (like "
+            "32x32), not '" +
+            text + "'");
+    }
+    settings.FrameWidth = width;
+    settings.FrameHeight = height;
+}
 
 ConvertOptions ParseConvertArguments(const std::vector<std::string>& args) {
     ConvertOptions options;
@@ -103,12 +143,13 @@ ConvertOptions ParseConvertArguments(const std::vector<std::string>& args) {
                     throw UsageError("--mask must be bitmask, alpha or solid, not '" + text + "'");
                 break;
             case FormatOption:
-                if (text == "binary")
+                settings.CSource = text == "c";
+                if (text == "binary" || text == "c")
                     settings.BinaryOutput = true;
                 else if (text == "asm")
                     settings.BinaryOutput = false;
                 else
-                    throw UsageError("--format must be binary or asm, not '" + text + "'");
+                    throw UsageError("--format must be binary, asm or c, not '" + text + "'");
                 break;
             case UnderscoreOption: settings.UnderscoreSeparator = true; break;
             case NoRleOption: settings.RLECompression = false; break;
@@ -116,6 +157,8 @@ ConvertOptions ParseConvertArguments(const std::vector<std::string>& args) {
             case NameOption: settings.SpriteName = text; break;
             case XOriginOption: settings.XOriginText = text; break;
             case YOriginOption: settings.YOriginText = text; break;
+            case FramesOption: ParseFrameSize(text, settings); break;
+            case SkipEmptyOption: settings.SkipEmptyFrames = true; break;
             case 'j':
                 if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos ||
                     std::stoi(text) < 1) {
@@ -128,6 +171,7 @@ ConvertOptions ParseConvertArguments(const std::vector<std::string>& args) {
     // Checked once all options are read, as --mask may come after --shadow.
     if (shadow && settings.MaskChoice != MaskType::Alpha) throw UsageError("--shadow needs the alpha mask");
     settings.ShadowEnabled = shadow;
+    if (settings.SkipEmptyFrames && !CutsFrames(settings)) throw UsageError("--skip-empty needs --frames");
     if (!options.Help && options.Images.empty()) throw UsageError("no image given");
     return options;
 }

@@ -21,11 +21,14 @@ std::vector<std::string> ConvertOutputFolders(const std::vector<std::string>& ar
     std::set<std::string> outputs;
     ConversionSettings settings;
     for (const std::string& arg : args) {
-        for (const bool binary : {false, true}) {
+        for (const OutputFormat format : {OutputFormat::Binary, OutputFormat::Asm, OutputFormat::C}) {
             for (const bool underscore : {false, true}) {
-                settings.BinaryOutput = binary;
+                settings.BinaryOutput = format != OutputFormat::Asm;
+                settings.CSource = format == OutputFormat::C;
                 settings.UnderscoreSeparator = underscore;
-                outputs.insert(OutputPathFor(arg, settings));
+                const SpriteNames names = NameSprite(arg, settings);
+                outputs.insert(names.OutputPath);
+                if (!names.HeaderPath.empty()) outputs.insert(names.HeaderPath);
             }
         }
     }

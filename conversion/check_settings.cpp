@@ -1,5 +1,7 @@
 #include "conversion/check_settings.h"
 
+#include <string>
+
 #include "base/error.h"
 
 namespace skarvo {
@@ -8,6 +10,11 @@ void CheckSettings(const ConversionSettings& settings) {
     if (settings.ShadowEnabled && settings.MaskChoice != MaskType::Alpha) {
         throw Error("the shadow needs the alpha mask");
     }
+    if (CutsFrames(settings) && (settings.FrameWidth < 1 || settings.FrameHeight < 1)) {
+        throw Error("a frame must be at least 1 x 1 pixels, not " + std::to_string(settings.FrameWidth) + " x " +
+                    std::to_string(settings.FrameHeight));
+    }
+    if (settings.SkipEmptyFrames && !CutsFrames(settings)) throw Error("leaving out empty frames needs a frame size");
 }
 
 }  // namespace skarvo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "sprite_format/colour_mode.h"
@@ -18,7 +19,31 @@ struct ConversionSettings {
     std::string SpriteName;
     std::string XOriginText = "0";
     std::string YOriginText = "0";
+
+    // The command line's options beyond the window's controls, which the
+    // window leaves at these values. With CSource, the sprite goes out as C
+    // source and BinaryOutput is not read.
+    bool CSource = false;
+    // Cuts the image into frames of this size, left to right and then top to
+    // bottom, each converted as an image of its own; 0 x 0 keeps it whole.
+    int32_t FrameWidth = 0;
+    int32_t FrameHeight = 0;
+    // Leaves out frames whose every pixel is fully transparent.
+    bool SkipEmptyFrames = false;
 };
+
+// What a conversion writes: a binary sprite file, assembler source, or C
+// source (a .c file and its header).
+enum class OutputFormat { Binary, Asm, C };
+inline OutputFormat FormatOf(const ConversionSettings& settings) {
+    if (settings.CSource) return OutputFormat::C;
+    return settings.BinaryOutput ? OutputFormat::Binary : OutputFormat::Asm;
+}
+
+// Whether the image is cut into frames.
+inline bool CutsFrames(const ConversionSettings& settings) {
+    return settings.FrameWidth != 0 || settings.FrameHeight != 0;
+}
 
 // The threads one conversion may use: a large image is decoded on one while
 // the other builds the sprite from the rows decoded so far. A batch that

@@ -7,9 +7,9 @@
 #include "conversion/compress_blocks.h"
 #include "conversion/decode_and_build.h"
 #include "conversion/drop_shadow.h"
+#include "job/convert_sheet.h"
 #include "job/sprite_names.h"
 #include "job/write_sprite_file.h"
-#include "output/sprite_asm_writer.h"
 
 namespace skarvo {
 
@@ -17,6 +17,10 @@ void ConvertFile(const std::string& inputPath, const ConversionSettings& setting
                  MemoryBudget* batchMemory) {
     std::optional<MemoryBudget> ownMemory;
     MemoryBudget& memory = batchMemory != nullptr ? *batchMemory : ownMemory.emplace();
+    if (CutsFrames(settings)) {
+        ConvertSheet(inputPath, settings, memory);
+        return;
+    }
     Sprite sprite;
     SpriteNames names;
     MemoryBudget::Reservation held;
@@ -25,7 +29,7 @@ void ConvertFile(const std::string& inputPath, const ConversionSettings& setting
         // Named first, so that a label the assembler would misread is refused
         // before anything is decoded.
         names = NameSprite(inputPath, settings);
-        if (!settings.BinaryOutput) CheckLabelName(names.LabelName);
+        CheckSpriteNames(names, settings);
         BuiltBlocks built = DecodeAndBuild(inputPath, settings, threads, memory);
         held = std::move(built.Memory);
         sprite = std::move(built.Blocks);
@@ -34,7 +38,7 @@ void ConvertFile(const std::string& inputPath, const ConversionSettings& setting
     } catch (const Error& error) {
         throw error.WithPath(inputPath);
     }
-    WriteSpriteFile(names.OutputPath, sprite, names.LabelName, settings.BinaryOutput, inputPath);
+    WriteSpriteFile(names, sprite, settings, inputPath);
 }
 
 }  // namespace skarvo

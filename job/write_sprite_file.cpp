@@ -1,16 +1,14 @@
 #include "job/write_sprite_file.h"
 
-#include "output/output_file.h"
-#include "output/sprite_writer.h"
+#include "job/sprite_files.h"
 
 namespace skarvo {
 
-void WriteSpriteFile(const std::string& outputPath, const Sprite& sprite, const std::string& labelName,
-                     bool binaryOutput, const std::string& sourcePath) {
-    OutputFile file(outputPath, sourcePath);
-    OutputStream stream(file);
-    WriteSprite(stream, sprite, labelName, binaryOutput);
-    file.Commit();
+void WriteSpriteFile(const SpriteNames& names, const Sprite& sprite, const ConversionSettings& settings,
+                     const std::string& sourcePath) {
+    SpriteFiles files(sourcePath, settings, names);
+    files.Add(sprite);
+    files.Commit();
 }
 
 }  // namespace skarvo

@@ -2,14 +2,16 @@
 
 #include <string>
 
+#include "conversion/conversion_settings.h"
 #include "conversion/sprite.h"
+#include "job/sprite_names.h"
 
 namespace skarvo {
 
-// Writes the finished sprite to outputPath, as a binary sprite file or as
-// assembler source; the file appears only once it is complete, and never
-// over sourcePath, the image it was made from.
-void WriteSpriteFile(const std::string& outputPath, const Sprite& sprite, const std::string& labelName,
-                     bool binaryOutput, const std::string& sourcePath);
+// Writes the finished sprite to the files the names give, as a binary
+// sprite file, assembler source or C source; the files appear only once
+// they are complete, and never over sourcePath, the image it was made from.
+void WriteSpriteFile(const SpriteNames& names, const Sprite& sprite, const ConversionSettings& settings,
+                     const std::string& sourcePath);
 
 }  // namespace skarvo

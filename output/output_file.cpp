@@ -123,7 +123,7 @@ OutputFile::OutputFile(const std::string& path, const std::string& sourcePath)
 void OutputFile::WriteAll(const uint8_t* data, std::size_t size) { WriteFully(fd_.Get(), data, size, path_); }
 
 void OutputFile::Close() {
-    if (fd_.Close() != 0) Fail(path_, "cannot write", errno);
+    if (fd_.IsOpen() && fd_.Close() != 0) Fail(path_, "cannot write", errno);
 }
 
 void OutputFile::Commit() {

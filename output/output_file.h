@@ -25,6 +25,9 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
 
     void WriteAll(const uint8_t* data, std::size_t size) override;
+    // Closes the complete file ahead of Commit, so that the files of a set
+    // wait for their names without holding a descriptor each.
+    void Close();
     // Moves the finished file over the output name; a file with other hard
     // links is overwritten in place instead, so that every name sees the bytes.
     void Commit();
@@ -33,7 +36,6 @@ public:
     void CommitWithoutReplacing();
 
 private:
-    void Close();
     void CopyIntoTarget();
 
     std::string path_;          // as the caller named it, for messages

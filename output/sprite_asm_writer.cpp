@@ -103,12 +103,13 @@ void WritePatternAsm(OutputStream& stream, std::span<const uint8_t> pattern, con
 
 // The whole mask part with its label; nothing for a sprite without mask.
 void WriteMaskAsm(OutputStream& stream, std::span<const uint8_t> mask, const SpriteLayout& layout,
-                  std::string_view maskLabel) {
+                  std::string_view maskLabel, AsmSourceFile& file) {
     if (layout.MaskKind == MaskType::Solid) return;
     DataLineForm form{"dc.b", 1, 16, ItemText::Hex};
     if (layout.MaskKind == MaskType::Bitmask && !layout.MaskCompressed) {
         // x stands for an item with every bit set, whatever its size.
-        WriteText(stream, "\nx\tequ\t-1\n\n");
+        if (!file.BitmaskSymbolDefined) WriteText(stream, "\nx\tequ\t-1\n\n");
+        file.BitmaskSymbolDefined = true;
         form = {DirectiveFor(layout.BytesPerPixel), layout.BytesPerPixel, 32, ItemText::BitmaskSymbol};
     }
     WriteText(stream, maskLabel);
@@ -132,7 +133,15 @@ void CheckLabelName(std::string_view labelName) {
 
 void WriteSpriteAsm(OutputStream& stream, const SpriteLayout& layout, uint8_t flags, std::string_view labelName,
                     std::span<const uint8_t> pattern, std::span<const uint8_t> mask) {
+    AsmSourceFile file;
+    WriteSpriteAsm(stream, layout, flags, labelName, pattern, mask, file);
+}
+
+void WriteSpriteAsm(OutputStream& stream, const SpriteLayout& layout, uint8_t flags, std::string_view labelName,
+                    std::span<const uint8_t> pattern, std::span<const uint8_t> mask, AsmSourceFile& file) {
     CheckLabelName(labelName);
+    // A sprite may end at an odd address (an alpha mask of odd size).
+    if (file.Sprites++ > 0) WriteText(stream, "\teven\n");
     const std::string name(labelName);
     // Labels carry the bit count of a pixel, not the mode number.
     const std::string bits = std::to_string(layout.BytesPerPixel * 8);
@@ -149,7 +158,7 @@ void WriteSpriteAsm(OutputStream& stream, const SpriteLayout& layout, uint8_t fl
     WriteText(stream, "\tdc.l\t0\n");
     WriteText(stream, patternLabel + "\n");
     WritePatternAsm(stream, pattern, layout);
-    WriteMaskAsm(stream, mask, layout, maskLabel);
+    WriteMaskAsm(stream, mask, layout, maskLabel, file);
     stream.Flush();
 }
 

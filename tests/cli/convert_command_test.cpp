@@ -93,6 +93,18 @@ TEST_F(ConvertCommand, UsageErrorsConvertNothing) {
         {"convert", "--name"},
         {"convert", "--colour", "ship.png"},
         {"convert", "--no-rle=yes", "ship.png"},
+        {"convert", "--frames", "0x4", "ship.png"},
+        {"convert", "--frames", "4x0", "ship.png"},
+        {"convert", "--frames", "32", "ship.png"},
+        {"convert", "--frames", "4x", "ship.png"},
+        {"convert", "--frames", "x4", "ship.png"},
+        {"convert", "--frames", "-1x4", "ship.png"},
+        {"convert", "--frames", "+1x4", "ship.png"},
+        {"convert", "--frames", " 1x4", "ship.png"},
+        {"convert", "--frames", "4x4x4", "ship.png"},
+        {"convert", "--frames", "2147483648x1", "ship.png"},
+        {"convert", "--frames"},
+        {"convert", "--skip-empty", "ship.png"},
         {"transmogrify", "ship.png"},
         {},
     };
@@ -154,6 +166,47 @@ TEST_F(ConvertCommand, ManyJobsUnderAThreadLimitStillConvertEveryFile) {
     for (int i = 0; i < 20; ++i) EXPECT_TRUE(Exists("s" + std::to_string(i) + ".spr")) << i;
 }
 
+TEST_F(ConvertCommand, FramesAndCSource) {
+    // ship.png: an opaque and a half-transparent pixel; ghost.png: two fully transparent ones.
+    test::WriteRgbaPng(dir_.File("ghost.png"), test::MakeImage(2, 1, {1, 2, 3, 0, 4, 5, 6, 0}));
+    auto result = RunSkarvoSprite({"convert", "--frames", "1x1", "--format", "c", "ship.png"}, dir_.Path());
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    const Bytes source = ReadFileBytes(dir_.File("ship.c"));
+    const std::string text(source.begin(), source.end());
+    EXPECT_NE(text.find("const unsigned char ship_1_spr[] = {\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("const unsigned long ship_frame_count = 2;\n"), std::string::npos) << text;
+    EXPECT_TRUE(Exists("ship.h"));
+
+    // One thread and two give the same files; an empty frame is left out but keeps its number.
+    for (const char* jobs : {"1", "2"}) {
+        result = RunSkarvoSprite(
+            {"convert", "-j", jobs, "--frames=1X1", "--underscore", "--skip-empty", "ship.png", "ghost.png"},
+            dir_.Path());
+        EXPECT_EQ(result.Status, 1);
+        EXPECT_EQ(result.Err, "ghost.png: every frame is fully transparent; nothing was written\n");
+        EXPECT_EQ(ReadFileBytes(dir_.File("ship_0_spr")),
+                  (Bytes{0x02, 0x20, 0x00, 0x20, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                         0x0C, 0x00, 0x00, 0x00, 0x0C, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF8, 0x00, 0x00, 0xFF}))
+            << jobs;
+        EXPECT_TRUE(Exists("ship_1_spr"));
+        EXPECT_FALSE(Exists("ghost_0_spr"));
+        EXPECT_FALSE(Exists("ghost_1_spr"));
+    }
+}
+
+TEST_F(ConvertCommand, ASheetThatIsNotWholeFramesFailsAndWritesNothing) {
+    for (const char* format : {"binary", "asm", "c"}) {
+        const auto result =
+            RunSkarvoSprite({"convert", "--format", format, "--frames", "2x2", "ship.png"}, dir_.Path());
+        EXPECT_EQ(result.Status, 1) << format;
+        EXPECT_EQ(result.Err,
+                  "ship.png: the image of 2 x 1 pixels is not a whole number of frames of 2 x 2: its width must be a "
+                  "multiple of 2 and its height of 2\n")
+            << format;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()), {}), 1) << format;
+    }
+}
+
 TEST_F(ConvertCommand, OptionsMayFollowTheImagesAndDoubleDashEndsThem) {
     test::WriteRgbaPng(dir_.File("-dash.png"), test::MakeImage(1, 1, {1, 2, 3, 255}));
     const std::vector<std::string> args = {"convert", "ship.png", "--mode=16", "-j2", "--", "-dash.png"};
@@ -185,6 +238,12 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
          "skarvo-sprite convert: --jobs must be a whole number from 1 to 9999, not '0'"},
         {{"convert", "--mask=bitmask", "--shadow", "ship.png"}, "skarvo-sprite convert: --shadow needs the alpha mask"},
         {{"convert", "--json", "ship.png"}, "skarvo-sprite convert: unknown option --json"},
+        {{"convert", "--format", "cpp", "ship.png"},
+         "skarvo-sprite convert: --format must be binary, asm or c, not 'cpp'"},
+        {{"convert", "--frames", "0x4", "ship.png"},
+         "skarvo-sprite convert: --frames must be WIDTHxHEIGHT in pixels, each a whole number from 1 to 2147483647 "
+         "(like 32x32), not '0x4'"},
+        {{"convert", "--skip-empty", "ship.png"}, "skarvo-sprite convert: --skip-empty needs --frames"},
         {{"info", "--json=yes", "ship.spr"}, "skarvo-sprite info: option --json takes no value"},
         {{"info", "-o", "x", "ship.spr"}, "skarvo-sprite info: unknown option -o"},
         {{"decode", "ship.spr", "-o"}, "skarvo-sprite decode: option -o needs a file name"},
@@ -202,6 +261,8 @@ TEST_F(ConvertCommand, HelpAndVersion) {
     const auto help = RunSkarvoSprite({"convert", "--help"});
     EXPECT_EQ(help.Status, 0);
     EXPECT_NE(help.Out.find("--x-origin"), std::string::npos);
+    EXPECT_NE(help.Out.find("--frames WxH"), std::string::npos);
+    EXPECT_NE(help.Out.find("NAME_frame_count"), std::string::npos);
     const auto version = RunSkarvoSprite({"--version"});
     EXPECT_EQ(version.Status, 0);
     EXPECT_EQ(version.Out, "skarvo-sprite " + std::string(Version) + "\n");

@@ -43,6 +43,31 @@ TEST(OutputNaming, PathAndLabelFromTheInputPath) {
     }
 }
 
+// C source and the frames of a sheet follow the same separator rule.
+TEST(OutputNaming, CSourceHeaderAndFrameFiles) {
+    ConversionSettings settings;
+    settings.CSource = true;
+    SpriteNames names = NameSprite("/pics/Walk.Cycle.png", settings);
+    EXPECT_EQ(names.OutputPath, "/pics/Walk.Cycle.c");
+    EXPECT_EQ(names.HeaderPath, "/pics/Walk.Cycle.h");
+    EXPECT_EQ(HeaderFileName(names), "Walk.Cycle.h");
+    settings.UnderscoreSeparator = true;
+    names = NameSprite("/pics/Walk.png", settings);
+    EXPECT_EQ(names.OutputPath, "/pics/Walk_c");
+    EXPECT_EQ(names.HeaderPath, "/pics/Walk_h");
+
+    settings.CSource = false;
+    settings.FrameWidth = 32;
+    settings.FrameHeight = 16;
+    EXPECT_EQ(FramePathFor("/pics/walk.png", settings, 12), "/pics/walk_12_spr");
+    EXPECT_EQ(OutputPathFor("/pics/walk.png", settings), "/pics/walk_0_spr");
+    settings.UnderscoreSeparator = false;
+    EXPECT_EQ(FramePathFor("/pics/walk.png", settings, 5), "/pics/walk_5.spr");
+    settings.BinaryOutput = false;
+    EXPECT_EQ(OutputPathFor("/pics/walk.png", settings), "/pics/walk.asm");
+    EXPECT_EQ(FrameLabel("walk", 5), "walk_5");
+}
+
 TEST(FileNamePart, CutsAfterTheLastSeparatorOrColon) {
     EXPECT_EQ(FileNamePart("C:ship"), "ship");
     EXPECT_EQ(FileNamePart("a/b\\c"), "c");

@@ -2,82 +2,21 @@
 // binary sprite file byte for byte.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <array>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iomanip>
-#include <iterator>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "job/conversion_job.h"
+#include "tests/support/random_image.h"
+#include "tests/support/run_tool.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_png.h"
-
-extern char** environ;
 
 namespace skarvo {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-constexpr const char* Assembler = "m68k-linux-gnu-as";
-constexpr const char* ObjCopy = "m68k-linux-gnu-objcopy";
-
-struct ToolResult {
-    bool Started = false;
-    int Status = -1;
-    std::string Messages;  // what the tool wrote to standard output and error
-};
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Runs a program found on PATH without a shell, so that no name or path needs quoting.
-ToolResult RunTool(const std::vector<std::string>& args, const std::string& messagesPath) {
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, messagesPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-
-    ToolResult result;
-    if (spawned != 0) {
-        result.Messages = std::strerror(spawned);
-        return result;
-    }
-    result.Started = true;
-    int raw = 0;
-    while (::waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
-    }
-    result.Status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-    result.Messages = Slurp(messagesPath);
-    return result;
-}
-
-// Fails (never skips) when the cross tools are missing: the test command installs them.
-void RequireTool(const char* name) {
-    test::TempDir dir;
-    const ToolResult result = RunTool({name, "--version"}, dir.File("version.txt"));
-    ASSERT_TRUE(result.Started && result.Status == 0)
-        << name << " cannot be run (" << result.Messages
-        << "); install the Debian package binutils-m68k-linux-gnu, as scripts/install-deps test does";
-}
 
 struct Case {
     ColourMode Mode;
@@ -146,44 +85,18 @@ std::vector<Case> AllCases() {
     return cases;
 }
 
-// Runs of equal pixels (for the compression to find) among random ones, with
-// transparent, opaque and half-transparent alpha.
-RgbaImage RandomImage(int32_t width, int32_t height, std::mt19937& random) {
-    std::vector<uint8_t> rgba;
-    std::array<uint8_t, 4> pixel{};
-    for (int32_t i = 0; i < width * height; ++i) {
-        if (i == 0 || random() % 3 != 0) {
-            for (int channel = 0; channel < 3; ++channel) pixel[channel] = static_cast<uint8_t>(random());
-            const uint32_t kind = random() % 4;
-            pixel[3] = kind == 0 ? 0 : kind == 1 ? static_cast<uint8_t>(random()) : 255;
-        }
-        rgba.insert(rgba.end(), pixel.begin(), pixel.end());
-    }
-    return test::MakeImage(width, height, rgba);
-}
-
-std::string HexAround(const Bytes& bytes, std::size_t at) {
-    std::ostringstream text;
-    const std::size_t from = at < 8 ? 0 : at - 8;
-    for (std::size_t i = from; i < bytes.size() && i < at + 8; ++i) {
-        text << (i == at ? "[" : "") << std::hex << std::setw(2) << std::setfill('0') << static_cast<int>(bytes[i])
-             << (i == at ? "] " : " ");
-    }
-    return text.str();
-}
-
 class AssembledSource : public ::testing::TestWithParam<Case> {};
 
 TEST_P(AssembledSource, GivesTheBinaryFileByteForByte) {
-    RequireTool(Assembler);
-    RequireTool(ObjCopy);
+    test::RequireTool(test::Assembler, "binutils-m68k-linux-gnu");
+    test::RequireTool(test::ObjCopy, "binutils-m68k-linux-gnu");
     const Case& c = GetParam();
     test::TempDir dir;
     // One seed per case, so that a failing case can be run on its own.
     std::mt19937 random(20240611u + static_cast<uint32_t>(c.Width * 131 + c.Height) +
                         static_cast<uint32_t>(c.Mode) * 7 + static_cast<uint32_t>(c.Mask) * 3);
     const std::string input = dir.File("Sprite7.png");
-    test::WriteRgbaPng(input, RandomImage(c.Width, c.Height, random));
+    test::WriteRgbaPng(input, test::RandomImage(c.Width, c.Height, random));
 
     ConversionSettings settings;
     settings.ColourChoice = c.Mode;
@@ -199,24 +112,13 @@ TEST_P(AssembledSource, GivesTheBinaryFileByteForByte) {
     ConvertFile(input, settings);
 
     const std::string source = dir.File("Sprite7.asm");
-    const std::string object = dir.File("Sprite7.o");
-    const std::string assembled = dir.File("Sprite7.bin");
-    const ToolResult as = RunTool({Assembler, "--mri", "-o", object, source}, dir.File("as.txt"));
-    ASSERT_EQ(as.Status, 0) << "the assembler refused the source:\n" << as.Messages << "\n" << Slurp(source);
-    EXPECT_EQ(as.Messages, "") << Slurp(source);
-    const ToolResult copy =
-        RunTool({ObjCopy, "-O", "binary", "-j", ".text", object, assembled}, dir.File("objcopy.txt"));
-    ASSERT_EQ(copy.Status, 0) << copy.Messages;
-
+    test::Assembled assembled;
+    ASSERT_NO_FATAL_FAILURE(test::Assemble(source, dir, assembled));
     const Bytes expected = test::ReadFileBytes(dir.File("Sprite7.spr"));
-    const Bytes actual = test::ReadFileBytes(assembled);
-    if (actual != expected) {
-        std::size_t at = 0;
-        while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
-        ADD_FAILURE() << "assembled " << actual.size() << " bytes, binary file " << expected.size()
-                      << " bytes; first difference at offset " << at << "\n  assembled:   " << HexAround(actual, at)
-                      << "\n  binary file: " << HexAround(expected, at) << "\nsource:\n"
-                      << Slurp(source);
+    if (assembled.Bytes != expected) {
+        ADD_FAILURE() << "assembled against the binary file: " << test::FirstDifference(assembled.Bytes, expected)
+                      << "\nsource:\n"
+                      << test::Slurp(source);
     }
 }
 

@@ -1,0 +1,59 @@
+#include "job/sprite_files.h"
+
+#include <utility>
+
+#include "output/sprite_binary_writer.h"
+#include "output/sprite_c_writer.h"
+
+namespace skarvo {
+
+SpriteFiles::SpriteFiles(const std::string& sourcePath, const ConversionSettings& settings, SpriteNames names)
+    : sourcePath_(sourcePath), settings_(settings), format_(FormatOf(settings)), names_(std::move(names)) {
+    if (format_ == OutputFormat::Binary) return;
+    source_ = std::make_unique<OutputFile>(names_.OutputPath, sourcePath_);
+    sourceStream_ = std::make_unique<OutputStream>(*source_);
+    if (format_ == OutputFormat::C) WriteCSourceStart(*sourceStream_, HeaderFileName(names_));
+}
+
+SpriteFiles::~SpriteFiles() = default;
+
+void SpriteFiles::Add(const Sprite& sprite, std::optional<int64_t> frame) {
+    ++count_;
+    const uint8_t flags = SpriteFlags(sprite.Layout);
+    const std::string label = frame ? FrameLabel(names_.LabelName, *frame) : names_.LabelName;
+    switch (format_) {
+        case OutputFormat::Binary: {
+            auto file = std::make_unique<OutputFile>(
+                frame ? FramePathFor(sourcePath_, settings_, *frame) : names_.OutputPath, sourcePath_);
+            OutputStream stream(*file);
+            WriteSpriteBinary(stream, sprite.Layout, flags, sprite.Pattern, sprite.Mask);
+            file->Close();
+            finished_.push_back(std::move(file));
+            break;
+        }
+        case OutputFormat::Asm:
+            WriteSpriteAsm(*sourceStream_, sprite.Layout, flags, label, sprite.Pattern, sprite.Mask, asmSource_);
+            break;
+        case OutputFormat::C:
+            cSprites_.push_back(CIdentifier(label));
+            WriteSpriteC(*sourceStream_, sprite.Layout, flags, cSprites_.back(), sprite.Pattern, sprite.Mask);
+            break;
+    }
+}
+
+void SpriteFiles::Commit() {
+    const bool sheet = CutsFrames(settings_);
+    if (format_ == OutputFormat::C) {
+        const std::string identifier = CIdentifier(names_.LabelName);
+        if (sheet) WriteFrameTableC(*sourceStream_, identifier, cSprites_);
+        source_->Close();
+        OutputFile header(names_.HeaderPath, sourcePath_);
+        OutputStream headerStream(header);
+        WriteCHeader(headerStream, identifier, cSprites_, sheet);
+        header.Commit();
+    }
+    if (source_) source_->Commit();
+    for (const auto& file : finished_) file->Commit();
+}
+
+}  // namespace skarvo
