@@ -8,14 +8,15 @@
 #include <QTextCursor>
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/application_title.h"
 
 namespace skarvo {
 namespace {
 
-// Wide enough for a usual path and reason on one line, and as many lines as
-// fit before the text scrolls.
+// Wide enough for a usual name and reason on one line, and as many lines as
+// show before the text scrolls.
 constexpr int ColumnsShown = 100;
 constexpr int LinesShown = 12;
 
@@ -60,7 +61,13 @@ FailureReport::FailureReport(const QString& summary, const QString& details, QWi
     connect(&buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
     buttons_.button(QDialogButtonBox::Ok)->setFocus();
 
-    QSize wanted(metrics.averageCharWidth() * ColumnsShown, metrics.lineSpacing() * LinesShown);
+    // As high as the failures need, up to LinesShown lines; then it scrolls.
+    const int frame = 2 * details_.frameWidth();
+    const int width = metrics.averageCharWidth() * ColumnsShown;
+    details_.document()->setTextWidth(width);
+    const int textHeight = static_cast<int>(std::ceil(details_.document()->size().height()));
+    QSize wanted(width + frame,
+                 std::clamp(textHeight, metrics.lineSpacing() * 3, metrics.lineSpacing() * LinesShown) + frame);
     wanted += sizeHint() - details_.sizeHint();
     if (const QScreen* screen = parent != nullptr ? parent->screen() : this->screen()) {
         wanted = wanted.boundedTo(screen->availableGeometry().size() * 9 / 10);

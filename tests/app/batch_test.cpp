@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <system_error>
 
 #include "app/Main.h"
 #include "app/application_title.h"
@@ -352,6 +353,14 @@ void BatchTest::ConvertsAFileWhoseNameIsNotUtf8() {
     QTemporaryDir temp;
     const std::string folder = QFile::encodeName(temp.path()).toStdString() + "/";
     const std::string latin1 = "sk\xe6rm";
+    // QTemporaryDir cannot remove a name that is not UTF-8.
+    struct RemovedAtEnd {
+        std::string Folder;
+        ~RemovedAtEnd() {
+            std::error_code ignored;
+            std::filesystem::remove_all(Folder, ignored);
+        }
+    } const removedAtEnd{folder};
     QVERIFY(SavePng(temp.path() + "/made.png", Filled(3, 2, qRgba(1, 200, 3, 255))));
     QCOMPARE(std::rename((folder + "made.png").c_str(), (folder + latin1 + ".png").c_str()), 0);
 

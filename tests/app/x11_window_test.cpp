@@ -1,7 +1,7 @@
 // What a window manager sees of the window: run under a real X server.
+#include <QtGui/qguiapplication_platform.h>
 #include <QApplication>
 #include <QTest>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
 
@@ -21,9 +21,7 @@ namespace {
 template <typename Reply>
 using ReplyPtr = std::unique_ptr<Reply, decltype(&std::free)>;
 
-xcb_connection_t* Connection() {
-    return qApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
-}
+xcb_connection_t* Connection() { return qApp->nativeInterface<QNativeInterface::QX11Application>()->connection(); }
 
 // A property of the window as the X server holds it, as bytes.
 QByteArray Property(xcb_window_t window, const char* name) {
@@ -36,9 +34,9 @@ QByteArray Property(xcb_window_t window, const char* name) {
         return {};
     }
     const ReplyPtr<xcb_get_property_reply_t> property(
-        xcb_get_property_reply(
-            connection, xcb_get_property(connection, 0, window, atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
-            nullptr),
+        xcb_get_property_reply(connection,
+                               xcb_get_property(connection, 0, window, atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
+                               nullptr),
         &std::free);
     if (!property) {
         return {};
@@ -56,8 +54,8 @@ QRect PlaceOnScreen(xcb_window_t window) {
         return {};
     }
     const ReplyPtr<xcb_translate_coordinates_reply_t> place(
-        xcb_translate_coordinates_reply(connection,
-                                        xcb_translate_coordinates(connection, window, geometry->root, 0, 0), nullptr),
+        xcb_translate_coordinates_reply(connection, xcb_translate_coordinates(connection, window, geometry->root, 0, 0),
+                                        nullptr),
         &std::free);
     if (!place) {
         return {};
@@ -114,7 +112,8 @@ void X11WindowTest::OnAScreenSmallerThanTheWindowItsTopLeftIsOnTheScreen() {
     const QRect screen = form.screen()->geometry();
     QCOMPARE(screen.size(), QSize(800, 600));
     const QRect place = PlaceOnScreen(static_cast<xcb_window_t>(form.winId()));
-    QCOMPARE(place, QRect(skarvo::CentredOnScreen(form.screen()->availableGeometry(), QSize(992, 368)), QSize(992, 368)));
+    QCOMPARE(place,
+             QRect(skarvo::CentredOnScreen(form.screen()->availableGeometry(), QSize(992, 368)), QSize(992, 368)));
     QCOMPARE(place.topLeft(), QPoint(0, 116));
 }
 
