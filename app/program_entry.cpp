@@ -1,10 +1,19 @@
 #include <QApplication>
+#include <QIcon>
 
 #include "app/Main.h"
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Skarvo sprite converter"));
+    // Lets the desktop match the window to its menu entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("skarvo-sprite-converter"));
+    // The installed theme's icon, or the built-in copy when run from the build.
+    QIcon builtIn;
+    for (const int size : {16, 32, 48, 64, 128, 256}) {
+        builtIn.addFile(QStringLiteral(":/icons/skarvo-sprite-converter-%1.png").arg(size));
+    }
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("skarvo-sprite-converter"), builtIn));
     skarvo::TForm1 Form1;  // NOLINT(readability-identifier-naming): the window's own name
     Form1.show();
     return application.exec();
