@@ -48,8 +48,7 @@ constexpr option ThumbnailLongOptions[] = {
 int32_t ParseSize(const std::string& text) {
     if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos ||
         std::stoi(text) < 1 || std::stoi(text) > MaxSize) {
-        throw UsageError("--size must be a whole number from 1 to " + std::to_string(MaxSize) + ", not '" + text +
-                         "'");
+        throw UsageError("--size must be a whole number from 1 to " + std::to_string(MaxSize) + ", not '" + text + "'");
     }
     return std::stoi(text);
 }
@@ -88,8 +87,7 @@ int WriteThumbnail(const ThumbnailOptions& options) {
 }  // namespace
 
 int RunThumbnail(const std::vector<std::string>& args) {
-    return RunSubcommand<ThumbnailOptions>("thumbnail", ThumbnailUsage, args, ParseThumbnailArguments,
-                                           WriteThumbnail);
+    return RunSubcommand<ThumbnailOptions>("thumbnail", ThumbnailUsage, args, ParseThumbnailArguments, WriteThumbnail);
 }
 
 }  // namespace skarvo::cli

@@ -43,11 +43,11 @@ TEST_P(FitImageSize, KeepsTheProportionsWithinTheSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FitImageSize,
-                         testing::Values(FitCase{2, 1, 8, 8, 4},          // whole factor 4
-                                         FitCase{3, 3, 8, 6, 6},          // factor 2, never stretched to 8
-                                         FitCase{16, 16, 16, 16, 16},     // fits exactly
-                                         FitCase{5, 5, 4, 4, 4},          // reduced
-                                         FitCase{300, 3, 100, 100, 1},    // a thin strip keeps one row
+                         testing::Values(FitCase{2, 1, 8, 8, 4},        // whole factor 4
+                                         FitCase{3, 3, 8, 6, 6},        // factor 2, never stretched to 8
+                                         FitCase{16, 16, 16, 16, 16},   // fits exactly
+                                         FitCase{5, 5, 4, 4, 4},        // reduced
+                                         FitCase{300, 3, 100, 100, 1},  // a thin strip keeps one row
                                          FitCase{1000, 600, 128, 128, 77}));
 
 TEST(FitImage, EnlargesEachPixelIntoASquareOfCopies) {
