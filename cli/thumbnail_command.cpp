@@ -20,7 +20,8 @@ constexpr const char* ThumbnailUsage =
     "SIZE x SIZE pixels, for file managers. The sprite is shown as the system shows\n"
     "it, transparent where its mask hides it. A sprite no larger than SIZE is\n"
     "enlarged by the largest whole factor that fits, each pixel a square; a larger\n"
-    "one is reduced. An existing OUT.png is replaced.\n"
+    "one is reduced. A sprite of more than 4096 x 4096 pixels is refused. An\n"
+    "existing OUT.png is replaced.\n"
     "\n"
     "Options:\n"
     "  -s SIZE, --size SIZE           the largest width and height, 1 to 4096 (default 128)\n"
@@ -30,6 +31,9 @@ constexpr const char* ThumbnailUsage =
     "or the picture not written, 2 for a usage error.\n";
 
 constexpr int32_t DefaultSize = 128;
+// File managers hand over whatever a user has downloaded. Sprites are small;
+// a larger one is refused on its header, before it is expanded.
+constexpr SpriteLimits ThumbnailLimits{uint64_t{4096} * 4096};
 constexpr int32_t MaxSize = 4096;
 
 struct ThumbnailOptions {
@@ -74,7 +78,7 @@ ThumbnailOptions ParseThumbnailArguments(const std::vector<std::string>& args) {
 
 int WriteThumbnail(const ThumbnailOptions& options) {
     return ForEachFile({options.Sprite}, [&](const std::string& path) {
-        const SpriteFile sprite = ReadSprite(path);
+        const SpriteFile sprite = ReadSprite(path, ThumbnailLimits);
         if (sprite.Width == 0 || sprite.Height == 0) {
             throw Error(path, "a " + std::to_string(sprite.Width) + " x " + std::to_string(sprite.Height) +
                                   " sprite has no pixels to show");

@@ -202,7 +202,8 @@ TEST(OddInput, APipeADeviceOrASparseGiantIsRefusedAtOnce) {
         {{"info", sparseSprite.string()}, sparseSprite.string() + ": unknown form word 0x0000"},
         {{"thumbnail", fifo.string(), thumb.string()}, fifo.string() + ": not a regular file"},
         {{"thumbnail", sparseSprite.string(), thumb.string()}, sparseSprite.string() + ": unknown form word 0x0000"},
-        {{"thumbnail", giantSprite.string(), thumb.string()}, "than 10 bytes of RLE packets can hold"},
+        {{"thumbnail", giantSprite.string(), thumb.string()},
+         "a 16384 x 16384 sprite has 268435456 pixels, more than the limit of 16777216"},
     };
     for (const auto& c : cases) {
         const MeasuredRun run = RunMeasured(c.Args, dir.Path() / "err.txt");
