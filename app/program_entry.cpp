@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QIcon>
 
 #include "app/Main.h"
 #include "app/application_title.h"
@@ -6,6 +7,12 @@
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     skarvo::SetApplicationTitle();
+    // The installed theme's icon, or the built-in copy when run from the build.
+    QIcon builtIn;
+    for (const int size : {16, 32, 48, 64, 128, 256}) {
+        builtIn.addFile(QStringLiteral(":/icons/skarvo-sprite-converter-%1.png").arg(size));
+    }
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("skarvo-sprite-converter"), builtIn));
     skarvo::TForm1 Form1;  // NOLINT(readability-identifier-naming): the window's own name
     Form1.show();
     return application.exec();

@@ -14,5 +14,6 @@ inline constexpr int ExitUsage = 2;    // bad arguments; nothing was done
 int RunConvert(const std::vector<std::string>& args);
 int RunInfo(const std::vector<std::string>& args);
 int RunDecode(const std::vector<std::string>& args);
+int RunThumbnail(const std::vector<std::string>& args);
 
 }  // namespace skarvo::cli

@@ -19,6 +19,7 @@ constexpr const char* Usage =
     "  convert   convert images into binary sprite files or assembler source\n"
     "  info      describe binary sprite files\n"
     "  decode    turn binary sprite files back into PNG images\n"
+    "  thumbnail draw a binary sprite file as a small PNG picture for file managers\n"
     "\n"
     "Run 'skarvo-sprite COMMAND --help' for a command's options.\n"
     "Options: --help, --version\n";
@@ -51,6 +52,10 @@ int main(int argc, char** argv) {
     if (command == "decode") {
         const SignalCleanup cleanup(DecodeOutputFolders(args));
         return RunDecode(args);
+    }
+    if (command == "thumbnail") {
+        const SignalCleanup cleanup(DecodeOutputFolders(args));
+        return RunThumbnail(args);
     }
     std::cerr << "skarvo-sprite: unknown command '" << command << "'\n" << Usage;
     return ExitUsage;

@@ -24,7 +24,8 @@ struct BlockShape {
 
 class SpriteParser {
 public:
-    SpriteParser(std::span<const uint8_t> bytes, const std::string& name) : bytes_(bytes), name_(name) {}
+    SpriteParser(std::span<const uint8_t> bytes, const std::string& name, const SpriteLimits& limits)
+        : bytes_(bytes), name_(name), limits_(limits) {}
 
     // The header's own faults, which its 24 bytes show.
     void CheckHeader() { ReadHeader(); }
@@ -65,6 +66,10 @@ private:
         }
         sprite_.Width = static_cast<int32_t>(header.Width);
         sprite_.Height = static_cast<int32_t>(header.Height);
+        if (const uint64_t pixels = uint64_t{header.Width} * header.Height; pixels > limits_.MaxPixels) {
+            Fail("a " + SizeText() + " sprite has " + std::to_string(pixels) + " pixels, more than the limit of " +
+                 std::to_string(limits_.MaxPixels));
+        }
         sprite_.XOrigin = static_cast<int16_t>(header.XOrigin);
         sprite_.YOrigin = static_cast<int16_t>(header.YOrigin);
         sprite_.PatternPointer = header.PatternPointer;
@@ -181,20 +186,22 @@ private:
 
     std::span<const uint8_t> bytes_;
     const std::string& name_;
+    const SpriteLimits& limits_;
     SpriteFile sprite_;
 };
 
 }  // namespace
 
-SpriteFile ParseSprite(std::span<const uint8_t> bytes, const std::string& name) {
-    return SpriteParser(bytes, name).Parse();
+SpriteFile ParseSprite(std::span<const uint8_t> bytes, const std::string& name, const SpriteLimits& limits) {
+    return SpriteParser(bytes, name, limits).Parse();
 }
 
-SpriteFile ReadSprite(const std::string& path) {
+SpriteFile ReadSprite(const std::string& path, const SpriteLimits& limits) {
     // A file that is no sprite is refused on its header, before the rest is read.
-    const FileBytes bytes = ReadWholeFile(
-        path, SpriteHeaderBytes, [&](std::span<const uint8_t> head) { SpriteParser(head, path).CheckHeader(); });
-    return ParseSprite(bytes.Bytes(), path);
+    const FileBytes bytes = ReadWholeFile(path, SpriteHeaderBytes, [&](std::span<const uint8_t> head) {
+        SpriteParser(head, path, limits).CheckHeader();
+    });
+    return ParseSprite(bytes.Bytes(), path, limits);
 }
 
 }  // namespace skarvo

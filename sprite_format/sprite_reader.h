@@ -43,12 +43,19 @@ struct SpriteFile {
     std::vector<uint8_t> Mask;
 };
 
+// What a sprite may cost to read. The file bounds it anyway (RLE packets
+// expand at most 128 items each); a caller that reads whatever a user has
+// downloaded, such as a thumbnailer, may bound it tighter.
+struct SpriteLimits {
+    uint64_t MaxPixels = UINT64_MAX;  // width x height, refused on the header
+};
+
 // Parses the bytes of a sprite file, checking every field, pointer, length and
 // RLE packet against them. Throws Error whose message begins with
 // name and says what is wrong and where.
-SpriteFile ParseSprite(std::span<const uint8_t> bytes, const std::string& name);
+SpriteFile ParseSprite(std::span<const uint8_t> bytes, const std::string& name, const SpriteLimits& limits = {});
 
 // Reads and parses the sprite file at path; the messages begin with the path.
-SpriteFile ReadSprite(const std::string& path);
+SpriteFile ReadSprite(const std::string& path, const SpriteLimits& limits = {});
 
 }  // namespace skarvo

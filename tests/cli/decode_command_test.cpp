@@ -1,5 +1,3 @@
-#include <png.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/cli/read_png.h"
 #include "tests/cli/run_program.h"
 #include "tests/cli/sprite_fixtures.h"
 #include "tests/support/temp_dir.h"
@@ -16,32 +15,9 @@ namespace skarvo {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using test::Png;
+using test::ReadPng;
 using test::RunSkarvoSprite;
-
-struct Png {
-    uint32_t Width = 0;
-    uint32_t Height = 0;
-    uint32_t Format = 0;
-    Bytes Pixels;
-};
-
-// Reads a PNG with libpng's own reader, as RGBA.
-Png ReadPng(const std::string& path) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
-        ADD_FAILURE() << path << ": " << image.message;
-        return {};
-    }
-    Png png{image.width, image.height, image.format, {}};
-    image.format = PNG_FORMAT_RGBA;
-    png.Pixels.resize(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, png.Pixels.data(), 0, nullptr) == 0) {
-        ADD_FAILURE() << path << ": " << image.message;
-    }
-    return png;
-}
 
 std::vector<std::string> FileNames(const std::filesystem::path& folder) {
     std::vector<std::string> names;

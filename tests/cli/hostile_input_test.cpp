@@ -177,6 +177,16 @@ TEST(OddInput, APipeADeviceOrASparseGiantIsRefusedAtOnce) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const fs::path sparse = dir.Path() / "s.png";
     const fs::path sparseSprite = dir.Path() / "s.spr";
+    const fs::path thumb = dir.Path() / "t.png";
+    // 16384 x 16384 Mode 64, a gigabyte, claimed by a compressed pattern of two packets.
+    const fs::path giantSprite = dir.Path() / "giant.spr";
+    {
+        const Bytes giant = {0x02, 0x40, 0x00, 0x40, 0x40, 0x00, 0x40, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                             0x00, 0x0C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 'R',  'L',  'E',  '4',
+                             0x40, 0x00, 0x00, 0x00, 0x81, 1,    2,    3,    4,    0x81, 1,    2,    3,    4};
+        std::ofstream(giantSprite, std::ios::binary)
+            .write(reinterpret_cast<const char*>(giant.data()), static_cast<std::streamsize>(giant.size()));
+    }
     for (const fs::path& giant : {sparse, sparseSprite}) {
         std::ofstream(giant).close();
         fs::resize_file(giant, std::uintmax_t{4} << 30);
@@ -190,6 +200,10 @@ TEST(OddInput, APipeADeviceOrASparseGiantIsRefusedAtOnce) {
         {{"info", fifo.string()}, fifo.string() + ": not a regular file"},
         {{"convert", sparse.string()}, sparse.string() + ": not a PNG file"},
         {{"info", sparseSprite.string()}, sparseSprite.string() + ": unknown form word 0x0000"},
+        {{"thumbnail", fifo.string(), thumb.string()}, fifo.string() + ": not a regular file"},
+        {{"thumbnail", sparseSprite.string(), thumb.string()}, sparseSprite.string() + ": unknown form word 0x0000"},
+        {{"thumbnail", giantSprite.string(), thumb.string()},
+         "a 16384 x 16384 sprite has 268435456 pixels, more than the limit of 16777216"},
     };
     for (const auto& c : cases) {
         const MeasuredRun run = RunMeasured(c.Args, dir.Path() / "err.txt");
@@ -197,6 +211,7 @@ TEST(OddInput, APipeADeviceOrASparseGiantIsRefusedAtOnce) {
         EXPECT_NE(run.Err.find(c.Reason), std::string::npos) << run.Err;
         EXPECT_LT(run.PeakKiB, 200 * 1024) << c.Args[1];
     }
+    EXPECT_FALSE(fs::exists(thumb));
 }
 
 }  // namespace

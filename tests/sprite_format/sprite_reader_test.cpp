@@ -182,6 +182,17 @@ TEST(ParseSprite, ALyingLengthIsRefusedBeforeItIsAllocated) {
     }
 }
 
+TEST(ParseSprite, RefusesASpriteBeyondThePixelLimitOnItsHeader) {
+    EXPECT_EQ(ParseSprite(AlphaSprite, "ship.spr", SpriteLimits{2}).Width, 2);
+    try {
+        // The header alone: the limit is met before anything else is looked at.
+        ParseSprite(Cut(AlphaSprite, 24), "ship.spr", SpriteLimits{1});
+        ADD_FAILURE() << "accepted a sprite beyond the limit";
+    } catch (const Error& error) {
+        EXPECT_EQ(std::string(error.what()), "ship.spr: a 2 x 1 sprite has 2 pixels, more than the limit of 1");
+    }
+}
+
 TEST(ReadSprite, NamesTheFileThatCannotBeRead) {
     test::TempDir dir;
     const std::string missing = dir.File("missing.spr");
