@@ -12,6 +12,7 @@
 
 #include "base/error.h"
 #include "conversion/pattern_and_mask.h"
+#include "conversion/spare_threads.h"
 #include "conversion/sprite_layout.h"
 #include "image/decode_progress.h"
 #include "image/load_rgba_image.h"
@@ -35,14 +36,17 @@ constexpr std::size_t BandBytes = 128 * 1024;
 #endif
 
 // Plans the sprite as soon as the decoder knows the image's size and, on two
-// threads, builds it band by band while the image is being decoded.
+// threads, builds it band by band while the image is being decoded. The
+// second thread is its own, or one of the batch's spare threads that takes
+// the work whenever it comes free.
 class BlockBuilder final : public DecodeProgress {
 public:
-    BlockBuilder(const ConversionSettings& settings, ConversionThreads threads, MemoryBudget& memory)
-        : settings_(settings), threads_(threads), memory_(memory) {}
+    BlockBuilder(const ConversionSettings& settings, ConversionThreads threads, MemoryBudget& memory,
+                 SpareThreads* spareThreads)
+        : settings_(settings), threads_(threads), memory_(memory), spareThreads_(spareThreads) {}
     BlockBuilder(const BlockBuilder&) = delete;
     BlockBuilder& operator=(const BlockBuilder&) = delete;
-    ~BlockBuilder() = default;
+    ~BlockBuilder() { Abandoned(); }
 
     void Started(RgbaImage& image) override;
     void RowsDone(int32_t rows) noexcept override;
@@ -59,24 +63,34 @@ private:
     int32_t WaitForRows(int32_t built, std::stop_token stop);
     void StartBuilder() noexcept;
     void Report(int32_t rows) noexcept;
+    // Whether a second thread builds: an offer that no spare thread has
+    // taken is taken back, so that none will.
+    bool Helped() noexcept;
+    // Waits until the second thread has ended; asked to stop, it ends early.
+    void AwaitHelper(bool stop) noexcept;
 
     const ConversionSettings& settings_;
     const ConversionThreads threads_;
     MemoryBudget& memory_;
+    SpareThreads* const spareThreads_;
     MemoryBudget::Reservation reservation_;
     RgbaImageView image_;
     SpriteLayout layout_;
     // The decoding thread's.
+    enum class Helper { None, Offered, SpareThread, OwnThread };
     bool mayStart_ = false;
+    Helper helper_ = Helper::None;
     bool secondThread_ = false;
     int32_t bandRows_ = 1;
     int32_t reportedRows_ = 0;
     std::mutex mutex_;
     std::condition_variable_any rowsReady_;
     int32_t finalRows_ = 0;  // guarded by mutex_
-    // The building thread's until it has been joined.
+    // The building thread's until it has been joined, or its offer taken back.
     Sprite sprite_;
     std::exception_ptr failure_;
+    std::stop_source stopOffer_;
+    SpareThreads::Offer offer_{[this] { BuildBands(stopOffer_.get_token()); }};
     // Last, so that it is stopped and joined before anything it uses goes.
     std::jthread builder_;
 };
@@ -92,7 +106,8 @@ void BlockBuilder::Started(RgbaImage& image) {
     }
     image_ = image.View();
     bandRows_ = static_cast<int32_t>(std::max<std::size_t>(1, BandBytes / std::max<std::size_t>(1, image.RowBytes())));
-    mayStart_ = threads_ == ConversionThreads::Two && int64_t{image.Width()} * image.Height() >= MinPixelsForTwoThreads;
+    mayStart_ = (threads_ == ConversionThreads::Two || spareThreads_ != nullptr) &&
+                int64_t{image.Width()} * image.Height() >= MinPixelsForTwoThreads;
 }
 
 // The thread starts with the first rows: a decoder whose rows are all final
@@ -100,8 +115,14 @@ void BlockBuilder::Started(RgbaImage& image) {
 // to overlap, and would only hold its file and the blocks at once.
 void BlockBuilder::StartBuilder() noexcept {
     mayStart_ = false;
+    if (threads_ == ConversionThreads::One) {
+        spareThreads_->Post(offer_);
+        helper_ = Helper::Offered;
+        return;
+    }
     try {
         builder_ = std::jthread([this](std::stop_token stop) { BuildBands(stop); });
+        helper_ = Helper::OwnThread;
         secondThread_ = true;
     } catch (const std::exception&) {
         // No thread to be had: Finish builds the blocks alone.
@@ -109,10 +130,10 @@ void BlockBuilder::StartBuilder() noexcept {
 }
 
 void BlockBuilder::RowsDone(int32_t rows) noexcept {
-    if (!builder_.joinable()) {
+    if (helper_ == Helper::None) {
         if (!mayStart_ || rows >= image_.Height) return;
         StartBuilder();
-        if (!builder_.joinable()) return;
+        if (helper_ == Helper::None) return;
     }
     if (rows < image_.Height && rows - reportedRows_ < bandRows_) return;
     reportedRows_ = rows;
@@ -127,10 +148,27 @@ void BlockBuilder::Report(int32_t rows) noexcept {
     rowsReady_.notify_one();
 }
 
+bool BlockBuilder::Helped() noexcept {
+    if (helper_ == Helper::Offered) {
+        helper_ = spareThreads_->Withdraw(offer_) ? Helper::None : Helper::SpareThread;
+        secondThread_ = helper_ == Helper::SpareThread;
+    }
+    return helper_ != Helper::None;
+}
+
+void BlockBuilder::AwaitHelper(bool stop) noexcept {
+    if (helper_ == Helper::SpareThread) {
+        if (stop) stopOffer_.request_stop();
+        spareThreads_->AwaitEnd(offer_);
+    } else if (helper_ == Helper::OwnThread) {
+        if (stop) builder_.request_stop();
+        builder_.join();
+    }
+    helper_ = Helper::None;
+}
+
 void BlockBuilder::Abandoned() noexcept {
-    if (!builder_.joinable()) return;
-    builder_.request_stop();
-    builder_.join();
+    if (Helped()) AwaitHelper(true);
 }
 
 int32_t BlockBuilder::WaitForRows(int32_t built, std::stop_token stop) {
@@ -156,7 +194,7 @@ void BlockBuilder::BuildBands(std::stop_token stop) {
 }
 
 Sprite BlockBuilder::Finish(const RgbaImage& image) {
-    if (!builder_.joinable()) {
+    if (!Helped()) {
         Sprite sprite = AllocateSprite(layout_);
         BuildPatternAndMask(image.View(), sprite.Pattern, sprite.Mask, sprite.Layout);
         return sprite;
@@ -166,7 +204,7 @@ Sprite BlockBuilder::Finish(const RgbaImage& image) {
         throw std::logic_error("a decoder reported another image than it returned");
     }
     Report(image.Height());
-    builder_.join();
+    AwaitHelper(false);
     if (failure_) std::rethrow_exception(failure_);
     return std::move(sprite_);
 }
@@ -174,8 +212,8 @@ Sprite BlockBuilder::Finish(const RgbaImage& image) {
 }  // namespace
 
 BuiltBlocks DecodeAndBuild(const std::string& inputPath, const ConversionSettings& settings, ConversionThreads threads,
-                           MemoryBudget& memory) {
-    BlockBuilder builder(settings, threads, memory);
+                           MemoryBudget& memory, SpareThreads* spareThreads) {
+    BlockBuilder builder(settings, threads, memory, spareThreads);
     BuiltBlocks built;
     built.SpentImage = LoadRgbaImage(inputPath, builder);
     built.Blocks = builder.Finish(built.SpentImage);

@@ -14,7 +14,7 @@
 namespace skarvo {
 
 void ConvertFile(const std::string& inputPath, const ConversionSettings& settings, ConversionThreads threads,
-                 MemoryBudget* batchMemory) {
+                 MemoryBudget* batchMemory, SpareThreads* spareThreads) {
     std::optional<MemoryBudget> ownMemory;
     MemoryBudget& memory = batchMemory != nullptr ? *batchMemory : ownMemory.emplace();
     Sprite sprite;
@@ -26,7 +26,7 @@ void ConvertFile(const std::string& inputPath, const ConversionSettings& setting
         // before anything is decoded.
         names = NameSprite(inputPath, settings);
         if (!settings.BinaryOutput) CheckLabelName(names.LabelName);
-        BuiltBlocks built = DecodeAndBuild(inputPath, settings, threads, memory);
+        BuiltBlocks built = DecodeAndBuild(inputPath, settings, threads, memory, spareThreads);
         held = std::move(built.Memory);
         sprite = std::move(built.Blocks);
         if (settings.ShadowEnabled) AddShadow(sprite.Mask, sprite.Layout);
