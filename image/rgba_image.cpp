@@ -25,7 +25,7 @@ RgbaImage::RgbaImage(int32_t width, int32_t height, std::string_view path) : wid
                                            " pixels needs " + std::to_string(bytes / MiB) + " MiB, more than the " +
                                            std::to_string(available / MiB) + " MiB of memory this machine has");
     }
-    pixels_ = std::make_unique_for_overwrite<uint8_t[]>(ByteCount());
+    pixels_ = ByteBuffer(ByteCount());
 }
 
 }  // namespace skarvo
