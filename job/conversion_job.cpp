@@ -30,7 +30,8 @@ void ConvertFile(const std::string& inputPath, const ConversionSettings& setting
         held = std::move(built.Memory);
         sprite = std::move(built.Blocks);
         if (settings.ShadowEnabled) AddShadow(sprite.Mask, sprite.Layout);
-        CompressBlocks(sprite, settings.RLECompression, std::move(built.SpentImage));
+        CompressBlocks(sprite, settings.RLECompression, std::move(built.SpentImage),
+                       std::move(built.PatternCompression));
     } catch (const Error& error) {
         throw error.WithPath(inputPath);
     }
