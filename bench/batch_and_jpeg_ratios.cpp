@@ -22,14 +22,16 @@ namespace skarvo::bench {
 namespace {
 
 constexpr const char* Usage =
-    "Usage: skarvo-bench-batch-jpeg [--runs N] [--djpeg PATH]\n"
+    "Usage: skarvo-bench-batch-jpeg [--runs N] [--djpeg PATH] [--skarvo-sprite PATH]\n"
     "Measures a batch with its large file last at -j 2 against the two-core ideal, and a\n"
     "4096x4096 baseline JPEG against 'djpeg -dct fast' (default /usr/bin/djpeg), N rounds each\n"
-    "(default 7). Files go to the temporary folder: point TMPDIR at memory (/dev/shm).\n";
+    "(default 7). --skarvo-sprite measures another build of the tool (default: this build's).\n"
+    "Files go to the temporary folder: point TMPDIR at memory (/dev/shm).\n";
 
 struct Options {
     int Runs = 7;
     std::string Djpeg = "/usr/bin/djpeg";
+    std::string Program = SKARVO_CLI_PATH;
 };
 
 double RunChecked(const std::vector<std::string>& argv) {
@@ -52,7 +54,7 @@ void Print(const std::string& target, double ours, double baseline, double ratio
 }
 
 // Returns whether the target was met.
-bool MeasureLargeLastBatch(const std::filesystem::path& folder, int runs) {
+bool MeasureLargeLastBatch(const std::filesystem::path& folder, const Options& options) {
     std::vector<std::string> files;
     for (int i = 0; i < 16; ++i) {
         // Alternate contents, as a real folder of art would.
@@ -63,13 +65,13 @@ bool MeasureLargeLastBatch(const std::filesystem::path& folder, int runs) {
     files.push_back((folder / "batch-large.png").string());
     SaveRgbaPng(files.back(), MakeBenchImage(Content::Photo, 4096));
     const auto command = [&](const char* jobs) {
-        std::vector<std::string> argv = {SKARVO_CLI_PATH, "convert", "-j", jobs};
+        std::vector<std::string> argv = {options.Program, "convert", "-j", jobs};
         argv.insert(argv.end(), files.begin(), files.end());
         return argv;
     };
     std::vector<double> one, two, ratios;
     RunChecked(command("2"));  // warms up files and memory
-    for (int round = 0; round < runs; ++round) {
+    for (int round = 0; round < options.Runs; ++round) {
         one.push_back(RunChecked(command("1")));
         two.push_back(RunChecked(command("2")));
         ratios.push_back(two.back() / (one.back() / 2));
@@ -82,9 +84,9 @@ bool MeasureLargeLastBatch(const std::filesystem::path& folder, int runs) {
 bool MeasureJpeg(const std::filesystem::path& folder, const Options& options) {
     const std::string input = (folder / "photo-4096.jpg").string();
     WriteFileBytes(input, EncodeJpeg(MakeBenchImage(Content::Photo, 4096)));
-    const std::vector<std::string> ours = {SKARVO_CLI_PATH, "convert", input};
-    const std::vector<std::string> djpeg = {options.Djpeg, "-dct", "fast", "-outfile",
-                                            (folder / "photo-4096.ppm").string(), input};
+    const std::vector<std::string> ours = {options.Program, "convert", input};
+    const std::vector<std::string> djpeg = {
+        options.Djpeg, "-dct", "fast", "-outfile", (folder / "photo-4096.ppm").string(), input};
     std::vector<double> oursTimes, djpegTimes, ratios;
     RunChecked(ours);
     RunChecked(djpeg);
@@ -107,6 +109,8 @@ Options ParseOptions(int argc, char** argv) {
             options.Runs = std::max(1, std::atoi(argv[++i]));
         } else if (i + 1 < argc && arg == "--djpeg") {
             options.Djpeg = argv[++i];
+        } else if (i + 1 < argc && arg == "--skarvo-sprite") {
+            options.Program = argv[++i];
         } else {
             std::cerr << Usage;
             std::exit(arg == "--help" ? 0 : 2);
@@ -125,7 +129,7 @@ int main(int argc, char** argv) {
         const TempFolder folder("batch-jpeg");
         std::printf("%d rounds each, medians; load average %.2f at the start\n\n", options.Runs, LoadAverage());
         std::printf("%-66s %13s %13s %7s  %-7s %s\n", "target", "ours", "baseline", "ratio", "limit", "result");
-        bool met = MeasureLargeLastBatch(folder.Path(), options.Runs);
+        bool met = MeasureLargeLastBatch(folder.Path(), options);
         met = MeasureJpeg(folder.Path(), options) && met;
         std::printf("\nload average %.2f at the end\n", LoadAverage());
         return met ? 0 : 1;

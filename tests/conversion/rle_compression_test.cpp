@@ -181,9 +181,11 @@ TEST(RleStream, CompressingWhileWritingGivesTheSameBytes) {
             const int64_t step = std::min<int64_t>(length - written, 1 + random() % 700);
             std::copy_n(block.begin() + written, step, buffer.begin() + written);
             written += step;
-            const auto freeBytes = std::min(static_cast<int64_t>(scratchBytes), static_cast<int64_t>(written * freeRatio));
+            const auto freeBytes =
+                std::min(static_cast<int64_t>(scratchBytes), static_cast<int64_t>(written * freeRatio));
             stream.Advance(written, freeBytes);
-            ASSERT_TRUE(std::all_of(scratch.begin() + freeBytes, scratch.end(), [](uint8_t b) { return b == untouched; }))
+            ASSERT_TRUE(
+                std::all_of(scratch.begin() + freeBytes, scratch.end(), [](uint8_t b) { return b == untouched; }))
                 << "round " << round;
         }
         int32_t gotLength = length;
