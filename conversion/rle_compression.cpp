@@ -298,9 +298,12 @@ namespace {
 std::unique_ptr<RleStream::Encoder> MakeEncoder(std::span<uint8_t> buffer, int32_t length, int32_t itemSize,
                                                 std::span<uint8_t> scratch) {
     switch (itemSize) {
-        case 1: return std::make_unique<RleStream::Encoder>(BlockEncoder<1>(buffer, length, scratch));
-        case 2: return std::make_unique<RleStream::Encoder>(BlockEncoder<2>(buffer, length, scratch));
-        default: return std::make_unique<RleStream::Encoder>(BlockEncoder<4>(buffer, length, scratch));
+        case 1:
+            return std::make_unique<RleStream::Encoder>(RleStream::Encoder{BlockEncoder<1>(buffer, length, scratch)});
+        case 2:
+            return std::make_unique<RleStream::Encoder>(RleStream::Encoder{BlockEncoder<2>(buffer, length, scratch)});
+        default:
+            return std::make_unique<RleStream::Encoder>(RleStream::Encoder{BlockEncoder<4>(buffer, length, scratch)});
     }
 }
 
