@@ -16,12 +16,6 @@ constexpr std::size_t OwnMappingBytes = std::size_t{1} << 20;
 // Memory goes back in steps of at least this much, to keep the system calls few.
 constexpr std::size_t ReleaseStep = std::size_t{1} << 20;
 
-#ifdef MAP_POPULATE
-constexpr int PopulateFlag = MAP_POPULATE;
-#else
-constexpr int PopulateFlag = 0;
-#endif
-
 std::size_t PageSize() {
     const long size = ::sysconf(_SC_PAGE_SIZE);
     return size > 0 ? static_cast<std::size_t>(size) : 4096;
@@ -36,8 +30,16 @@ ByteBuffer::ByteBuffer(std::size_t size) : size_(size) {
         if (!bytes_) throw std::bad_alloc();
         return;
     }
-    void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | PopulateFlag, -1, 0);
+    // Huge pages where the system allows them, then all pages in place at
+    // once; a system that refuses either takes them as they are first written.
+    void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    ::madvise(mapped, size, MADV_HUGEPAGE);
+#endif
+#ifdef MADV_POPULATE_WRITE
+    ::madvise(mapped, size, MADV_POPULATE_WRITE);
+#endif
     bytes_ = std::unique_ptr<uint8_t[], ByteBufferRelease>(static_cast<uint8_t*>(mapped), ByteBufferRelease{size});
 }
 

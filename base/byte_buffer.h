@@ -13,9 +13,10 @@ struct ByteBufferRelease {
 };
 
 // A zero-filled byte buffer of fixed size: a sprite block, a file's content.
-// A large one is mapped with all its pages in place at once: taking them one
-// page fault at a time, as the buffer is first written, costs several times
-// as much. Container-style names, so that it passes wherever a span of bytes
+// A large one is mapped in huge pages where the system allows, all in place
+// at once: taking them one page fault at a time, as the buffer is first
+// written, costs several times as much (on a virtual machine, more than
+// decoding a JPEG). Container-style names, so that it passes wherever a span of bytes
 // is taken.
 class ByteBuffer {
 public:

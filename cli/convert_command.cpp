@@ -1,11 +1,13 @@
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "cli/commands.h"
@@ -48,8 +50,9 @@ constexpr const char* ConvertUsage =
     "                                 must be multiples of W and H\n"
     "  --skip-empty                   with --frames: leave out fully transparent frames; the\n"
     "                                 others keep their numbers\n"
-    "  -j N, --jobs N                 threads to use (default: number of cores): up to N files at once;\n"
-    "                                 with at most N/2 files, each large image gets two threads\n"
+    "  -j N, --jobs N                 threads to use (default: number of cores): up to N files at once,\n"
+    "                                 the largest first; with at most N/2 files, or once no file is left\n"
+    "                                 to start, a large image gets two threads\n"
     "  --help                         show this help\n"
     "\n"
     "Exit status: 0 when every file converted, 1 when any failed (each failure is\n"
@@ -192,18 +195,45 @@ std::vector<std::vector<std::size_t>> GroupByOutput(const std::vector<std::strin
     return groups;
 }
 
+// The groups with the most bytes to read start first, so that the last to
+// start are small and no thread is left converting a large file alone while
+// the others idle. A file that cannot be read counts as empty: it fails
+// at once.
+void LargestFirst(std::vector<std::vector<std::size_t>>& groups, const std::vector<std::string>& images) {
+    std::vector<std::pair<uintmax_t, std::size_t>> order;
+    for (std::size_t group = 0; group < groups.size(); ++group) {
+        uintmax_t bytes = 0;
+        for (const std::size_t image : groups[group]) {
+            std::error_code failed;
+            const uintmax_t size = std::filesystem::file_size(images[image], failed);
+            if (!failed) bytes += size;
+        }
+        order.emplace_back(bytes, group);
+    }
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<std::vector<std::size_t>> sorted;
+    sorted.reserve(groups.size());
+    for (const auto& [bytes, group] : order) sorted.push_back(std::move(groups[group]));
+    groups = std::move(sorted);
+}
+
 int ConvertImages(const ConvertOptions& options) {
-    const auto groups = GroupByOutput(options.Images, options.Settings);
+    auto groups = GroupByOutput(options.Images, options.Settings);
+    LargestFirst(groups, options.Images);
     const auto workers = static_cast<unsigned>(std::min<std::size_t>(options.Jobs, groups.size()));
     ThreadPool pool(workers);
     // Threads left over when every file has one of its own go to the files;
     // none are left when the system refused some of the pool's.
     const ConversionThreads threads =
         pool.Threads() == workers && options.Jobs >= 2 * workers ? ConversionThreads::Two : ConversionThreads::One;
-    // The files converting at the same time share the memory available now.
+    // The files converting at the same time share the memory available now,
+    // and a thread that has no file left joins one that is still converting.
     MemoryBudget memory;
-    return ForEachFile(options.Images, groups, pool,
-                       [&](const std::string& image) { ConvertFile(image, options.Settings, threads, &memory); });
+    SpareThreads spareThreads;
+    return ForEachFile(
+        options.Images, groups, pool,
+        [&](const std::string& image) { ConvertFile(image, options.Settings, threads, &memory, &spareThreads); },
+        &spareThreads);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/thread_pool.h"
+#include "conversion/spare_threads.h"
 
 namespace skarvo::cli {
 
@@ -13,13 +14,14 @@ namespace skarvo::cli {
 using FileAction = std::function<void(const std::string& file)>;
 
 // Runs action on every file, the files of each group one after another in
-// their order and the groups at the same time on the pool's threads. Each
-// failure is printed on stderr as "FILE: reason", in the order of files,
-// as soon as the files before it are done. The groups hold every index
-// into files exactly once. Returns ExitSuccess, or ExitFailure when any
-// file failed.
+// their order and the groups at the same time on the pool's threads, started
+// in the order of groups. Each failure is printed on stderr as "FILE:
+// reason", in the order of files, as soon as the files before it are done.
+// The groups hold every index into files exactly once. A thread that finds
+// no group left lends itself to spareThreads, if given, until every group
+// has ended. Returns ExitSuccess, or ExitFailure when any file failed.
 int ForEachFile(const std::vector<std::string>& files, const std::vector<std::vector<std::size_t>>& groups,
-                ThreadPool& pool, const FileAction& action);
+                ThreadPool& pool, const FileAction& action, SpareThreads* spareThreads = nullptr);
 
 // The same, one file after another on the calling thread.
 int ForEachFile(const std::vector<std::string>& files, const FileAction& action);

@@ -6,12 +6,15 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <stop_token>
 #include <thread>
 
 #include "base/error.h"
 #include "conversion/pattern_and_mask.h"
+#include "conversion/rle_compression.h"
+#include "conversion/spare_threads.h"
 #include "conversion/sprite_layout.h"
 #include "image/decode_progress.h"
 #include "image/load_rgba_image.h"
@@ -35,14 +38,17 @@ constexpr std::size_t BandBytes = 128 * 1024;
 #endif
 
 // Plans the sprite as soon as the decoder knows the image's size and, on two
-// threads, builds it band by band while the image is being decoded.
+// threads, builds it band by band while the image is being decoded. The
+// second thread is its own, or one of the batch's spare threads that takes
+// the work whenever it comes free.
 class BlockBuilder final : public DecodeProgress {
 public:
-    BlockBuilder(const ConversionSettings& settings, ConversionThreads threads, MemoryBudget& memory)
-        : settings_(settings), threads_(threads), memory_(memory) {}
+    BlockBuilder(const ConversionSettings& settings, ConversionThreads threads, MemoryBudget& memory,
+                 SpareThreads* spareThreads)
+        : settings_(settings), threads_(threads), memory_(memory), spareThreads_(spareThreads) {}
     BlockBuilder(const BlockBuilder&) = delete;
     BlockBuilder& operator=(const BlockBuilder&) = delete;
-    ~BlockBuilder() = default;
+    ~BlockBuilder() { Abandoned(); }
 
     void Started(RgbaImage& image) override;
     void RowsDone(int32_t rows) noexcept override;
@@ -50,6 +56,8 @@ public:
 
     bool SecondThreadRan() const { return secondThread_; }
     MemoryBudget::Reservation TakeMemory() { return std::move(reservation_); }
+    // Once finished: the pattern's compression as far as it got while building.
+    std::optional<RleStream> TakePatternCompression() { return std::move(patternCompression_); }
     // The decoded image, once decoding has returned it: the finished blocks.
     Sprite Finish(const RgbaImage& image);
 
@@ -59,24 +67,37 @@ private:
     int32_t WaitForRows(int32_t built, std::stop_token stop);
     void StartBuilder() noexcept;
     void Report(int32_t rows) noexcept;
+    // Whether a second thread builds: an offer that no spare thread has
+    // taken is taken back, so that none will.
+    bool Helped() noexcept;
+    // Waits until the second thread has ended; asked to stop, it ends early.
+    void AwaitHelper(bool stop) noexcept;
 
     const ConversionSettings& settings_;
     const ConversionThreads threads_;
     MemoryBudget& memory_;
+    SpareThreads* const spareThreads_;
     MemoryBudget::Reservation reservation_;
     RgbaImageView image_;
+    // Rows that have been built are not read again: the pattern's packets go there.
+    std::span<uint8_t> scratch_;
     SpriteLayout layout_;
     // The decoding thread's.
+    enum class Helper { None, Offered, SpareThread, OwnThread };
     bool mayStart_ = false;
+    Helper helper_ = Helper::None;
     bool secondThread_ = false;
     int32_t bandRows_ = 1;
     int32_t reportedRows_ = 0;
     std::mutex mutex_;
     std::condition_variable_any rowsReady_;
     int32_t finalRows_ = 0;  // guarded by mutex_
-    // The building thread's until it has been joined.
+    // The building thread's until it has been joined, or its offer taken back.
     Sprite sprite_;
+    std::optional<RleStream> patternCompression_;
     std::exception_ptr failure_;
+    std::stop_source stopOffer_;
+    SpareThreads::Offer offer_{[this] { BuildBands(stopOffer_.get_token()); }};
     // Last, so that it is stopped and joined before anything it uses goes.
     std::jthread builder_;
 };
@@ -91,8 +112,10 @@ void BlockBuilder::Started(RgbaImage& image) {
                     std::to_string(memory_.Total() / bytesPerMib) + " MiB of memory available");
     }
     image_ = image.View();
+    scratch_ = {image.Data(), image.ByteCount()};
     bandRows_ = static_cast<int32_t>(std::max<std::size_t>(1, BandBytes / std::max<std::size_t>(1, image.RowBytes())));
-    mayStart_ = threads_ == ConversionThreads::Two && int64_t{image.Width()} * image.Height() >= MinPixelsForTwoThreads;
+    mayStart_ = (threads_ == ConversionThreads::Two || spareThreads_ != nullptr) &&
+                int64_t{image.Width()} * image.Height() >= MinPixelsForTwoThreads;
 }
 
 // The thread starts with the first rows: a decoder whose rows are all final
@@ -100,8 +123,14 @@ void BlockBuilder::Started(RgbaImage& image) {
 // to overlap, and would only hold its file and the blocks at once.
 void BlockBuilder::StartBuilder() noexcept {
     mayStart_ = false;
+    if (threads_ == ConversionThreads::One) {
+        spareThreads_->Post(offer_);
+        helper_ = Helper::Offered;
+        return;
+    }
     try {
         builder_ = std::jthread([this](std::stop_token stop) { BuildBands(stop); });
+        helper_ = Helper::OwnThread;
         secondThread_ = true;
     } catch (const std::exception&) {
         // No thread to be had: Finish builds the blocks alone.
@@ -109,10 +138,10 @@ void BlockBuilder::StartBuilder() noexcept {
 }
 
 void BlockBuilder::RowsDone(int32_t rows) noexcept {
-    if (!builder_.joinable()) {
+    if (helper_ == Helper::None) {
         if (!mayStart_ || rows >= image_.Height) return;
         StartBuilder();
-        if (!builder_.joinable()) return;
+        if (helper_ == Helper::None) return;
     }
     if (rows < image_.Height && rows - reportedRows_ < bandRows_) return;
     reportedRows_ = rows;
@@ -127,10 +156,27 @@ void BlockBuilder::Report(int32_t rows) noexcept {
     rowsReady_.notify_one();
 }
 
+bool BlockBuilder::Helped() noexcept {
+    if (helper_ == Helper::Offered) {
+        helper_ = spareThreads_->Withdraw(offer_) ? Helper::None : Helper::SpareThread;
+        secondThread_ = helper_ == Helper::SpareThread;
+    }
+    return helper_ != Helper::None;
+}
+
+void BlockBuilder::AwaitHelper(bool stop) noexcept {
+    if (helper_ == Helper::SpareThread) {
+        if (stop) stopOffer_.request_stop();
+        spareThreads_->AwaitEnd(offer_);
+    } else if (helper_ == Helper::OwnThread) {
+        if (stop) builder_.request_stop();
+        builder_.join();
+    }
+    helper_ = Helper::None;
+}
+
 void BlockBuilder::Abandoned() noexcept {
-    if (!builder_.joinable()) return;
-    builder_.request_stop();
-    builder_.join();
+    if (Helped()) AwaitHelper(true);
 }
 
 int32_t BlockBuilder::WaitForRows(int32_t built, std::stop_token stop) {
@@ -139,14 +185,27 @@ int32_t BlockBuilder::WaitForRows(int32_t built, std::stop_token stop) {
     return finalRows_;
 }
 
+// The pattern is also compressed as far as each band decides, in the image
+// rows already built, so that little of it is left once decoding has ended.
+// The mask is left whole: the shadow may still change it.
 void BlockBuilder::BuildBands(std::stop_token stop) {
     try {
         sprite_ = AllocateSprite(layout_);
+        const SpriteSizes sizes = SizesOf(layout_);
+        // Where CompressBlocks would collect the packets, and only there.
+        if (settings_.RLECompression && std::ssize(scratch_) >= sizes.ScratchBytes) {
+            patternCompression_.emplace(sprite_.Pattern, static_cast<int32_t>(sizes.PatternLength),
+                                        layout_.BytesPerPixel, scratch_);
+        }
         for (int32_t built = 0; built < image_.Height;) {
             const int32_t ready = WaitForRows(built, stop);
             if (ready <= built) return;
             BuildPatternAndMask(image_, sprite_.Pattern, sprite_.Mask, sprite_.Layout, built, ready);
             built = ready;
+            if (patternCompression_) {
+                patternCompression_->Advance(built * sizes.PatternRowLength,
+                                             static_cast<int64_t>(built * image_.RowBytes()));
+            }
         }
         BuildPatternAndMask(image_, sprite_.Pattern, sprite_.Mask, sprite_.Layout, image_.Height,
                             sprite_.Layout.Height);
@@ -156,7 +215,7 @@ void BlockBuilder::BuildBands(std::stop_token stop) {
 }
 
 Sprite BlockBuilder::Finish(const RgbaImage& image) {
-    if (!builder_.joinable()) {
+    if (!Helped()) {
         Sprite sprite = AllocateSprite(layout_);
         BuildPatternAndMask(image.View(), sprite.Pattern, sprite.Mask, sprite.Layout);
         return sprite;
@@ -166,7 +225,7 @@ Sprite BlockBuilder::Finish(const RgbaImage& image) {
         throw std::logic_error("a decoder reported another image than it returned");
     }
     Report(image.Height());
-    builder_.join();
+    AwaitHelper(false);
     if (failure_) std::rethrow_exception(failure_);
     return std::move(sprite_);
 }
@@ -174,12 +233,13 @@ Sprite BlockBuilder::Finish(const RgbaImage& image) {
 }  // namespace
 
 BuiltBlocks DecodeAndBuild(const std::string& inputPath, const ConversionSettings& settings, ConversionThreads threads,
-                           MemoryBudget& memory) {
-    BlockBuilder builder(settings, threads, memory);
+                           MemoryBudget& memory, SpareThreads* spareThreads) {
+    BlockBuilder builder(settings, threads, memory, spareThreads);
     BuiltBlocks built;
     built.SpentImage = LoadRgbaImage(inputPath, builder);
     built.Blocks = builder.Finish(built.SpentImage);
     built.SecondThreadRan = builder.SecondThreadRan();
+    built.PatternCompression = builder.TakePatternCompression();
     built.Memory = builder.TakeMemory();
     return built;
 }

@@ -6,8 +6,10 @@
 #include <fstream>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "base/error.h"
+#include "conversion/compress_blocks.h"
 #include "conversion/decode_and_build.h"
 #include "conversion/memory_budget.h"
 
@@ -25,7 +27,11 @@ Outcome Build(const std::string& path, const ConversionSettings& settings, Conve
     Outcome outcome;
     MemoryBudget memory;
     try {
-        outcome.Blocks = DecodeAndBuild(path, settings, threads, memory).Blocks;
+        BuiltBlocks built = DecodeAndBuild(path, settings, threads, memory);
+        outcome.Blocks = std::move(built.Blocks);
+        // The pattern's compression, begun band by band on the second thread.
+        CompressBlocks(outcome.Blocks, settings.RLECompression, std::move(built.SpentImage),
+                       std::move(built.PatternCompression));
     } catch (const Error& error) {
         outcome.Failure = error.what();
     } catch (const std::bad_alloc&) {
@@ -41,8 +47,9 @@ bool SameBytes(const ByteBuffer& a, const ByteBuffer& b, int32_t length) {
 }  // namespace
 
 // The first byte picks the settings; the rest is an image file, whose
-// content decides its format. Building it on two threads, band by band as
-// it decodes, must give exactly what one thread gives, or the same failure.
+// content decides its format. Building and compressing it on two threads,
+// band by band as it decodes, must give exactly what one thread gives, or
+// the same failure.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
     const std::string path = "/tmp/skarvo-fuzz-two-threads-" + std::to_string(::getpid());
@@ -62,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const SpriteLayout& a = one.Blocks.Layout;
     const SpriteLayout& b = two.Blocks.Layout;
     if (a.Width != b.Width || a.Height != b.Height || a.PatternLength != b.PatternLength ||
+        a.PatternCompressed != b.PatternCompressed || a.MaskCompressed != b.MaskCompressed ||
         a.MaskLength != b.MaskLength || !SameBytes(one.Blocks.Pattern, two.Blocks.Pattern, a.PatternLength) ||
         !SameBytes(one.Blocks.Mask, two.Blocks.Mask, a.MaskLength)) {
         std::abort();

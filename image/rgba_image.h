@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string_view>
 
 #include "base/byte_buffer.h"
@@ -25,7 +24,9 @@ struct RgbaImageView {
 class RgbaImage {
 public:
     RgbaImage() = default;
-    // Pixels are left uninitialised: every decoder writes every row. An image
+    // Every decoder writes every row; a large image's memory is in place
+    // before the first, as page faults row by row would cost the decoding
+    // thread about as much as decoding a JPEG. An image
     // whose pixels alone exceed the memory available is refused here, before
     // anything is allocated: "PATH: an image of ... pixels needs ...".
     RgbaImage(int32_t width, int32_t height, std::string_view path = "image");
@@ -38,18 +39,18 @@ public:
     std::size_t RowBytes() const { return static_cast<std::size_t>(width_) * 4; }
     std::size_t ByteCount() const { return RowBytes() * static_cast<std::size_t>(height_); }
 
-    uint8_t* Row(int32_t y) { return pixels_.get() + RowBytes() * static_cast<std::size_t>(y); }
-    const uint8_t* Row(int32_t y) const { return pixels_.get() + RowBytes() * static_cast<std::size_t>(y); }
-    uint8_t* Data() { return pixels_.get(); }
+    uint8_t* Row(int32_t y) { return pixels_.data() + RowBytes() * static_cast<std::size_t>(y); }
+    const uint8_t* Row(int32_t y) const { return pixels_.data() + RowBytes() * static_cast<std::size_t>(y); }
+    uint8_t* Data() { return pixels_.data(); }
     std::size_t MemoryBytes() const { return memoryBytes_; }
-    const uint8_t* Data() const { return pixels_.get(); }
-    RgbaImageView View() const { return {pixels_.get(), width_, height_}; }
+    const uint8_t* Data() const { return pixels_.data(); }
+    RgbaImageView View() const { return {pixels_.data(), width_, height_}; }
 
 private:
     int32_t width_ = 0;
     int32_t height_ = 0;
     std::size_t memoryBytes_ = 0;
-    std::unique_ptr<uint8_t[], ByteBufferRelease> pixels_;
+    ByteBuffer pixels_;
 };
 
 }  // namespace skarvo

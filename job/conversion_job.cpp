@@ -14,7 +14,7 @@
 namespace skarvo {
 
 void ConvertFile(const std::string& inputPath, const ConversionSettings& settings, ConversionThreads threads,
-                 MemoryBudget* batchMemory) {
+                 MemoryBudget* batchMemory, SpareThreads* spareThreads) {
     std::optional<MemoryBudget> ownMemory;
     MemoryBudget& memory = batchMemory != nullptr ? *batchMemory : ownMemory.emplace();
     if (CutsFrames(settings)) {
@@ -30,11 +30,12 @@ void ConvertFile(const std::string& inputPath, const ConversionSettings& setting
         // before anything is decoded.
         names = NameSprite(inputPath, settings);
         CheckSpriteNames(names, settings);
-        BuiltBlocks built = DecodeAndBuild(inputPath, settings, threads, memory);
+        BuiltBlocks built = DecodeAndBuild(inputPath, settings, threads, memory, spareThreads);
         held = std::move(built.Memory);
         sprite = std::move(built.Blocks);
         if (settings.ShadowEnabled) AddShadow(sprite.Mask, sprite.Layout);
-        CompressBlocks(sprite, settings.RLECompression, std::move(built.SpentImage));
+        CompressBlocks(sprite, settings.RLECompression, std::move(built.SpentImage),
+                       std::move(built.PatternCompression));
     } catch (const Error& error) {
         throw error.WithPath(inputPath);
     }

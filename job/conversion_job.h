@@ -4,15 +4,18 @@
 
 #include "conversion/conversion_settings.h"
 #include "conversion/memory_budget.h"
+#include "conversion/spare_threads.h"
 #include "job/sprite_names.h"
 
 namespace skarvo {
 
 // Converts one image file into a sprite file next to it. The conversions of
 // a batch that run at the same time share batchMemory; without one, the
-// memory available now is this conversion's alone. Throws Error or
-// std::bad_alloc; keeps no state between calls.
+// memory available now is this conversion's alone. On one thread, a large
+// image takes one of the batch's spareThreads that comes free as its second.
+// Throws Error or std::bad_alloc; keeps no state between calls.
 void ConvertFile(const std::string& inputPath, const ConversionSettings& settings,
-                 ConversionThreads threads = ConversionThreads::Two, MemoryBudget* batchMemory = nullptr);
+                 ConversionThreads threads = ConversionThreads::Two, MemoryBudget* batchMemory = nullptr,
+                 SpareThreads* spareThreads = nullptr);
 
 }  // namespace skarvo

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/version.h"
@@ -79,6 +80,52 @@ TEST_F(ConvertCommand, TheLaterOfTwoInputsWithOneOutputWins) {
         const auto result = RunSkarvoSprite({"convert", "-j", "2", "ship.png", "./ship.PNG"}, dir_.Path());
         ASSERT_EQ(result.Status, 0) << result.Err;
         EXPECT_EQ(ReadFileBytes(dir_.File("ship.spr"))[5], 3);  // width of ship.PNG
+    }
+}
+
+// A batch starts its largest files first, and a thread with no file left
+// joins one still converting; the failures are still printed in
+// command-line order and every sprite is the one that -j 1 writes.
+TEST_F(ConvertCommand, LargestFirstKeepsTheOrderOfFailuresAndTheBytes) {
+    const auto noise = [](int32_t side, uint32_t seed) {
+        std::vector<uint8_t> rgba;
+        for (int32_t i = 0; i < side * side; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            const auto random = static_cast<uint8_t>(seed >> 16);
+            // Runs in the top half, noise below, so that some blocks compress.
+            const bool flat = i < side * side / 2 && i % 64 < 40;
+            rgba.insert(rgba.end(), {flat ? uint8_t{7} : random, static_cast<uint8_t>(i / side), 90,
+                                     flat ? uint8_t{255} : static_cast<uint8_t>(random | 1)});
+        }
+        return test::MakeImage(side, side, rgba);
+    };
+    test::WriteFileBytes(dir_.File("a-broken.png"), {0x89, 'P', 'N', 'G', 0x0D, 0x0A});
+    test::WriteRgbaPng(dir_.File("b-medium.png"), noise(600, 1));
+    test::WriteRgbaPng(dir_.File("d-medium.png"), noise(520, 2));
+    test::WriteRgbaPng(dir_.File("e-large.png"), noise(1024, 3));
+    const std::vector<std::string> images = {"a-broken.png", "b-medium.png", "c-missing.png",
+                                             "ship.png",     "d-medium.png", "e-large.png"};
+    const std::vector<std::string> sprites = {"b-medium.spr", "ship.spr", "d-medium.spr", "e-large.spr"};
+    const auto convert = [&](const char* jobs) {
+        std::vector<std::string> args = {"convert", "-j", jobs};
+        args.insert(args.end(), images.begin(), images.end());
+        const auto result = RunSkarvoSprite(args, dir_.Path());
+        std::vector<Bytes> written;
+        for (const std::string& sprite : sprites) {
+            written.push_back(ReadFileBytes(dir_.File(sprite)));
+            std::filesystem::remove(dir_.File(sprite));
+        }
+        return std::pair{result, written};
+    };
+    const auto [one, expected] = convert("1");
+    EXPECT_EQ(one.Status, 1);
+    EXPECT_EQ(one.Err.find("a-broken.png: "), 0u) << one.Err;
+    EXPECT_NE(one.Err.find("\nc-missing.png: "), std::string::npos) << one.Err;
+    for (const char* jobs : {"2", "3", "4"}) {
+        const auto [many, written] = convert(jobs);
+        EXPECT_EQ(many.Status, 1) << jobs;
+        EXPECT_EQ(many.Err, one.Err) << jobs;
+        EXPECT_TRUE(written == expected) << jobs;
     }
 }
 

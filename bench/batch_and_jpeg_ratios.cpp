@@ -1,0 +1,140 @@
+// Two targets of whole-process runs, each measured side by side with its
+// baseline round by round, so that the load of a shared machine falls on both
+// sides alike; every figure is the median over the rounds:
+// - a batch of 16 images of 1024 x 1024 and one of 4096 x 4096, the large one
+//   last, at -j 2 against the two-core ideal (the -j 1 time halved);
+// - a 4096 x 4096 baseline JPEG converted against libjpeg-turbo's own djpeg
+//   with its fast transform decoding the same file, both writing to memory.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench/bench_images.h"
+#include "bench/child_process.h"
+#include "output/save_rgba_png.h"
+
+namespace skarvo::bench {
+namespace {
+
+constexpr const char* Usage =
+    "Usage: skarvo-bench-batch-jpeg [--runs N] [--djpeg PATH] [--skarvo-sprite PATH]\n"
+    "Measures a batch with its large file last at -j 2 against the two-core ideal, and a\n"
+    "4096x4096 baseline JPEG against 'djpeg -dct fast' (default /usr/bin/djpeg), N rounds each\n"
+    "(default 7). --skarvo-sprite measures another build of the tool (default: this build's).\n"
+    "Files go to the temporary folder: point TMPDIR at memory (/dev/shm).\n";
+
+struct Options {
+    int Runs = 7;
+    std::string Djpeg = "/usr/bin/djpeg";
+    std::string Program = SKARVO_CLI_PATH;
+};
+
+double RunChecked(const std::vector<std::string>& argv) {
+    const ProcessRun run = RunProcess(argv);
+    if (run.ExitStatus != 0)
+        throw std::runtime_error(argv[0] + " failed with status " + std::to_string(run.ExitStatus));
+    return run.Seconds;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void Print(const std::string& target, double ours, double baseline, double ratio, double limit) {
+    std::printf("%-66s %10.1f ms %10.1f ms %7.3f  <= %.2f  %s\n", target.c_str(), ours * 1000, baseline * 1000, ratio,
+                limit, ratio <= limit ? "met" : "MISSED");
+    std::fflush(stdout);
+}
+
+// Returns whether the target was met.
+bool MeasureLargeLastBatch(const std::filesystem::path& folder, const Options& options) {
+    std::vector<std::string> files;
+    for (int i = 0; i < 16; ++i) {
+        // Alternate contents, as a real folder of art would.
+        const Content content = i % 2 == 0 ? Content::Photo : Content::Sprite;
+        files.push_back((folder / ("batch" + std::to_string(i) + ".png")).string());
+        SaveRgbaPng(files.back(), MakeBenchImage(content, 1024));
+    }
+    files.push_back((folder / "batch-large.png").string());
+    SaveRgbaPng(files.back(), MakeBenchImage(Content::Photo, 4096));
+    const auto command = [&](const char* jobs) {
+        std::vector<std::string> argv = {options.Program, "convert", "-j", jobs};
+        argv.insert(argv.end(), files.begin(), files.end());
+        return argv;
+    };
+    std::vector<double> one, two, ratios;
+    RunChecked(command("2"));  // warms up files and memory
+    for (int round = 0; round < options.Runs; ++round) {
+        one.push_back(RunChecked(command("1")));
+        two.push_back(RunChecked(command("2")));
+        ratios.push_back(two.back() / (one.back() / 2));
+    }
+    const double ratio = Median(ratios);
+    Print("16 x 1024x1024 + 4096x4096 last, -j 2 / (-j 1 time / 2)", Median(two), Median(one) / 2, ratio, 1.1);
+    return ratio <= 1.1;
+}
+
+bool MeasureJpeg(const std::filesystem::path& folder, const Options& options) {
+    const std::string input = (folder / "photo-4096.jpg").string();
+    WriteFileBytes(input, EncodeJpeg(MakeBenchImage(Content::Photo, 4096)));
+    const std::vector<std::string> ours = {options.Program, "convert", input};
+    const std::vector<std::string> djpeg = {
+        options.Djpeg, "-dct", "fast", "-outfile", (folder / "photo-4096.ppm").string(), input};
+    std::vector<double> oursTimes, djpegTimes, ratios;
+    RunChecked(ours);
+    RunChecked(djpeg);
+    for (int round = 0; round < options.Runs; ++round) {
+        oursTimes.push_back(RunChecked(ours));
+        djpegTimes.push_back(RunChecked(djpeg));
+        ratios.push_back(oursTimes.back() / djpegTimes.back());
+    }
+    const double ratio = Median(ratios);
+    Print("skarvo-sprite convert / djpeg -dct fast, baseline JPEG 4096x4096", Median(oursTimes), Median(djpegTimes),
+          ratio, 1.5);
+    return ratio <= 1.5;
+}
+
+Options ParseOptions(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (i + 1 < argc && arg == "--runs") {
+            options.Runs = std::max(1, std::atoi(argv[++i]));
+        } else if (i + 1 < argc && arg == "--djpeg") {
+            options.Djpeg = argv[++i];
+        } else if (i + 1 < argc && arg == "--skarvo-sprite") {
+            options.Program = argv[++i];
+        } else {
+            std::cerr << Usage;
+            std::exit(arg == "--help" ? 0 : 2);
+        }
+    }
+    return options;
+}
+
+}  // namespace
+}  // namespace skarvo::bench
+
+int main(int argc, char** argv) {
+    using namespace skarvo::bench;
+    const Options options = ParseOptions(argc, argv);
+    try {
+        const TempFolder folder("batch-jpeg");
+        std::printf("%d rounds each, medians; load average %.2f at the start\n\n", options.Runs, LoadAverage());
+        std::printf("%-66s %13s %13s %7s  %-7s %s\n", "target", "ours", "baseline", "ratio", "limit", "result");
+        bool met = MeasureLargeLastBatch(folder.Path(), options);
+        met = MeasureJpeg(folder.Path(), options) && met;
+        std::printf("\nload average %.2f at the end\n", LoadAverage());
+        return met ? 0 : 1;
+    } catch (const std::exception& error) {
+        std::cerr << "skarvo-bench-batch-jpeg: " << error.what() << "\n";
+        return 2;
+    }
+}
