@@ -47,8 +47,8 @@ bool PrintRatio(const std::string& target, const std::string& ours, const std::s
     const bool met = ratios.Wall <= limit;
     char cpu[16] = "-";
     if (!std::isnan(ratios.Cpu)) std::snprintf(cpu, sizeof cpu, "%.3f", ratios.Cpu);
-    std::printf("%-62s %12s %12s %7.3f %9s  <= %-4.2f %s\n", target.c_str(), ours.c_str(), baseline.c_str(), ratios.Wall,
-                cpu, limit, met ? "met" : "MISSED");
+    std::printf("%-62s %12s %12s %7.3f %9s  <= %-4.2f %s\n", target.c_str(), ours.c_str(), baseline.c_str(),
+                ratios.Wall, cpu, limit, met ? "met" : "MISSED");
     std::fflush(stdout);
     return met;
 }
