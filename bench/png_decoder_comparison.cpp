@@ -1,5 +1,6 @@
 // libpng against libspng on the same PNG bytes, decoded to 8-bit RGBA in
-// memory, with our DecodePng (libpng behind a chunk check) alongside.
+// memory, with our DecodePng (libdeflate and our own unfiltering behind a chunk
+// check) alongside.
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <spng.h>

@@ -49,21 +49,30 @@ Outcome DecodeWith(skarvo::PngImageDataDecoder decoder, const std::vector<uint8_
     }
 }
 
-bool IsInflateFault(const Outcome& outcome) {
-    const std::string suffix = " in chunk IDAT";
-    return !outcome.Decoded && outcome.Failure.size() > suffix.size() &&
-           outcome.Failure.compare(outcome.Failure.size() - suffix.size(), suffix.size(), suffix) == 0;
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// zlib's own faults: libpng lets a wrong checksum or damage after the last
+// row pass, and holds a stream to the window its header declares.
+bool IsInflateFault(const Outcome& outcome) { return !outcome.Decoded && EndsWith(outcome.Failure, " in chunk IDAT"); }
+
+// A fault in the image data itself. Which one of several is met first may
+// differ: libpng asks for more input as soon as zlib has taken all it had,
+// and so stops before the rows that zlib still holds.
+bool IsImageDataFault(const Outcome& outcome) {
+    return IsInflateFault(outcome) || EndsWith(outcome.Failure, ": Not enough image data") ||
+           EndsWith(outcome.Failure, ": bad adaptive filter value");
 }
 
 // The two image data decoders must agree: the same pixels, or the same
-// failure. Only zlib's own faults may part them: libpng lets a wrong checksum
-// or damage after the last row pass, and holds a stream to the window its
-// header declares.
+// failure, but for the differences above.
 void CheckDecodersAgree(const std::vector<uint8_t>& bytes) {
     const Outcome ours = DecodeWith(skarvo::PngImageDataDecoder::Libdeflate, bytes);
     const Outcome libpng = DecodeWith(skarvo::PngImageDataDecoder::Libpng, bytes);
     if (ours.Decoded && libpng.Decoded && ours.Pixels != libpng.Pixels) std::abort();
     if (ours.Decoded == libpng.Decoded && ours.Failure == libpng.Failure) return;
+    if (!ours.Decoded && !libpng.Decoded && (IsImageDataFault(ours) || IsImageDataFault(libpng))) return;
     if (IsInflateFault(ours) || IsInflateFault(libpng)) return;
     std::abort();
 }

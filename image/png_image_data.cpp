@@ -32,7 +32,9 @@ int Channels(int colourType) {
 }
 
 struct DecompressorRelease {
-    void operator()(libdeflate_decompressor* decompressor) const noexcept { libdeflate_free_decompressor(decompressor); }
+    void operator()(libdeflate_decompressor* decompressor) const noexcept {
+        libdeflate_free_decompressor(decompressor);
+    }
 };
 
 // Puts the data of the image data chunks one after the other where the first

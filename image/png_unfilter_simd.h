@@ -96,28 +96,28 @@ inline __m128i Select(__m128i mask, __m128i yes, __m128i no) {
 #endif
 }
 
-// In 16-bit lanes: a left, b above, c above left.
+// In 16-bit lanes: a left, b above, c above left. Only a comes from the
+// pixel before, so the work on b and c is done beside that chain, and the
+// chain itself is kept short: compares instead of minima, a byte-wise add
+// (the high bytes are zero) instead of an add and a mask.
 template <int Bpp>
 void PaethRow(const uint8_t* filtered, uint8_t* out, const uint8_t* prior, std::size_t bytes) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i lowBytes = _mm_set1_epi16(0xFF);
     __m128i a = zero;
     __m128i c = zero;
     for (std::size_t i = 0; i < bytes; i += Bpp) {
         const __m128i b = _mm_unpacklo_epi8(LoadPixel(prior + i), zero);
         const __m128i x = _mm_unpacklo_epi8(LoadPixel(filtered + i), zero);
-        // With p = a + b - c: p - a = b - c, p - b = a - c, p - c = their sum.
-        __m128i pa = _mm_sub_epi16(b, c);
-        __m128i pb = _mm_sub_epi16(a, c);
-        __m128i pc = _mm_add_epi16(pa, pb);
-        pa = Absolute16(pa);
-        pb = Absolute16(pb);
-        pc = Absolute16(pc);
-        const __m128i smallest = _mm_min_epi16(pc, _mm_min_epi16(pa, pb));
+        // With p = a + b - c: |p - a| = |b - c|, |p - b| = |a - c|, |p - c| = |(a - c) + (b - c)|.
+        const __m128i bc = _mm_sub_epi16(b, c);
+        const __m128i pa = Absolute16(bc);
+        const __m128i ac = _mm_sub_epi16(a, c);
+        const __m128i pb = Absolute16(ac);
+        const __m128i pc = Absolute16(_mm_add_epi16(ac, bc));
         // Ties go to a, then b.
-        const __m128i nearest =
-            Select(_mm_cmpeq_epi16(pa, smallest), a, Select(_mm_cmpeq_epi16(pb, smallest), b, c));
-        a = _mm_and_si128(_mm_add_epi16(nearest, x), lowBytes);
+        const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+        const __m128i bOrC = Select(_mm_cmpgt_epi16(pb, pc), c, b);
+        a = _mm_add_epi8(Select(notA, bOrC, a), x);
         c = b;
         StorePixel(out + i, _mm_packus_epi16(a, a));
     }

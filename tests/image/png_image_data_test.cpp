@@ -124,9 +124,8 @@ std::vector<PngChunk>::iterator FindChunk(std::vector<PngChunk>& chunks, const s
 std::function<void(std::vector<PngChunk>&)> WithRaw(std::size_t rowBytes,
                                                     std::function<void(std::vector<uint8_t>&)> change) {
     return [rowBytes, change](std::vector<PngChunk>& chunks) {
-        std::vector<uint8_t> raw = Filter(Samples(rowBytes * 9, 77), rowBytes, 3, [](std::size_t y) {
-            return static_cast<uint8_t>(y % 5);
-        });
+        std::vector<uint8_t> raw =
+            Filter(Samples(rowBytes * 9, 77), rowBytes, 3, [](std::size_t y) { return static_cast<uint8_t>(y % 5); });
         change(raw);
         ImageData(chunks) = Deflate(raw);
     };
@@ -225,7 +224,8 @@ INSTANTIATE_TEST_SUITE_P(
 // libpng passes over a wrong Adler-32 once the image is whole; the stream's
 // own checksum is the only check of the inflated bytes, so it is kept.
 TEST(PngImageData, WrongChecksumFails) {
-    std::vector<PngChunk> chunks = FilteredPng(Layouts[4], 11, 9, [](std::size_t y) { return static_cast<uint8_t>(y % 5); });
+    std::vector<PngChunk> chunks =
+        FilteredPng(Layouts[4], 11, 9, [](std::size_t y) { return static_cast<uint8_t>(y % 5); });
     ImageData(chunks).back() ^= 1;
     const PngOutcome ours = DecodePngWith(PngImageDataDecoder::Libdeflate, AssemblePng(chunks));
     EXPECT_FALSE(ours.Decoded);
@@ -255,7 +255,8 @@ TEST(PngUnfilter, EveryVersionAsThePortableOne) {
                 std::vector<uint8_t> row = Samples(bytes + UnfilterPadding, static_cast<uint32_t>(pixels));
                 return row;
             }();
-            const std::vector<uint8_t> filtered = Noise(bytes + UnfilterPadding, static_cast<uint32_t>(bpp * 1000 + pixels));
+            const std::vector<uint8_t> filtered =
+                Noise(bytes + UnfilterPadding, static_cast<uint32_t>(bpp * 1000 + pixels));
             for (uint8_t filter = 0; filter <= PngFilterPaeth; ++filter) {
                 std::vector<uint8_t> expected(bytes + UnfilterPadding, 0);
                 versions.front().Unfilter(filter, filtered.data(), expected.data(), prior.data(), bytes);
@@ -263,7 +264,8 @@ TEST(PngUnfilter, EveryVersionAsThePortableOne) {
                     std::vector<uint8_t> out(bytes + UnfilterPadding, 0);
                     version.Unfilter(filter, filtered.data(), out.data(), prior.data(), bytes);
                     out.resize(bytes);
-                    EXPECT_EQ(out, std::vector<uint8_t>(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(bytes)))
+                    EXPECT_EQ(out, std::vector<uint8_t>(expected.begin(),
+                                                        expected.begin() + static_cast<std::ptrdiff_t>(bytes)))
                         << version.Name << ", " << bpp << " bytes per pixel, " << pixels << " pixels, filter "
                         << int{filter};
                 }

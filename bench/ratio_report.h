@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "bench/child_process.h"
+
+// Ratios of two measurements taken round by round in one run, so that the
+// load of a shared machine falls on both sides alike; the figures are medians.
+namespace skarvo::bench {
+
+// The timings of one side of a comparison.
+struct Series {
+    std::vector<double> Wall;
+    std::vector<double> Cpu;
+    void Add(const ProcessRun& run) {
+        Wall.push_back(run.Seconds);
+        Cpu.push_back(run.CpuSeconds);
+    }
+};
+
+double Median(std::vector<double> values);
+
+// The medians of the per-round ratios ours / baseline, wall and processor time.
+struct Ratios {
+    double Wall = 0;
+    double Cpu = 0;
+};
+Ratios MedianRatios(const Series& ours, const Series& baseline);
+
+// Runs the program, which must succeed; throws otherwise.
+ProcessRun RunChecked(const std::vector<std::string>& argv);
+
+std::string Milliseconds(double seconds);
+
+// One line of the report; returns whether the target is met.
+bool PrintRatio(const std::string& target, const std::string& ours, const std::string& baseline, Ratios ratios,
+                double limit);
+void PrintHeading();
+
+}  // namespace skarvo::bench
