@@ -16,6 +16,7 @@
 
 #include "bench/bench_images.h"
 #include "bench/child_process.h"
+#include "bench/ratio_report.h"
 #include "output/save_rgba_png.h"
 
 namespace skarvo::bench {
@@ -33,19 +34,6 @@ struct Options {
     std::string Djpeg = "/usr/bin/djpeg";
     std::string Program = SKARVO_CLI_PATH;
 };
-
-double RunChecked(const std::vector<std::string>& argv) {
-    const ProcessRun run = RunProcess(argv);
-    if (run.ExitStatus != 0)
-        throw std::runtime_error(argv[0] + " failed with status " + std::to_string(run.ExitStatus));
-    return run.Seconds;
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 void Print(const std::string& target, double ours, double baseline, double ratio, double limit) {
     std::printf("%-66s %10.1f ms %10.1f ms %7.3f  <= %.2f  %s\n", target.c_str(), ours * 1000, baseline * 1000, ratio,
@@ -72,8 +60,8 @@ bool MeasureLargeLastBatch(const std::filesystem::path& folder, const Options& o
     std::vector<double> one, two, ratios;
     RunChecked(command("2"));  // warms up files and memory
     for (int round = 0; round < options.Runs; ++round) {
-        one.push_back(RunChecked(command("1")));
-        two.push_back(RunChecked(command("2")));
+        one.push_back(RunChecked(command("1")).Seconds);
+        two.push_back(RunChecked(command("2")).Seconds);
         ratios.push_back(two.back() / (one.back() / 2));
     }
     const double ratio = Median(ratios);
@@ -91,8 +79,8 @@ bool MeasureJpeg(const std::filesystem::path& folder, const Options& options) {
     RunChecked(ours);
     RunChecked(djpeg);
     for (int round = 0; round < options.Runs; ++round) {
-        oursTimes.push_back(RunChecked(ours));
-        djpegTimes.push_back(RunChecked(djpeg));
+        oursTimes.push_back(RunChecked(ours).Seconds);
+        djpegTimes.push_back(RunChecked(djpeg).Seconds);
         ratios.push_back(oursTimes.back() / djpegTimes.back());
     }
     const double ratio = Median(ratios);
@@ -103,19 +91,8 @@ bool MeasureJpeg(const std::filesystem::path& folder, const Options& options) {
 
 Options ParseOptions(int argc, char** argv) {
     Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (i + 1 < argc && arg == "--runs") {
-            options.Runs = std::max(1, std::atoi(argv[++i]));
-        } else if (i + 1 < argc && arg == "--djpeg") {
-            options.Djpeg = argv[++i];
-        } else if (i + 1 < argc && arg == "--skarvo-sprite") {
-            options.Program = argv[++i];
-        } else {
-            std::cerr << Usage;
-            std::exit(arg == "--help" ? 0 : 2);
-        }
-    }
+    ReadRatioOptions(argc, argv, Usage, options.Runs,
+                     {{"--djpeg", &options.Djpeg}, {"--skarvo-sprite", &options.Program}});
     return options;
 }
 

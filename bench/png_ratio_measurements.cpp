@@ -119,23 +119,11 @@ bool MeasurePeakMemory(const std::string& tool, const Input& input) {
 
 Options ParseOptions(int argc, char** argv) {
     Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (i + 1 < argc && arg == "--runs") {
-            options.Runs = std::max(1, std::atoi(argv[++i]));
-        } else if (i + 1 < argc && arg == "--photo") {
-            options.Photo = argv[++i];
-        } else if (i + 1 < argc && arg == "--screenshot") {
-            options.Screenshot = argv[++i];
-        } else if (i + 1 < argc && arg == "--skarvo-sprite") {
-            options.Tool = argv[++i];
-        } else if (i + 1 < argc && arg == "--mogrify") {
-            options.Mogrify = argv[++i];
-        } else {
-            std::cerr << Usage;
-            std::exit(arg == "--help" ? 0 : 2);
-        }
-    }
+    ReadRatioOptions(argc, argv, Usage, options.Runs,
+                     {{"--photo", &options.Photo},
+                      {"--screenshot", &options.Screenshot},
+                      {"--skarvo-sprite", &options.Tool},
+                      {"--mogrify", &options.Mogrify}});
     return options;
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <iostream>
 #include <stdexcept>
 
 namespace skarvo::bench {
@@ -51,6 +53,28 @@ bool PrintRatio(const std::string& target, const std::string& ours, const std::s
                 ratios.Wall, cpu, limit, met ? "met" : "MISSED");
     std::fflush(stdout);
     return met;
+}
+
+void ReadRatioOptions(int argc, char** argv, const char* usage, int& runs,
+                      std::initializer_list<std::pair<std::string_view, std::string*>> values) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        bool known = false;
+        if (i + 1 < argc && arg == "--runs") {
+            runs = std::max(1, std::atoi(argv[++i]));
+            known = true;
+        }
+        for (const auto& [name, value] : values) {
+            if (!known && i + 1 < argc && arg == name) {
+                *value = argv[++i];
+                known = true;
+            }
+        }
+        if (!known) {
+            std::cerr << usage;
+            std::exit(arg == "--help" ? 0 : 2);
+        }
+    }
 }
 
 }  // namespace skarvo::bench

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bench/child_process.h"
@@ -37,5 +40,10 @@ std::string Milliseconds(double seconds);
 bool PrintRatio(const std::string& target, const std::string& ours, const std::string& baseline, Ratios ratios,
                 double limit);
 void PrintHeading();
+
+// Reads "--runs N" into runs and each named option's value into its string;
+// prints usage and exits on --help (0) or anything else (2).
+void ReadRatioOptions(int argc, char** argv, const char* usage, int& runs,
+                      std::initializer_list<std::pair<std::string_view, std::string*>> values);
 
 }  // namespace skarvo::bench
