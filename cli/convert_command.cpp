@@ -12,6 +12,8 @@
 
 #include "cli/commands.h"
 #include "cli/for_each_file.h"
+#include "cli/output_paths.h"
+#include "cli/signal_cleanup.h"
 #include "cli/subcommand.h"
 #include "cli/thread_pool.h"
 #include "job/conversion_job.h"
@@ -185,9 +187,11 @@ std::vector<std::vector<std::size_t>> GroupByOutput(const std::vector<std::strin
                                                     const ConversionSettings& settings) {
     std::vector<std::vector<std::size_t>> groups;
     std::map<std::filesystem::path, std::size_t> groupOf;
+    // Asked once: absolute() would ask the system for every file.
+    std::error_code ignored;
+    const std::filesystem::path folder = std::filesystem::current_path(ignored);
     for (std::size_t i = 0; i < images.size(); ++i) {
-        std::error_code ignored;
-        auto key = std::filesystem::absolute(OutputPathFor(images[i], settings), ignored).lexically_normal();
+        auto key = (folder / OutputPathFor(images[i], settings)).lexically_normal();
         const auto [it, added] = groupOf.try_emplace(key, groups.size());
         if (added) groups.emplace_back();
         groups[it->second].push_back(i);
@@ -218,9 +222,12 @@ void LargestFirst(std::vector<std::vector<std::size_t>>& groups, const std::vect
 }
 
 int ConvertImages(const ConvertOptions& options) {
+    // Before the pool starts, so that its threads inherit the blocked signals.
+    const SignalCleanup cleanup(ConvertOutputPaths(options.Images, options.Settings));
     auto groups = GroupByOutput(options.Images, options.Settings);
-    LargestFirst(groups, options.Images);
     const auto workers = static_cast<unsigned>(std::min<std::size_t>(options.Jobs, groups.size()));
+    // One thread converts in command-line order: nothing waits on a large file.
+    if (workers > 1) LargestFirst(groups, options.Images);
     ThreadPool pool(workers);
     // Threads left over when every file has one of its own go to the files;
     // none are left when the system refused some of the pool's.

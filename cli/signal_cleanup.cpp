@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <set>
 #include <utility>
 
 #include "output/output_file.h"
@@ -32,7 +33,7 @@ bool SignalCleanup::BlockedSignals::Empty() const {
     return true;
 }
 
-SignalCleanup::SignalCleanup(std::vector<std::string> folders) : folders_(std::move(folders)) {
+SignalCleanup::SignalCleanup(std::vector<std::string> outputs) : outputs_(std::move(outputs)) {
     if (!blocked_.Empty()) thread_ = std::jthread([this](const std::stop_token& stop) { Wait(stop); });
 }
 
@@ -63,7 +64,9 @@ void SignalCleanup::Wait(const std::stop_token& stop) {
 }
 
 void SignalCleanup::EndBy(int signal) {
-    for (const std::string& folder : folders_) RemoveTemporaryFilesOf(::getpid(), folder);
+    std::set<std::string> folders;
+    for (const std::string& output : outputs_) folders.insert(TemporaryFolderFor(output));
+    for (const std::string& folder : folders) RemoveTemporaryFilesOf(::getpid(), folder);
     // The signal's own action ends the process, with the status a shell expects.
     struct sigaction action {};
     action.sa_handler = SIG_DFL;

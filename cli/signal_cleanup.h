@@ -10,15 +10,16 @@
 namespace skarvo::cli {
 
 // While it lives, SIGINT, SIGTERM and SIGHUP first remove this process's
-// temporary output files from the folders it was given, and then end the
-// process as the signal would have, so a shell still sees 128 + the signal.
-// folders are those the command writes into.
+// temporary output files, and then end the process as the signal would
+// have, so a shell still sees 128 + the signal. outputs are the files the
+// command may write; where their temporary files lie (beside them, or beside
+// where their links point) is looked up only then.
 // Create it on the main thread before any other thread starts: the others
 // inherit the blocked signals, and only its own thread receives them. A
 // signal that was ignored when it was created (nohup) stays ignored.
 class SignalCleanup {
 public:
-    explicit SignalCleanup(std::vector<std::string> folders);
+    explicit SignalCleanup(std::vector<std::string> outputs);
     ~SignalCleanup();
     SignalCleanup(const SignalCleanup&) = delete;
     SignalCleanup& operator=(const SignalCleanup&) = delete;
@@ -43,7 +44,7 @@ private:
     [[noreturn]] void EndBy(int signal);
 
     BlockedSignals blocked_;
-    const std::vector<std::string> folders_;
+    const std::vector<std::string> outputs_;
     std::jthread thread_;  // last: it starts once the rest is ready
 };
 

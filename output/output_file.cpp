@@ -1,7 +1,6 @@
 #include "output/output_file.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,30 +28,42 @@ namespace {
 std::string TemporaryPrefix(pid_t pid) { return ".skarvo-" + std::to_string(pid) + "-"; }
 constexpr std::string_view TemporarySuffix = ".tmp";
 
-// Random, so that parallel writers never meet (O_EXCL catches the rest).
-// getrandom rather than std::random_device, which queries the processor anew
-// for every file: slow in a virtual machine, and a batch of small sprites
-// makes thousands of names.
+// Different for every writer: the process ID sets processes apart, and the
+// clock's nanoseconds mixed with the address of a local variable set apart
+// the threads of one process and the files one thread makes. Nothing here
+// asks the system, which a batch of small sprites would do thousands of
+// times; two writers that meet all the same are caught by O_EXCL.
 std::string TemporaryName(const std::string& folder) {
-    uint64_t random = 0;
-    if (::getrandom(&random, sizeof random, GRND_NONBLOCK) != sizeof random) {
-        random = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    }
+    const int onThisStack = 0;
+    uint64_t bits = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                    (reinterpret_cast<uintptr_t>(&onThisStack) * 0x9E3779B97F4A7C15u);
+    // splitmix64's finaliser, so that nearby inputs give unrelated names.
+    bits = (bits ^ (bits >> 30)) * 0xBF58476D1CE4E5B9u;
+    bits = (bits ^ (bits >> 27)) * 0x94D049BB133111EBu;
+    bits ^= bits >> 31;
     char digits[17];
-    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(random));
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(bits));
     const std::string name = TemporaryPrefix(::getpid()) + digits + std::string(TemporarySuffix);
     return (std::filesystem::path(folder) / name).string();
 }
 
-// The file that writing to path replaces: path itself, or where its link points.
+// The file that writing to path replaces: path itself, or where its link
+// points. `existing` receives its status, and the result tells whether it exists.
+bool FindReplacedFile(const std::string& path, std::string& target, struct stat& existing) {
+    target = path;
+    if (::lstat(path.c_str(), &existing) != 0) return false;
+    if (!S_ISLNK(existing.st_mode)) return true;
+    std::error_code error;
+    const auto resolved = std::filesystem::canonical(path, error);
+    if (!error) target = resolved.string();
+    return ::stat(target.c_str(), &existing) == 0;
+}
+
 std::string ReplacedFile(const std::string& path) {
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
-        std::error_code error;
-        const auto resolved = std::filesystem::canonical(path, error);
-        if (!error) return resolved.string();
-    }
-    return path;
+    std::string target;
+    struct stat existing {};
+    FindReplacedFile(path, target, existing);
+    return target;
 }
 
 std::string FolderOf(const std::string& path) {
@@ -77,10 +88,9 @@ bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 
 }  // namespace
 
-OutputFile::OutputFile(const std::string& path, const std::string& sourcePath)
-    : path_(path), target_(ReplacedFile(path)) {
+OutputFile::OutputFile(const std::string& path, const std::string& sourcePath) : path_(path) {
     struct stat existing {};
-    const bool replacing = ::stat(target_.c_str(), &existing) == 0;
+    const bool replacing = FindReplacedFile(path, target_, existing);
     if (replacing) {
         // Told by stat alone: opening a pipe would wait for a reader.
         if (S_ISDIR(existing.st_mode)) throw Error(path_, "cannot create the file: is a folder");

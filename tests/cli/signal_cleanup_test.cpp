@@ -84,6 +84,39 @@ bool HasTemporaryFile(const std::filesystem::path& folder) {
     return false;
 }
 
+// Sends signal to the program once a temporary file shows in folder, and
+// returns how it ended.
+int InterruptOnceWriting(RunningProgram& program, const std::filesystem::path& folder, int signal) {
+    // A generous limit, only so that a broken program never hangs the suite.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (!HasTemporaryFile(folder)) {
+        if (program.Ended()) {
+            ADD_FAILURE() << "the program ended before a temporary file was seen";
+            return 0;
+        }
+        if (std::chrono::steady_clock::now() > giveUp) {
+            ADD_FAILURE() << "no temporary file appeared";
+            return 0;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(::kill(program.Pid(), signal), 0);
+    return program.WaitForEnd();
+}
+
+// Large and uncompressed, so that each sprite takes a while to write;
+// several names for the one image, so that writing goes on for longer.
+std::vector<std::string> SlowBatch(test::TempDir& dir) {
+    test::WriteRgbaPng(dir.File("big0.png"), test::FilledImage(4096, 4096, {10, 20, 30, 255}));
+    std::vector<std::string> args{"convert", "--mode", "64", "--no-rle", "-j", "1", dir.File("big0.png")};
+    for (int i = 1; i < 8; ++i) {
+        const std::string name = dir.File("big" + std::to_string(i) + ".png");
+        std::filesystem::create_hard_link(dir.File("big0.png"), name);
+        args.push_back(name);
+    }
+    return args;
+}
+
 class InterruptedCommand : public ::testing::TestWithParam<int> {};
 
 // Ctrl-C, kill and a closed terminal in the middle of a batch leave no
@@ -92,30 +125,33 @@ class InterruptedCommand : public ::testing::TestWithParam<int> {};
 TEST_P(InterruptedCommand, LeavesNoTemporaryFileAndEndsByTheSignal) {
     const int signal = GetParam();
     test::TempDir dir;
-    // Large and uncompressed, so that each sprite takes a while to write;
-    // several names for the one image, so that writing goes on for longer.
-    test::WriteRgbaPng(dir.File("big0.png"), test::FilledImage(4096, 4096, {10, 20, 30, 255}));
-    std::vector<std::string> args{"convert", "--mode", "64", "--no-rle", "-j", "1", dir.File("big0.png")};
-    for (int i = 1; i < 8; ++i) {
-        const std::string name = dir.File("big" + std::to_string(i) + ".png");
-        std::filesystem::create_hard_link(dir.File("big0.png"), name);
-        args.push_back(name);
-    }
-    RunningProgram program(args);
+    RunningProgram program(SlowBatch(dir));
     ASSERT_TRUE(program.Started());
-
-    // A generous limit, only so that a broken program never hangs the suite.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-    while (!HasTemporaryFile(dir.Path())) {
-        ASSERT_FALSE(program.Ended()) << "the program ended before a temporary file was seen";
-        ASSERT_LT(std::chrono::steady_clock::now(), giveUp) << "no temporary file appeared";
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_EQ(::kill(program.Pid(), signal), 0);
-    const int status = program.WaitForEnd();
+    const int status = InterruptOnceWriting(program, dir.Path(), signal);
 
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
     EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_FALSE(HasTemporaryFile(dir.Path()));
+}
+
+// An output name that links into another folder is written there, and the
+// temporary file there goes too.
+TEST(InterruptedCommandTest, LeavesNoTemporaryFileWhereAnOutputLinkPoints) {
+    test::TempDir dir;
+    const std::vector<std::string> args = SlowBatch(dir);
+    const std::filesystem::path elsewhere = dir.Path() / "elsewhere";
+    std::filesystem::create_directory(elsewhere);
+    for (int i = 0; i < 8; ++i) {
+        const std::string sprite = "big" + std::to_string(i) + ".spr";
+        test::WriteFileBytes((elsewhere / sprite).string(), {1, 2, 3});
+        std::filesystem::create_symlink(elsewhere / sprite, dir.File(sprite));
+    }
+    RunningProgram program(args);
+    ASSERT_TRUE(program.Started());
+    const int status = InterruptOnceWriting(program, elsewhere, SIGINT);
+
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_FALSE(HasTemporaryFile(elsewhere));
     EXPECT_FALSE(HasTemporaryFile(dir.Path()));
 }
 
