@@ -118,14 +118,21 @@ OutputFile::OutputFile(const std::string& path, const std::string& sourcePath) :
         fd_.Reset(fd);
     }
     if (!replacing) return;  // a new file gets 0666 less the umask
+    hardLinked_ = existing.st_nlink > 1;
+    // Mostly the new file has the old one's owner and mode already, and a
+    // batch of small files is spared two calls each.
+    struct stat created {};
+    const bool known = ::fstat(fd_.Get(), &created) == 0;
     // The owner first, as a change of owner clears the mode's set-ID bits.
     // Only root may give a file away; anyone else keeps the file as theirs.
-    if (::fchown(fd_.Get(), existing.st_uid, existing.st_gid) != 0 && errno != EPERM) {
+    if ((!known || created.st_uid != existing.st_uid || created.st_gid != existing.st_gid) &&
+        ::fchown(fd_.Get(), existing.st_uid, existing.st_gid) != 0 && errno != EPERM) {
         Fail(path_, "cannot create the file", errno);
     }
     // The exact bits, not reduced by the umask; set-ID bits are dropped, as
     // they granted rights to the old content, not to this.
-    if (::fchmod(fd_.Get(), existing.st_mode & 07777 & ~mode_t{S_ISUID | S_ISGID}) != 0) {
+    const mode_t mode = existing.st_mode & 07777 & ~mode_t{S_ISUID | S_ISGID};
+    if ((!known || (created.st_mode & 07777) != mode) && ::fchmod(fd_.Get(), mode) != 0) {
         Fail(path_, "cannot create the file", errno);
     }
 }
@@ -139,7 +146,8 @@ void OutputFile::Close() {
 void OutputFile::Commit() {
     Close();
     struct stat existing {};
-    if (::stat(target_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) && existing.st_nlink > 1) {
+    if (hardLinked_ && ::stat(target_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+        existing.st_nlink > 1) {
         // A rename would part this name from the file's other names.
         CopyIntoTarget();
         tempPath_.Remove();

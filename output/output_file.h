@@ -30,6 +30,7 @@ public:
     void Close();
     // Moves the finished file over the output name; a file with other hard
     // links is overwritten in place instead, so that every name sees the bytes.
+    // The links are those the file had when this was opened.
     void Commit();
     // Gives the finished file the output name only while no file has it,
     // also one that appeared meanwhile; throws otherwise.
@@ -42,6 +43,7 @@ private:
     std::string target_;        // the file that is replaced: path_, or where a link points
     RemovedFileName tempPath_;  // declared before fd_, so the file is closed before it is removed
     FileDescriptor fd_;
+    bool hardLinked_ = false;  // the replaced file had other names
 };
 
 // The folder where OutputFile keeps the temporary file for outputPath: the
