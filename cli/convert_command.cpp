@@ -2,11 +2,11 @@
 #include <charconv>
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -181,18 +181,29 @@ ConvertOptions ParseConvertArguments(const std::vector<std::string>& args) {
     return options;
 }
 
+// The output path as one string per file, whatever its spelling: "a.spr",
+// "./a.spr" and "dir/../a.spr" are the same file. Only a path with "." or
+// ".." parts, or doubled slashes, needs the slower normalising.
+std::string OutputKey(const std::filesystem::path& folder, const std::string& output) {
+    const bool plain = output.find("//") == std::string::npos && output.find("/.") == std::string::npos &&
+                       !output.starts_with("./") && !output.starts_with("../");
+    if (plain && output.starts_with('/')) return output;
+    if (plain && !folder.empty()) return folder.native() + (folder.native().ends_with('/') ? "" : "/") + output;
+    return (folder / output).lexically_normal().native();
+}
+
 // Inputs that give the same output file are converted one after another in
 // command-line order, so the later one wins also when files run in parallel.
 std::vector<std::vector<std::size_t>> GroupByOutput(const std::vector<std::string>& images,
                                                     const ConversionSettings& settings) {
     std::vector<std::vector<std::size_t>> groups;
-    std::map<std::filesystem::path, std::size_t> groupOf;
+    std::unordered_map<std::string, std::size_t> groupOf;
     // Asked once: absolute() would ask the system for every file.
     std::error_code ignored;
     const std::filesystem::path folder = std::filesystem::current_path(ignored);
     for (std::size_t i = 0; i < images.size(); ++i) {
-        auto key = (folder / OutputPathFor(images[i], settings)).lexically_normal();
-        const auto [it, added] = groupOf.try_emplace(key, groups.size());
+        const auto [it, added] =
+            groupOf.try_emplace(OutputKey(folder, OutputPathFor(images[i], settings)), groups.size());
         if (added) groups.emplace_back();
         groups[it->second].push_back(i);
     }
@@ -202,18 +213,24 @@ std::vector<std::vector<std::size_t>> GroupByOutput(const std::vector<std::strin
 // The groups with the most bytes to read start first, so that the last to
 // start are small and no thread is left converting a large file alone while
 // the others idle. A file that cannot be read counts as empty: it fails
-// at once.
-void LargestFirst(std::vector<std::vector<std::size_t>>& groups, const std::vector<std::string>& images) {
-    std::vector<std::pair<uintmax_t, std::size_t>> order;
-    for (std::size_t group = 0; group < groups.size(); ++group) {
-        uintmax_t bytes = 0;
-        for (const std::size_t image : groups[group]) {
-            std::error_code failed;
-            const uintmax_t size = std::filesystem::file_size(images[image], failed);
-            if (!failed) bytes += size;
+// at once. The sizes are read on every thread of the pool, as a batch of
+// thousands of small files would otherwise wait for them on one.
+void LargestFirst(std::vector<std::vector<std::size_t>>& groups, const std::vector<std::string>& images,
+                  ThreadPool& pool) {
+    std::vector<std::pair<uintmax_t, std::size_t>> order(groups.size());
+    constexpr std::size_t GroupsPerTask = 64;
+    pool.Run((groups.size() + GroupsPerTask - 1) / GroupsPerTask, [&](std::size_t task) {
+        const std::size_t end = std::min(groups.size(), (task + 1) * GroupsPerTask);
+        for (std::size_t group = task * GroupsPerTask; group < end; ++group) {
+            uintmax_t bytes = 0;
+            for (const std::size_t image : groups[group]) {
+                std::error_code failed;
+                const uintmax_t size = std::filesystem::file_size(images[image], failed);
+                if (!failed) bytes += size;
+            }
+            order[group] = {bytes, group};
         }
-        order.emplace_back(bytes, group);
-    }
+    });
     std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     std::vector<std::vector<std::size_t>> sorted;
     sorted.reserve(groups.size());
@@ -226,9 +243,9 @@ int ConvertImages(const ConvertOptions& options) {
     const SignalCleanup cleanup(ConvertOutputPaths(options.Images, options.Settings));
     auto groups = GroupByOutput(options.Images, options.Settings);
     const auto workers = static_cast<unsigned>(std::min<std::size_t>(options.Jobs, groups.size()));
-    // One thread converts in command-line order: nothing waits on a large file.
-    if (workers > 1) LargestFirst(groups, options.Images);
     ThreadPool pool(workers);
+    // One thread converts in command-line order: nothing waits on a large file.
+    if (workers > 1) LargestFirst(groups, options.Images, pool);
     // Threads left over when every file has one of its own go to the files;
     // none are left when the system refused some of the pool's.
     const ConversionThreads threads =

@@ -74,12 +74,20 @@ TEST_F(ConvertCommand, AFailingFileIsNamedAndTheOthersStillConvert) {
 }
 
 TEST_F(ConvertCommand, TheLaterOfTwoInputsWithOneOutputWins) {
-    // ship.png and ./ship.PNG give the same output path in two spellings.
+    // ship.png and ship.PNG give the same output path, here in two spellings.
     test::WriteRgbaPng(dir_.File("ship.PNG"), test::MakeImage(3, 1, {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255}));
-    for (int round = 0; round < 5; ++round) {
-        const auto result = RunSkarvoSprite({"convert", "-j", "2", "ship.png", "./ship.PNG"}, dir_.Path());
-        ASSERT_EQ(result.Status, 0) << result.Err;
-        EXPECT_EQ(ReadFileBytes(dir_.File("ship.spr"))[5], 3);  // width of ship.PNG
+    std::filesystem::create_directory(dir_.Path() / "sub");
+    const std::vector<std::pair<std::string, std::string>> spellings = {{"ship.png", "./ship.PNG"},
+                                                                        {"ship.png", "sub/../ship.PNG"},
+                                                                        {"ship.png", ".//ship.PNG"},
+                                                                        {dir_.File("ship.png"), "ship.PNG"},
+                                                                        {"./ship.png", dir_.File("ship.PNG")}};
+    for (const auto& [first, second] : spellings) {
+        for (int round = 0; round < 3; ++round) {
+            const auto result = RunSkarvoSprite({"convert", "-j", "2", first, second}, dir_.Path());
+            ASSERT_EQ(result.Status, 0) << result.Err;
+            EXPECT_EQ(ReadFileBytes(dir_.File("ship.spr"))[5], 3) << first << " then " << second;  // ship.PNG's width
+        }
     }
 }
 
