@@ -13,8 +13,7 @@ namespace skarvo::cli {
 // are asked before their options are read, so every argument counts as a file
 // name, also an option or its value: a name too many costs nothing, as only
 // this process's own temporary files are ever removed.
-std::vector<std::string> ConvertOutputPaths(const std::vector<std::string>& images,
-                                            const ConversionSettings& settings);
+std::vector<std::string> ConvertOutputPaths(const std::vector<std::string>& images, const ConversionSettings& settings);
 std::vector<std::string> DecodeOutputPaths(const std::vector<std::string>& args);
 
 }  // namespace skarvo::cli

@@ -146,8 +146,7 @@ void OutputFile::Close() {
 void OutputFile::Commit() {
     Close();
     struct stat existing {};
-    if (hardLinked_ && ::stat(target_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
-        existing.st_nlink > 1) {
+    if (hardLinked_ && ::stat(target_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) && existing.st_nlink > 1) {
         // A rename would part this name from the file's other names.
         CopyIntoTarget();
         tempPath_.Remove();
