@@ -35,20 +35,29 @@ ByteBuffer::ByteBuffer(std::size_t size) : size_(size) {
         return;
     }
     // Huge pages where the system allows them, then all pages in place at
-    // once. They are put in place by writing a zero to each page, not by
-    // MADV_POPULATE_WRITE: that holds the process's memory map for its whole
-    // length, and on a virtual machine, whose fresh memory comes at about a
-    // millisecond per MiB, the other threads of a batch would wait that long
-    // to map or unmap their own buffers. A page fault locks only this mapping.
+    // once. With huge pages they are put in place by writing a zero to each
+    // page, not by MADV_POPULATE_WRITE: that holds the process's memory map
+    // for its whole length, and on a virtual machine, whose fresh memory
+    // comes at about a millisecond per MiB, the other threads of a batch
+    // would wait that long to map or unmap their own buffers. A page fault
+    // locks only this mapping. Without them, a fault per 4 KiB page would
+    // cost more than the wait.
     const std::size_t mappedBytes = (size + HugePageBytes - 1) / HugePageBytes * HugePageBytes;
     void* mapped = ::mmap(nullptr, mappedBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) throw std::bad_alloc();
+    bool hugePages = false;
 #ifdef MADV_HUGEPAGE
-    ::madvise(mapped, mappedBytes, MADV_HUGEPAGE);
+    hugePages = ::madvise(mapped, mappedBytes, MADV_HUGEPAGE) == 0;
 #endif
-    volatile uint8_t* const pages = static_cast<uint8_t*>(mapped);
-    const std::size_t pageBytes = PageSize();
-    for (std::size_t at = 0; at < size; at += pageBytes) pages[at] = 0;
+    if (hugePages) {
+        volatile uint8_t* const pages = static_cast<uint8_t*>(mapped);
+        const std::size_t pageBytes = PageSize();
+        for (std::size_t at = 0; at < size; at += pageBytes) pages[at] = 0;
+    } else {
+#ifdef MADV_POPULATE_WRITE
+        ::madvise(mapped, size, MADV_POPULATE_WRITE);
+#endif
+    }
     bytes_ = std::unique_ptr<uint8_t[], ByteBufferRelease>(static_cast<uint8_t*>(mapped),
                                                            ByteBufferRelease{mappedBytes});
 }
