@@ -15,6 +15,10 @@ namespace {
 constexpr std::size_t OwnMappingBytes = std::size_t{1} << 20;
 // Memory goes back in steps of at least this much, to keep the system calls few.
 constexpr std::size_t ReleaseStep = std::size_t{1} << 20;
+// The kernel starts a mapping on a huge-page boundary only when its length
+// is a whole number of huge pages; otherwise its first and last pages stay
+// small, up to 4 MiB of page faults one 4 KiB page at a time.
+constexpr std::size_t HugePageBytes = std::size_t{2} << 20;
 
 std::size_t PageSize() {
     const long size = ::sysconf(_SC_PAGE_SIZE);
@@ -31,16 +35,31 @@ ByteBuffer::ByteBuffer(std::size_t size) : size_(size) {
         return;
     }
     // Huge pages where the system allows them, then all pages in place at
-    // once; a system that refuses either takes them as they are first written.
-    void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    // once. With huge pages they are put in place by writing a zero to each
+    // page, not by MADV_POPULATE_WRITE: that holds the process's memory map
+    // for its whole length, and on a virtual machine, whose fresh memory
+    // comes at about a millisecond per MiB, the other threads of a batch
+    // would wait that long to map or unmap their own buffers. A page fault
+    // locks only this mapping. Without them, a fault per 4 KiB page would
+    // cost more than the wait.
+    const std::size_t mappedBytes = (size + HugePageBytes - 1) / HugePageBytes * HugePageBytes;
+    void* mapped = ::mmap(nullptr, mappedBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) throw std::bad_alloc();
+    bool hugePages = false;
 #ifdef MADV_HUGEPAGE
-    ::madvise(mapped, size, MADV_HUGEPAGE);
+    hugePages = ::madvise(mapped, mappedBytes, MADV_HUGEPAGE) == 0;
 #endif
+    if (hugePages) {
+        volatile uint8_t* const pages = static_cast<uint8_t*>(mapped);
+        const std::size_t pageBytes = PageSize();
+        for (std::size_t at = 0; at < size; at += pageBytes) pages[at] = 0;
+    } else {
 #ifdef MADV_POPULATE_WRITE
-    ::madvise(mapped, size, MADV_POPULATE_WRITE);
+        ::madvise(mapped, size, MADV_POPULATE_WRITE);
 #endif
-    bytes_ = std::unique_ptr<uint8_t[], ByteBufferRelease>(static_cast<uint8_t*>(mapped), ByteBufferRelease{size});
+    }
+    bytes_ = std::unique_ptr<uint8_t[], ByteBufferRelease>(static_cast<uint8_t*>(mapped),
+                                                           ByteBufferRelease{mappedBytes});
 }
 
 void ByteBuffer::ReleaseBefore(std::size_t offset) noexcept {
