@@ -138,9 +138,10 @@ TEST(DecodeAndBuild, TwoThreadsOrASpareOneWriteTheSameBytesAsOne) {
         EXPECT_EQ(DecodeAndBuild(input, {}, ConversionThreads::Two, memory).SecondThreadRan, file.SecondThread)
             << file.Name;
         EXPECT_FALSE(DecodeAndBuild(input, {}, ConversionThreads::One, memory).SecondThreadRan) << file.Name;
-        // The lender may not be scheduled before a busy machine has decoded the whole image.
+        // The lender may not be scheduled before a busy machine has decoded the
+        // whole image, so it gets many chances; one is enough.
         bool spareRan = false;
-        for (int attempt = 0; attempt < 5 && !spareRan; ++attempt) {
+        for (int attempt = 0; attempt < 50 && !spareRan; ++attempt) {
             spareRan = DecodeAndBuild(input, {}, ConversionThreads::One, memory, lender.Spare()).SecondThreadRan;
             if (!file.SecondThread) break;
         }
