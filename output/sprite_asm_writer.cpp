@@ -5,6 +5,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/error.h"
 #include "base/text_format.h"
 #include "sprite_format/rle_block.h"
@@ -62,6 +66,34 @@ char* FormatItems(char* to, const uint8_t* item, int32_t count) {
     return to;
 }
 
+#if defined(__SSE2__)
+// Sixteen byte items at once, "$XX," each: nearly every line of a
+// compressed block, which makes up most of a large sprite's text.
+char* FormatSixteenBytes(char* to, const uint8_t* item) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(item));
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    const auto digits = [](__m128i values) {
+        const __m128i letters = _mm_cmpgt_epi8(values, _mm_set1_epi8(9));
+        return _mm_add_epi8(_mm_add_epi8(values, _mm_set1_epi8('0')),
+                            _mm_and_si128(letters, _mm_set1_epi8('A' - '0' - 10)));
+    };
+    const __m128i high = digits(_mm_and_si128(_mm_srli_epi16(bytes, 4), nibble));
+    const __m128i low = digits(_mm_and_si128(bytes, nibble));
+    // Each item's two digits in the middle of a word framed by "$" and ",".
+    const __m128i frame = _mm_set1_epi32(',' << 24 | '$');
+    const __m128i zero = _mm_setzero_si128();
+    const auto store = [&](char* at, __m128i pairs) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at),
+                         _mm_or_si128(_mm_slli_epi32(_mm_unpacklo_epi16(pairs, zero), 8), frame));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 16),
+                         _mm_or_si128(_mm_slli_epi32(_mm_unpackhi_epi16(pairs, zero), 8), frame));
+    };
+    store(to, _mm_unpacklo_epi8(high, low));
+    store(to + 32, _mm_unpackhi_epi8(high, low));
+    return to + 64;
+}
+#endif
+
 // The data lines from position p on: a row starts a new line, and so does
 // every itemsPerLine-th item. Each line is formatted straight into the
 // stream's buffer.
@@ -86,7 +118,15 @@ void WriteItemLines(OutputStream& stream, const uint8_t* block, int32_t p, int32
         *to++ = '\t';
         to = std::copy(directive.begin(), directive.end(), to);
         *to++ = '\t';
+#if defined(__SSE2__)
+        if (ItemSize == 1 && Text == ItemText::Hex && count == 16) {
+            to = FormatSixteenBytes(to, block + p);
+        } else {
+            to = FormatItems<ItemSize, Text>(to, block + p, count);
+        }
+#else
         to = FormatItems<ItemSize, Text>(to, block + p, count);
+#endif
         // The comma after the last item becomes the line end; the last line
         // of a block may stop short, without a line end of its own.
         if (rowEnds || count == itemsPerLine) {
