@@ -35,7 +35,9 @@ void BufferWriter::Drain() {
 void BufferWriter::Run(std::stop_token stop) {
     std::unique_lock lock(mutex_);
     for (;;) {
-        if (!changed_.wait(lock, stop, [&] { return !queued_.empty(); })) return;
+        changed_.wait(lock, stop, [&] { return !queued_.empty(); });
+        // Asked to stop, it leaves the rest: the caller failed, and the file goes.
+        if (stop.stop_requested()) return;
         const Filled next = queued_.front();
         lock.unlock();
         std::exception_ptr failure;
