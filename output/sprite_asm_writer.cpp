@@ -46,26 +46,6 @@ struct DataLineForm {
 
 std::string_view DirectiveFor(int32_t itemSize) { return itemSize == 1 ? "dc.b" : itemSize == 2 ? "dc.w" : "dc.l"; }
 
-// count items at `to`, each followed by a comma: "$" and its bytes as
-// big-endian hex digits, or "x" / "0" in a bitmask. Writes up to one byte
-// past the last comma. Returns the position after that comma.
-template <int32_t ItemSize, ItemText Text>
-char* FormatItems(char* to, const uint8_t* item, int32_t count) {
-    for (int32_t i = 0; i < count; ++i, item += ItemSize) {
-        if constexpr (Text == ItemText::BitmaskSymbol) {
-            bool any = false;
-            for (int32_t b = 0; b < ItemSize; ++b) any = any || item[b] != 0;
-            *to++ = any ? 'x' : '0';
-            *to++ = ',';
-        } else {
-            std::memcpy(to, FirstByteWords[item[0]].data(), 4);
-            for (int32_t b = 1; b < ItemSize; ++b) std::memcpy(to + 1 + 2 * b, NextByteWords[item[b]].data(), 4);
-            to += 2 + 2 * ItemSize;
-        }
-    }
-    return to;
-}
-
 #if defined(__SSE2__)
 // Sixteen byte items at once, "$XX," each: nearly every line of a
 // compressed block, which makes up most of a large sprite's text.
@@ -94,6 +74,31 @@ char* FormatSixteenBytes(char* to, const uint8_t* item) {
 }
 #endif
 
+// count items at `to`, each followed by a comma: "$" and its bytes as
+// big-endian hex digits, or "x" / "0" in a bitmask. Writes up to one byte
+// past the last comma. Returns the position after that comma.
+template <int32_t ItemSize, ItemText Text>
+char* FormatItems(char* to, const uint8_t* item, int32_t count) {
+#if defined(__SSE2__)
+    if constexpr (ItemSize == 1 && Text == ItemText::Hex) {
+        if (count == 16) return FormatSixteenBytes(to, item);
+    }
+#endif
+    for (int32_t i = 0; i < count; ++i, item += ItemSize) {
+        if constexpr (Text == ItemText::BitmaskSymbol) {
+            bool any = false;
+            for (int32_t b = 0; b < ItemSize; ++b) any = any || item[b] != 0;
+            *to++ = any ? 'x' : '0';
+            *to++ = ',';
+        } else {
+            std::memcpy(to, FirstByteWords[item[0]].data(), 4);
+            for (int32_t b = 1; b < ItemSize; ++b) std::memcpy(to + 1 + 2 * b, NextByteWords[item[b]].data(), 4);
+            to += 2 + 2 * ItemSize;
+        }
+    }
+    return to;
+}
+
 // The data lines from position p on: a row starts a new line, and so does
 // every itemsPerLine-th item. Each line is formatted straight into the
 // stream's buffer.
@@ -118,15 +123,7 @@ void WriteItemLines(OutputStream& stream, const uint8_t* block, int32_t p, int32
         *to++ = '\t';
         to = std::copy(directive.begin(), directive.end(), to);
         *to++ = '\t';
-#if defined(__SSE2__)
-        if (ItemSize == 1 && Text == ItemText::Hex && count == 16) {
-            to = FormatSixteenBytes(to, block + p);
-        } else {
-            to = FormatItems<ItemSize, Text>(to, block + p, count);
-        }
-#else
         to = FormatItems<ItemSize, Text>(to, block + p, count);
-#endif
         // The comma after the last item becomes the line end; the last line
         // of a block may stop short, without a line end of its own.
         if (rowEnds || count == itemsPerLine) {
