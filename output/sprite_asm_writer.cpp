@@ -60,7 +60,7 @@ char* FormatSixteenBytes(char* to, const uint8_t* item) {
     const __m128i high = digits(_mm_and_si128(_mm_srli_epi16(bytes, 4), nibble));
     const __m128i low = digits(_mm_and_si128(bytes, nibble));
     // Each item's two digits in the middle of a word framed by "$" and ",".
-    const __m128i frame = _mm_set1_epi32(',' << 24 | '$');
+    const __m128i frame = _mm_set1_epi32((',' << 24) | '$');
     const __m128i zero = _mm_setzero_si128();
     const auto store = [&](char* at, __m128i pairs) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(at),
