@@ -6,11 +6,14 @@
 
 namespace skarvo {
 namespace {
-// Half of a core's second-level cache: a chunk just formatted is still there
-// when it is copied into the file.
+// Small enough to stay in the cache between being formatted and being
+// copied into the file.
 constexpr std::size_t ChunkBytes = std::size_t{1} << 19;
 // Chunks queued for the writing thread besides the one being formatted.
 constexpr int SpareChunks = 2;
+// Starting a thread costs about as much as writing a chunk; a text that
+// ends soon after the first does not win it back.
+constexpr int ChunksBeforeWriter = 1;
 }  // namespace
 
 OutputStream::OutputStream(ByteSink& sink, ConversionThreads threads)
@@ -18,7 +21,7 @@ OutputStream::OutputStream(ByteSink& sink, ConversionThreads threads)
       ownBuffer_(std::make_unique_for_overwrite<uint8_t[]>(ChunkBytes)),
       buffer_(ownBuffer_.get()),
       capacity_(ChunkBytes),
-      mayStartWriter_(threads == ConversionThreads::Two) {}
+      chunksBeforeWriter_(threads == ConversionThreads::Two ? ChunksBeforeWriter : -1) {}
 
 OutputStream::~OutputStream() = default;
 
@@ -26,8 +29,10 @@ OutputStream::~OutputStream() = default;
 // starts the thread.
 void OutputStream::HandOver() {
     if (used_ == 0) return;
-    if (mayStartWriter_) {
-        mayStartWriter_ = false;
+    if (chunksBeforeWriter_ > 0) {
+        --chunksBeforeWriter_;
+    } else if (chunksBeforeWriter_ == 0) {
+        chunksBeforeWriter_ = -1;
         try {
             writer_ = std::make_unique<BufferWriter>(sink_, ChunkBytes, SpareChunks);
         } catch (const std::system_error&) {

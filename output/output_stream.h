@@ -21,9 +21,9 @@ public:
 
 // The writers' stream: collects small pieces in memory and hands them to the
 // sink in large chunks, so a sprite of millions of items costs a few system
-// calls. Large blocks go straight through. On two threads, a text longer
-// than one chunk is written by a second thread, chunk by chunk, while the
-// next chunk is formatted.
+// calls. Large blocks go straight through. On two threads, a long text is
+// written by a second thread, chunk by chunk, while the next chunk is
+// formatted.
 class OutputStream {
 public:
     explicit OutputStream(ByteSink& sink, ConversionThreads threads = ConversionThreads::One);
@@ -66,8 +66,9 @@ private:
     uint8_t* buffer_;  // ownBuffer_, or one of writer_'s
     std::size_t capacity_;
     std::size_t used_ = 0;
-    // Started with the second chunk, so that a small text starts no thread.
-    bool mayStartWriter_;
+    // Full chunks still to be written on this thread before the writing
+    // thread starts; -1 once it has started or when none may.
+    int chunksBeforeWriter_;
     std::unique_ptr<BufferWriter> writer_;
 };
 

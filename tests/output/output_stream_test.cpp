@@ -49,7 +49,7 @@ void WriteMixed(OutputStream& stream, const std::string& text) {
                 break;
             }
             default: {
-                const std::size_t n = std::min<std::size_t>(rest, piece % 40 == 3 ? Chunk + 5 : 11);
+                const std::size_t n = std::min<std::size_t>(rest, piece % 20000 == 19999 ? Chunk + 5 : 11);
                 stream.Write(std::string_view(text).substr(p, n));
                 p += n;
                 break;
@@ -84,6 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::Values(StreamCase{"Empty", 0}, StreamCase{"OneByte", 1},
                                          StreamCase{"JustUnderAChunk", Chunk - 1},
                                          StreamCase{"AChunk", Chunk}, StreamCase{"JustOverAChunk", Chunk + 1},
+                                         StreamCase{"JustOverTwoChunks", 2 * Chunk + 1},
                                          StreamCase{"ManyChunks", 9 * Chunk + 17}),
                        ::testing::Values(ConversionThreads::One, ConversionThreads::Two)),
     [](const auto& info) {
