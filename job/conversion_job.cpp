@@ -39,7 +39,7 @@ void ConvertFile(const std::string& inputPath, const ConversionSettings& setting
     } catch (const Error& error) {
         throw error.WithPath(inputPath);
     }
-    WriteSpriteFile(names, sprite, settings, inputPath);
+    WriteSpriteFile(names, sprite, settings, inputPath, threads);
 }
 
 }  // namespace skarvo

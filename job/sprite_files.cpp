@@ -7,11 +7,12 @@
 
 namespace skarvo {
 
-SpriteFiles::SpriteFiles(const std::string& sourcePath, const ConversionSettings& settings, SpriteNames names)
+SpriteFiles::SpriteFiles(const std::string& sourcePath, const ConversionSettings& settings, SpriteNames names,
+                         ConversionThreads threads)
     : sourcePath_(sourcePath), settings_(settings), format_(FormatOf(settings)), names_(std::move(names)) {
     if (format_ == OutputFormat::Binary) return;
     source_ = std::make_unique<OutputFile>(names_.OutputPath, sourcePath_);
-    sourceStream_ = std::make_unique<OutputStream>(*source_);
+    sourceStream_ = std::make_unique<OutputStream>(*source_, threads);
     if (format_ == OutputFormat::C) WriteCSourceStart(*sourceStream_, HeaderFileName(names_));
 }
 

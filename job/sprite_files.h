@@ -19,10 +19,12 @@ namespace skarvo {
 // all) or C source (a .c file for all and its header). Each file is written
 // in full under a temporary name; Commit names them only once every one is
 // complete, so a conversion that fails before leaves the old files exactly
-// as they were and no new one. Never writes over sourcePath.
+// as they were and no new one. Never writes over sourcePath. On two
+// threads, a long source file is written by the second while it is formatted.
 class SpriteFiles {
 public:
-    SpriteFiles(const std::string& sourcePath, const ConversionSettings& settings, SpriteNames names);
+    SpriteFiles(const std::string& sourcePath, const ConversionSettings& settings, SpriteNames names,
+                ConversionThreads threads = ConversionThreads::One);
     SpriteFiles(const SpriteFiles&) = delete;
     SpriteFiles& operator=(const SpriteFiles&) = delete;
     ~SpriteFiles();

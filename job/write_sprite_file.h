@@ -11,7 +11,9 @@ namespace skarvo {
 // Writes the finished sprite to the files the names give, as a binary
 // sprite file, assembler source or C source; the files appear only once
 // they are complete, and never over sourcePath, the image it was made from.
+// On two threads, the second writes source text into the file while the
+// first formats the rest.
 void WriteSpriteFile(const SpriteNames& names, const Sprite& sprite, const ConversionSettings& settings,
-                     const std::string& sourcePath);
+                     const std::string& sourcePath, ConversionThreads threads = ConversionThreads::One);
 
 }  // namespace skarvo

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/error.h"
 #include "base/text_format.h"
 #include "sprite_format/rle_block.h"
@@ -14,14 +18,22 @@ namespace {
 
 constexpr char HexDigitChars[] = "0123456789ABCDEF";
 
-// The two hex digits of every byte value, so that an item is a few copies.
-constexpr std::array<std::array<char, 2>, 256> HexPairs = [] {
-    std::array<std::array<char, 2>, 256> pairs{};
-    for (std::size_t value = 0; value < pairs.size(); ++value) {
-        pairs[value] = {HexDigitChars[value >> 4], HexDigitChars[value & 0x0F]};
+// Four characters for each byte value, copied as one word: "$XX," for an
+// item's first byte and "XX," for each byte after it, whose digits land on
+// the comma before. The last character of "XX," is overwritten by the next
+// item, or is one byte past the line.
+using HexWord = std::array<char, 4>;
+constexpr auto MakeHexWords(bool first) {
+    std::array<HexWord, 256> words{};
+    for (std::size_t value = 0; value < words.size(); ++value) {
+        const char high = HexDigitChars[value >> 4];
+        const char low = HexDigitChars[value & 0x0F];
+        words[value] = first ? HexWord{'$', high, low, ','} : HexWord{high, low, ',', 0};
     }
-    return pairs;
-}();
+    return words;
+}
+constexpr std::array<HexWord, 256> FirstByteWords = MakeHexWords(true);
+constexpr std::array<HexWord, 256> NextByteWords = MakeHexWords(false);
 
 enum class ItemText { Hex, BitmaskSymbol };
 
@@ -34,24 +46,100 @@ struct DataLineForm {
 
 std::string_view DirectiveFor(int32_t itemSize) { return itemSize == 1 ? "dc.b" : itemSize == 2 ? "dc.w" : "dc.l"; }
 
-// One item at `to`: "$" and its bytes as big-endian hex digits, or "x" / "0"
-// in a bitmask. Returns the position after it.
-char* FormatItem(char* to, const uint8_t* item, int32_t itemSize, ItemText text) {
-    if (text == ItemText::BitmaskSymbol) {
-        bool any = false;
-        for (int32_t i = 0; i < itemSize; ++i) any = any || item[i] != 0;
-        *to++ = any ? 'x' : '0';
-        return to;
+#if defined(__SSE2__)
+// Sixteen byte items at once, "$XX," each: nearly every line of a
+// compressed block, which makes up most of a large sprite's text.
+char* FormatSixteenBytes(char* to, const uint8_t* item) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(item));
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    const auto digits = [](__m128i values) {
+        const __m128i letters = _mm_cmpgt_epi8(values, _mm_set1_epi8(9));
+        return _mm_add_epi8(_mm_add_epi8(values, _mm_set1_epi8('0')),
+                            _mm_and_si128(letters, _mm_set1_epi8('A' - '0' - 10)));
+    };
+    const __m128i high = digits(_mm_and_si128(_mm_srli_epi16(bytes, 4), nibble));
+    const __m128i low = digits(_mm_and_si128(bytes, nibble));
+    // Each item's two digits in the middle of a word framed by "$" and ",".
+    const __m128i frame = _mm_set1_epi32((',' << 24) | '$');
+    const __m128i zero = _mm_setzero_si128();
+    const auto store = [&](char* at, __m128i pairs) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at),
+                         _mm_or_si128(_mm_slli_epi32(_mm_unpacklo_epi16(pairs, zero), 8), frame));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 16),
+                         _mm_or_si128(_mm_slli_epi32(_mm_unpackhi_epi16(pairs, zero), 8), frame));
+    };
+    store(to, _mm_unpacklo_epi8(high, low));
+    store(to + 32, _mm_unpackhi_epi8(high, low));
+    return to + 64;
+}
+#endif
+
+// count items at `to`, each followed by a comma: "$" and its bytes as
+// big-endian hex digits, or "x" / "0" in a bitmask. Writes up to one byte
+// past the last comma. Returns the position after that comma.
+template <int32_t ItemSize, ItemText Text>
+char* FormatItems(char* to, const uint8_t* item, int32_t count) {
+#if defined(__SSE2__)
+    if constexpr (ItemSize == 1 && Text == ItemText::Hex) {
+        if (count == 16) return FormatSixteenBytes(to, item);
     }
-    *to++ = '$';
-    for (int32_t i = 0; i < itemSize; ++i, to += 2) std::memcpy(to, HexPairs[item[i]].data(), 2);
+#endif
+    for (int32_t i = 0; i < count; ++i, item += ItemSize) {
+        if constexpr (Text == ItemText::BitmaskSymbol) {
+            bool any = false;
+            for (int32_t b = 0; b < ItemSize; ++b) any = any || item[b] != 0;
+            *to++ = any ? 'x' : '0';
+            *to++ = ',';
+        } else {
+            std::memcpy(to, FirstByteWords[item[0]].data(), 4);
+            for (int32_t b = 1; b < ItemSize; ++b) std::memcpy(to + 1 + 2 * b, NextByteWords[item[b]].data(), 4);
+            to += 2 + 2 * ItemSize;
+        }
+    }
     return to;
 }
 
-// The data lines of one block: a row starts a new line, and so does every
-// ItemsPerLine-th item. A compressed block prints its tag and length first and
-// its packets as bytes; its row length is NoRows, so only the item count breaks it.
-// Each line is formatted straight into the stream's buffer.
+// The data lines from position p on: a row starts a new line, and so does
+// every itemsPerLine-th item. Each line is formatted straight into the
+// stream's buffer.
+template <int32_t ItemSize, ItemText Text>
+void WriteItemLines(OutputStream& stream, const uint8_t* block, int32_t p, int32_t length, int32_t rowLength,
+                    std::string_view directive, int32_t itemsPerLine) {
+    constexpr std::size_t itemBytes = Text == ItemText::Hex ? 2 + 2 * ItemSize : 2;
+    const std::size_t maxLineBytes = 8 + static_cast<std::size_t>(itemsPerLine) * itemBytes;
+    // A row ends where p reaches nextRowEnd exactly; a row length that is not
+    // a whole number of items never ends one.
+    int64_t nextRowEnd = rowLength > 0 ? (p / rowLength + 1) * int64_t{rowLength} : -1;
+    while (p + ItemSize <= length) {
+        int32_t count = std::min(itemsPerLine, (length - p) / ItemSize);
+        bool rowEnds = false;
+        if (const int64_t toRowEnd = nextRowEnd - p;
+            toRowEnd > 0 && toRowEnd % ItemSize == 0 && toRowEnd / ItemSize <= count) {
+            count = static_cast<int32_t>(toRowEnd / ItemSize);
+            rowEnds = true;
+        }
+        char* const start = reinterpret_cast<char*>(stream.Room(maxLineBytes));
+        char* to = start;
+        *to++ = '\t';
+        to = std::copy(directive.begin(), directive.end(), to);
+        *to++ = '\t';
+        to = FormatItems<ItemSize, Text>(to, block + p, count);
+        // The comma after the last item becomes the line end; the last line
+        // of a block may stop short, without a line end of its own.
+        if (rowEnds || count == itemsPerLine) {
+            to[-1] = '\n';
+        } else if (count > 0) {
+            --to;
+        }
+        stream.Advance(static_cast<std::size_t>(to - start));
+        p += count * ItemSize;
+        if (rowEnds) nextRowEnd += rowLength;
+    }
+}
+
+// The data lines of one block. A compressed block prints its tag and length
+// first and its packets as bytes; its row length is NoRows, so only the item
+// count breaks it.
 void WriteDataLines(OutputStream& stream, std::span<const uint8_t> block, int32_t length, bool compressed,
                     int32_t rowLength, DataLineForm form) {
     int32_t p = 0;
@@ -63,33 +151,20 @@ void WriteDataLines(OutputStream& stream, std::span<const uint8_t> block, int32_
         p = 8;
         form = {"dc.b", 1, 16, ItemText::Hex};
     }
-    const std::size_t maxLineBytes = 8 + static_cast<std::size_t>(form.ItemsPerLine) * (2 + 2 * form.ItemSize);
-    // A row ends where p reaches nextRowEnd exactly; a row length that is not
-    // a whole number of items never ends one.
-    int64_t nextRowEnd = rowLength > 0 ? (p / rowLength + 1) * int64_t{rowLength} : -1;
-    while (p + form.ItemSize <= length) {
-        int32_t count = std::min(form.ItemsPerLine, (length - p) / form.ItemSize);
-        bool rowEnds = false;
-        if (const int64_t toRowEnd = nextRowEnd - p;
-            toRowEnd > 0 && toRowEnd % form.ItemSize == 0 && toRowEnd / form.ItemSize <= count) {
-            count = static_cast<int32_t>(toRowEnd / form.ItemSize);
-            rowEnds = true;
-        }
-        char* const start = reinterpret_cast<char*>(stream.Room(maxLineBytes));
-        char* to = start;
-        *to++ = '\t';
-        to = std::copy(form.Directive.begin(), form.Directive.end(), to);
-        *to++ = '\t';
-        const uint8_t* item = block.data() + p;
-        for (int32_t i = 0; i < count; ++i, item += form.ItemSize) {
-            if (i > 0) *to++ = ',';
-            to = FormatItem(to, item, form.ItemSize, form.Text);
-        }
-        // The last line of a block may stop short, without a line end of its own.
-        if (rowEnds || count == form.ItemsPerLine) *to++ = '\n';
-        stream.Advance(static_cast<std::size_t>(to - start));
-        p += count * form.ItemSize;
-        if (rowEnds) nextRowEnd += rowLength;
+    const auto write = [&]<int32_t ItemSize, ItemText Text>() {
+        WriteItemLines<ItemSize, Text>(stream, block.data(), p, length, rowLength, form.Directive, form.ItemsPerLine);
+    };
+    const bool hex = form.Text == ItemText::Hex;
+    switch (form.ItemSize) {
+        case 1:
+            hex ? write.operator()<1, ItemText::Hex>() : write.operator()<1, ItemText::BitmaskSymbol>();
+            break;
+        case 2:
+            hex ? write.operator()<2, ItemText::Hex>() : write.operator()<2, ItemText::BitmaskSymbol>();
+            break;
+        default:
+            hex ? write.operator()<4, ItemText::Hex>() : write.operator()<4, ItemText::BitmaskSymbol>();
+            break;
     }
     stream.Put('\n');
 }

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "base/error.h"
 #include "job/conversion_job.h"
+#include "tests/support/random_image.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_png.h"
 
@@ -51,6 +56,38 @@ TEST(ConvertFile, RefusesWhatWouldDestroyTheInputOrMisleadTheAssembler) {
         }
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
     }
+}
+
+// Runs in a child process: the file size limit stands in for a full disk,
+// and lets the first chunks of the source text through.
+void ConvertOntoAFullDisk(const std::string& input, const std::string& output) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = 1500000;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ConversionSettings settings;
+    settings.BinaryOutput = false;
+    bool failed = false;
+    try {
+        ConvertFile(input, settings, ConversionThreads::Two);
+    } catch (const Error& error) {
+        failed = std::string(error.what()).starts_with(output + ": cannot write");
+    }
+    std::exit(failed ? 0 : 1);
+}
+
+// Source text long enough to be written by the second thread: a write that
+// fails there still names the file, and leaves the old file and no trace.
+TEST(ConvertFile, AFailedWriteOfLongSourceTextLeavesTheOldFileAndNoTrace) {
+    const test::TempDir dir;
+    const std::string input = dir.File("ship.png");
+    const std::string output = dir.File("ship.asm");
+    std::mt19937 random(7);
+    test::WriteRgbaPng(input, test::RandomImage(600, 600, random));
+    test::WriteFileBytes(output, {9, 9});
+    EXPECT_EXIT(ConvertOntoAFullDisk(input, output), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(test::ReadFileBytes(output), (std::vector<uint8_t>{9, 9}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);
 }
 
 }  // namespace
