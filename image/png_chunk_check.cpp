@@ -31,6 +31,7 @@ PngChunkSummary CheckPngChunks(const std::string& path, std::span<const uint8_t>
     bool imageDataRunOver = false;
     int colourType = -1;
     uint32_t paletteEntries = 0;
+    bool paletteBeforeImageData = false;
     PngChunkSummary summary;
     for (;;) {
         if (file.size() - pos < 8) {
@@ -68,6 +69,11 @@ PngChunkSummary CheckPngChunks(const std::string& path, std::span<const uint8_t>
                 colourType = data[9];
             }
         } else if (name == "PLTE") {
+            // libpng takes the first palette before the image data and
+            // refuses any other after it, also one it meets only after the
+            // image data, once the pixels are read.
+            if (paletteBeforeImageData) throw Error(path, "duplicate in chunk PLTE");
+            paletteBeforeImageData = summary.ImageData.empty();
             if (length % 3 != 0) {
                 throw Error(path, "PLTE chunk length " + std::to_string(length) + " is not a multiple of 3");
             }

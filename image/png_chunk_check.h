@@ -25,7 +25,8 @@ struct PngChunkSummary {
 // Walks the chunk list once before anything is decoded. The failures that
 // must be raised are found here with messages a user can act on: the
 // signature, chunk headers, truncation, every chunk's CRC, IHDR first and
-// once, PLTE lengths, a tRNS longer than the palette, unknown critical chunks.
+// once, PLTE lengths and a second PLTE, a tRNS longer than the palette,
+// unknown critical chunks.
 // Throws Error.
 PngChunkSummary CheckPngChunks(const std::string& path, std::span<const uint8_t> file);
 

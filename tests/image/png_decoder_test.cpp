@@ -335,6 +335,15 @@ INSTANTIATE_TEST_SUITE_P(
                        InsertBefore(c, "IDAT", {"PLTE", {1, 2, 3, 4}});
                    },
                    nullptr, "PLTE chunk length 4 is not a multiple of 3"},
+        BrokenCase{"SecondPaletteAfterData", Palette,
+                   [](std::vector<PngChunk>& c) { InsertBefore(c, "IEND", c[ChunkIndex(c, "PLTE")]); }, nullptr,
+                   "duplicate in chunk PLTE"},
+        BrokenCase{"SecondSuggestedPaletteAfterData", Rgb,
+                   [](std::vector<PngChunk>& c) {
+                       InsertBefore(c, "IDAT", {"PLTE", {1, 2, 3}});
+                       InsertBefore(c, "IEND", {"PLTE", {1, 2, 3}});
+                   },
+                   nullptr, "duplicate in chunk PLTE"},
         BrokenCase{"MoreTransparencyThanPalette", Palette,
                    [](std::vector<PngChunk>& c) {
                        InsertBefore(c, "IDAT", {"tRNS", std::vector<uint8_t>(21, 9)});
