@@ -58,8 +58,8 @@ ByteBuffer::ByteBuffer(std::size_t size) : size_(size) {
         ::madvise(mapped, size, MADV_POPULATE_WRITE);
 #endif
     }
-    bytes_ = std::unique_ptr<uint8_t[], ByteBufferRelease>(static_cast<uint8_t*>(mapped),
-                                                           ByteBufferRelease{mappedBytes});
+    bytes_ =
+        std::unique_ptr<uint8_t[], ByteBufferRelease>(static_cast<uint8_t*>(mapped), ByteBufferRelease{mappedBytes});
 }
 
 void ByteBuffer::ReleaseBefore(std::size_t offset) noexcept {

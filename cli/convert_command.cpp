@@ -218,10 +218,10 @@ std::vector<std::vector<std::size_t>> GroupByOutput(const std::vector<std::strin
 void LargestFirst(std::vector<std::vector<std::size_t>>& groups, const std::vector<std::string>& images,
                   ThreadPool& pool) {
     std::vector<std::pair<uintmax_t, std::size_t>> order(groups.size());
-    constexpr std::size_t GroupsPerTask = 64;
-    pool.Run((groups.size() + GroupsPerTask - 1) / GroupsPerTask, [&](std::size_t task) {
-        const std::size_t end = std::min(groups.size(), (task + 1) * GroupsPerTask);
-        for (std::size_t group = task * GroupsPerTask; group < end; ++group) {
+    constexpr std::size_t groupsPerTask = 64;
+    pool.Run((groups.size() + groupsPerTask - 1) / groupsPerTask, [&](std::size_t task) {
+        const std::size_t end = std::min(groups.size(), (task + 1) * groupsPerTask);
+        for (std::size_t group = task * groupsPerTask; group < end; ++group) {
             uintmax_t bytes = 0;
             for (const std::size_t image : groups[group]) {
                 std::error_code failed;

@@ -156,15 +156,9 @@ void WriteDataLines(OutputStream& stream, std::span<const uint8_t> block, int32_
     };
     const bool hex = form.Text == ItemText::Hex;
     switch (form.ItemSize) {
-        case 1:
-            hex ? write.operator()<1, ItemText::Hex>() : write.operator()<1, ItemText::BitmaskSymbol>();
-            break;
-        case 2:
-            hex ? write.operator()<2, ItemText::Hex>() : write.operator()<2, ItemText::BitmaskSymbol>();
-            break;
-        default:
-            hex ? write.operator()<4, ItemText::Hex>() : write.operator()<4, ItemText::BitmaskSymbol>();
-            break;
+        case 1: hex ? write.operator()<1, ItemText::Hex>() : write.operator()<1, ItemText::BitmaskSymbol>(); break;
+        case 2: hex ? write.operator()<2, ItemText::Hex>() : write.operator()<2, ItemText::BitmaskSymbol>(); break;
+        default: hex ? write.operator()<4, ItemText::Hex>() : write.operator()<4, ItemText::BitmaskSymbol>(); break;
     }
     stream.Put('\n');
 }

@@ -30,14 +30,12 @@ void WriteMixed(OutputStream& stream, const std::string& text) {
     for (std::size_t piece = 0; p < text.size(); ++piece) {
         const std::size_t rest = text.size() - p;
         switch (piece % 4) {
-            case 0:
-                stream.Put(text[p++]);
-                break;
+            case 0: stream.Put(text[p++]); break;
             case 1: {
                 const std::size_t n = std::min<std::size_t>(rest, 1 + piece % 97);
                 auto* to = stream.Room(n);
-                std::copy(text.begin() + static_cast<std::ptrdiff_t>(p), text.begin() + static_cast<std::ptrdiff_t>(p + n),
-                          to);
+                std::copy(text.begin() + static_cast<std::ptrdiff_t>(p),
+                          text.begin() + static_cast<std::ptrdiff_t>(p + n), to);
                 stream.Advance(n);
                 p += n;
                 break;
@@ -79,18 +77,18 @@ TEST_P(OutputStreamSizes, TheSinkGetsEveryByteOnceAndInOrder) {
     EXPECT_TRUE(std::string(sink.Bytes().begin(), sink.Bytes().end()) == text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryWay, OutputStreamSizes,
-    ::testing::Combine(::testing::Values(StreamCase{"Empty", 0}, StreamCase{"OneByte", 1},
-                                         StreamCase{"JustUnderAChunk", Chunk - 1},
-                                         StreamCase{"AChunk", Chunk}, StreamCase{"JustOverAChunk", Chunk + 1},
-                                         StreamCase{"JustOverTwoChunks", 2 * Chunk + 1},
-                                         StreamCase{"ManyChunks", 9 * Chunk + 17}),
-                       ::testing::Values(ConversionThreads::One, ConversionThreads::Two)),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param).Name) +
-               (std::get<1>(info.param) == ConversionThreads::Two ? "TwoThreads" : "OneThread");
-    });
+INSTANTIATE_TEST_SUITE_P(EveryWay, OutputStreamSizes,
+                         ::testing::Combine(::testing::Values(StreamCase{"Empty", 0}, StreamCase{"OneByte", 1},
+                                                              StreamCase{"JustUnderAChunk", Chunk - 1},
+                                                              StreamCase{"AChunk", Chunk},
+                                                              StreamCase{"JustOverAChunk", Chunk + 1},
+                                                              StreamCase{"JustOverTwoChunks", 2 * Chunk + 1},
+                                                              StreamCase{"ManyChunks", 9 * Chunk + 17}),
+                                            ::testing::Values(ConversionThreads::One, ConversionThreads::Two)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).Name) +
+                                    (std::get<1>(info.param) == ConversionThreads::Two ? "TwoThreads" : "OneThread");
+                         });
 
 // Fails every write from the given one on, as a full disk does.
 class FailingSink final : public ByteSink {
