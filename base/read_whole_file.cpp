@@ -16,6 +16,8 @@ namespace skarvo {
 namespace {
 
 constexpr std::size_t SmallFileBytes = std::size_t{64} << 10;
+// Longer than any signature a caller checks.
+constexpr std::size_t MaxHeadBytes = 64;
 
 [[noreturn]] void Fail(const std::string& path, int error) { throw Error(path, std::strerror(error)); }
 
@@ -51,23 +53,21 @@ FileBytes ReadWholeFile(const std::string& path, std::size_t headBytes,
     if (!S_ISREG(status.st_mode)) throw Error(path, "not a regular file");
 
     const auto size = static_cast<std::size_t>(status.st_size);
-    std::size_t done = 0;
-    std::array<uint8_t, 64> head{};
     // A small file is read in one call and its head checked after: what a
     // wrong file costs is the same, and a batch of small files makes one
     // call fewer each.
-    if (checkHead && size <= SmallFileBytes) {
+    if (!checkHead || size <= SmallFileBytes) {
         FileBytes bytes(size);
         bytes.Shrink(ReadInto(path, file.Get(), std::span(bytes.data(), size), 0));
-        checkHead(bytes.Bytes().first(std::min({headBytes, head.size(), bytes.size()})));
+        if (checkHead) checkHead(bytes.Bytes().first(std::min({headBytes, MaxHeadBytes, bytes.size()})));
         return bytes;
     }
-    if (checkHead) {
-        done = ReadInto(path, file.Get(), std::span(head).first(std::min({headBytes, head.size(), size})), 0);
-        checkHead(std::span<const uint8_t>(head).first(done));
-    }
+    std::array<uint8_t, MaxHeadBytes> head{};
+    const std::size_t done =
+        ReadInto(path, file.Get(), std::span(head).first(std::min({headBytes, MaxHeadBytes, size})), 0);
+    checkHead(std::span<const uint8_t>(head).first(done));
     FileBytes bytes(size);
-    if (done > 0) std::memcpy(bytes.data(), head.data(), done);
+    std::memcpy(bytes.data(), head.data(), done);
     bytes.Shrink(ReadInto(path, file.Get(), std::span(bytes.data(), size), done));
     return bytes;
 }

@@ -59,13 +59,6 @@ bool FindReplacedFile(const std::string& path, std::string& target, struct stat&
     return ::stat(target.c_str(), &existing) == 0;
 }
 
-std::string ReplacedFile(const std::string& path) {
-    std::string target;
-    struct stat existing {};
-    FindReplacedFile(path, target, existing);
-    return target;
-}
-
 std::string FolderOf(const std::string& path) {
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     return folder.empty() ? "." : folder.string();
@@ -206,7 +199,12 @@ void OutputFile::CommitWithoutReplacing() {
     }
 }
 
-std::string TemporaryFolderFor(const std::string& outputPath) { return FolderOf(ReplacedFile(outputPath)); }
+std::string TemporaryFolderFor(const std::string& outputPath) {
+    std::string target;
+    struct stat existing {};
+    FindReplacedFile(outputPath, target, existing);
+    return FolderOf(target);
+}
 
 void RemoveTemporaryFilesOf(pid_t pid, const std::string& folder) {
     const std::string prefix = TemporaryPrefix(pid);
