@@ -60,8 +60,9 @@ bool MeasureLargeLastBatch(const std::filesystem::path& folder, const Options& o
     std::vector<double> one, two, ratios;
     RunChecked(command("2"));  // warms up files and memory
     for (int round = 0; round < options.Runs; ++round) {
-        one.push_back(RunChecked(command("1")).Seconds);
-        two.push_back(RunChecked(command("2")).Seconds);
+        const RoundRuns pair = RunRound(round, command("2"), command("1"));
+        two.push_back(pair.Ours.Seconds);
+        one.push_back(pair.Baseline.Seconds);
         ratios.push_back(two.back() / (one.back() / 2));
     }
     const double ratio = Median(ratios);
@@ -79,8 +80,9 @@ bool MeasureJpeg(const std::filesystem::path& folder, const Options& options) {
     RunChecked(ours);
     RunChecked(djpeg);
     for (int round = 0; round < options.Runs; ++round) {
-        oursTimes.push_back(RunChecked(ours).Seconds);
-        djpegTimes.push_back(RunChecked(djpeg).Seconds);
+        const RoundRuns pair = RunRound(round, ours, djpeg);
+        oursTimes.push_back(pair.Ours.Seconds);
+        djpegTimes.push_back(pair.Baseline.Seconds);
         ratios.push_back(oursTimes.back() / djpegTimes.back());
     }
     const double ratio = Median(ratios);

@@ -55,11 +55,10 @@ struct Input {
 bool MeasureAgainstLibpng(const std::string& tool, const Input& input, int runs) {
     Series ours, libpng;
     for (int round = -1; round < runs; ++round) {  // round -1 warms the caches and is not counted
-        const ProcessRun o = RunChecked({tool, "convert", input.Path});
-        const ProcessRun l = RunChecked({SKARVO_LIBPNG_DECODE_PATH, input.Path});
+        const RoundRuns pair = RunRound(round, {tool, "convert", input.Path}, {SKARVO_LIBPNG_DECODE_PATH, input.Path});
         if (round < 0) continue;
-        ours.Add(o);
-        libpng.Add(l);
+        ours.Add(pair.Ours);
+        libpng.Add(pair.Baseline);
     }
     return PrintRatio("binary conversion / libpng decoding alone, " + input.Label, Milliseconds(Median(ours.Wall)),
                       Milliseconds(Median(libpng.Wall)), MedianRatios(ours, libpng), input.Limit);
@@ -68,11 +67,10 @@ bool MeasureAgainstLibpng(const std::string& tool, const Input& input, int runs)
 bool MeasureAsmAgainstBinary(const std::string& tool, const std::string& path, int runs) {
     Series assembler, binary;
     for (int round = -1; round < runs; ++round) {
-        const ProcessRun a = RunChecked({tool, "convert", "--format", "asm", path});
-        const ProcessRun b = RunChecked({tool, "convert", path});
+        const RoundRuns pair = RunRound(round, {tool, "convert", "--format", "asm", path}, {tool, "convert", path});
         if (round < 0) continue;
-        assembler.Add(a);
-        binary.Add(b);
+        assembler.Add(pair.Ours);
+        binary.Add(pair.Baseline);
     }
     return PrintRatio("asm conversion / binary conversion, photo-like 4096x4096", Milliseconds(Median(assembler.Wall)),
                       Milliseconds(Median(binary.Wall)), MedianRatios(assembler, binary), 1.2);
@@ -93,8 +91,9 @@ bool MeasureSmallFiles(const std::filesystem::path& folder, const Options& optio
     mogrify.insert(mogrify.end(), files.begin(), files.end());
     Series oursTimes, mogrifyTimes;
     for (int round = 0; round < options.Runs; ++round) {
-        oursTimes.Add(RunChecked(ours));
-        mogrifyTimes.Add(RunChecked(mogrify));
+        const RoundRuns pair = RunRound(round, ours, mogrify);
+        oursTimes.Add(pair.Ours);
+        mogrifyTimes.Add(pair.Baseline);
     }
     return PrintRatio("1000 PNGs of 64x64, -j 2 / mogrify -format rgba", Milliseconds(Median(oursTimes.Wall)),
                       Milliseconds(Median(mogrifyTimes.Wall)), MedianRatios(oursTimes, mogrifyTimes), 0.15);

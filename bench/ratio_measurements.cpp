@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -19,6 +18,7 @@
 
 #include "bench/bench_images.h"
 #include "bench/child_process.h"
+#include "bench/ratio_report.h"
 #include "image/load_rgba_image.h"
 #include "job/conversion_job.h"
 #include "output/save_rgba_png.h"
@@ -57,29 +57,6 @@ Timing Measure(const std::function<void()>& work) {
     return {std::chrono::duration<double>(end - start).count(), ProcessCpuSeconds() - cpuStart};
 }
 
-Timing RunChecked(const std::vector<std::string>& argv) {
-    const ProcessRun run = RunProcess(argv);
-    if (run.ExitStatus != 0)
-        throw std::runtime_error(argv[0] + " failed with status " + std::to_string(run.ExitStatus));
-    return {run.Seconds, run.CpuSeconds};
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-// Timings of one side of a comparison, and the per-round ratios against the other side.
-struct Series {
-    std::vector<double> Wall;
-    std::vector<double> Cpu;
-    void Add(const Timing& timing) {
-        Wall.push_back(timing.Wall);
-        Cpu.push_back(timing.Cpu);
-    }
-};
-
 // One line of the report: what we measured against what, and whether the target holds.
 struct Result {
     std::string Target;
@@ -97,24 +74,12 @@ std::string Format(const char* format, double value) {
     return text;
 }
 
-std::string Milliseconds(double seconds) { return Format("%.1f ms", seconds * 1000); }
-
 void Print(const Result& result) {
     const std::string cpu = std::isnan(result.CpuRatio) ? "-" : Format("%.3f", result.CpuRatio);
     std::printf("%-60s %13s %13s %7.3f %9s  %-7s %s\n", result.Target.c_str(), result.Ours.c_str(),
                 result.Baseline.c_str(), result.Ratio, cpu.c_str(), result.Limit.c_str(),
                 result.Met ? "met" : "MISSED");
     std::fflush(stdout);
-}
-
-// Per-round ratios ours / baseline, wall and processor time.
-std::pair<double, double> MedianRatios(const Series& ours, const Series& baseline, double scale = 1) {
-    std::vector<double> wall, cpu;
-    for (std::size_t i = 0; i < ours.Wall.size(); ++i) {
-        wall.push_back(ours.Wall[i] / baseline.Wall[i] * scale);
-        cpu.push_back(ours.Cpu[i] / baseline.Cpu[i] * scale);
-    }
-    return {Median(wall), Median(cpu)};
 }
 
 std::string MakePng(const std::filesystem::path& folder, const std::string& name, Content content, int32_t side) {
@@ -147,10 +112,10 @@ void MeasureAgainstDecode(const std::filesystem::path& folder, int runs, std::ve
                 for (int i = 0; i < smallRepeats; ++i) ConvertFile(small, Settings(true));
             });
             if (round < 0) continue;
-            decode.Add(d);
-            binary.Add(b);
-            assembler.Add(a);
-            smallBinary.Add({batch.Wall / smallRepeats, batch.Cpu / smallRepeats});
+            decode.Add(d.Wall, d.Cpu);
+            binary.Add(b.Wall, b.Cpu);
+            assembler.Add(a.Wall, a.Cpu);
+            smallBinary.Add(batch.Wall / smallRepeats, batch.Cpu / smallRepeats);
         }
         const std::string image = ", " + label + " 4096x4096";
         const auto [binaryRatio, binaryCpu] = MedianRatios(binary, decode);
@@ -180,8 +145,9 @@ void MeasureImageMagick(const std::filesystem::path& folder, const Options& opti
         const std::string raw = "rgba:" + (folder / (label + "-4096.raw")).string();
         Series ours, magick;
         for (int round = 0; round < options.Runs; ++round) {
-            ours.Add(RunChecked({SKARVO_CLI_PATH, "convert", input}));
-            magick.Add(RunChecked({options.Convert, input, raw}));
+            const RoundRuns pair = RunRound(round, {SKARVO_CLI_PATH, "convert", input}, {options.Convert, input, raw});
+            ours.Add(pair.Ours);
+            magick.Add(pair.Baseline);
         }
         const auto [ratio, cpu] = MedianRatios(ours, magick);
         results.push_back({"skarvo-sprite convert / ImageMagick convert to RGBA, " + label + " 4096x4096",
@@ -232,8 +198,9 @@ void MeasureParallelBatch(const std::filesystem::path& folder, int runs, std::ve
     };
     std::vector<double> one, two, speedup;
     for (int round = 0; round < runs; ++round) {
-        one.push_back(RunChecked(command("1")).Wall);
-        two.push_back(RunChecked(command("2")).Wall);
+        const RoundRuns pair = RunRound(round, command("2"), command("1"));
+        two.push_back(pair.Ours.Seconds);
+        one.push_back(pair.Baseline.Seconds);
         speedup.push_back(one.back() / two.back());
     }
     const double median = Median(speedup);
@@ -257,8 +224,9 @@ void MeasureSmallFiles(const std::filesystem::path& folder, const Options& optio
     mogrify.insert(mogrify.end(), files.begin(), files.end());
     Series oursTimes, mogrifyTimes;
     for (int round = 0; round < options.Runs; ++round) {
-        oursTimes.Add(RunChecked(ours));
-        mogrifyTimes.Add(RunChecked(mogrify));
+        const RoundRuns pair = RunRound(round, ours, mogrify);
+        oursTimes.Add(pair.Ours);
+        mogrifyTimes.Add(pair.Baseline);
     }
     const auto [ratio, cpu] = MedianRatios(oursTimes, mogrifyTimes);
     results.push_back({"1000 PNGs of 64x64, -j 2 / mogrify -format rgba", Milliseconds(Median(oursTimes.Wall)),
@@ -268,19 +236,8 @@ void MeasureSmallFiles(const std::filesystem::path& folder, const Options& optio
 
 Options ParseOptions(int argc, char** argv) {
     Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (i + 1 < argc && arg == "--runs") {
-            options.Runs = std::max(1, std::atoi(argv[++i]));
-        } else if (i + 1 < argc && arg == "--convert") {
-            options.Convert = argv[++i];
-        } else if (i + 1 < argc && arg == "--mogrify") {
-            options.Mogrify = argv[++i];
-        } else {
-            std::cerr << Usage;
-            std::exit(arg == "--help" ? 0 : 2);
-        }
-    }
+    ReadRatioOptions(argc, argv, Usage, options.Runs,
+                     {{"--convert", &options.Convert}, {"--mogrify", &options.Mogrify}});
     return options;
 }
 

@@ -16,11 +16,11 @@ double Median(std::vector<double> values) {
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-Ratios MedianRatios(const Series& ours, const Series& baseline) {
+Ratios MedianRatios(const Series& ours, const Series& baseline, double scale) {
     std::vector<double> wall, cpu;
     for (std::size_t i = 0; i < ours.Wall.size() && i < baseline.Wall.size(); ++i) {
-        wall.push_back(ours.Wall[i] / baseline.Wall[i]);
-        cpu.push_back(ours.Cpu[i] / baseline.Cpu[i]);
+        wall.push_back(ours.Wall[i] / baseline.Wall[i] * scale);
+        cpu.push_back(ours.Cpu[i] / baseline.Cpu[i] * scale);
     }
     return {Median(wall), Median(cpu)};
 }
@@ -31,6 +31,18 @@ ProcessRun RunChecked(const std::vector<std::string>& argv) {
         throw std::runtime_error(argv[0] + " failed with status " + std::to_string(run.ExitStatus));
     }
     return run;
+}
+
+RoundRuns RunRound(int round, const std::vector<std::string>& ours, const std::vector<std::string>& baseline) {
+    RoundRuns runs;
+    if (round % 2 == 0) {
+        runs.Ours = RunChecked(ours);
+        runs.Baseline = RunChecked(baseline);
+    } else {
+        runs.Baseline = RunChecked(baseline);
+        runs.Ours = RunChecked(ours);
+    }
+    return runs;
 }
 
 std::string Milliseconds(double seconds) {

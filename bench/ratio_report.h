@@ -16,23 +16,35 @@ namespace skarvo::bench {
 struct Series {
     std::vector<double> Wall;
     std::vector<double> Cpu;
-    void Add(const ProcessRun& run) {
-        Wall.push_back(run.Seconds);
-        Cpu.push_back(run.CpuSeconds);
+    void Add(double wall, double cpu) {
+        Wall.push_back(wall);
+        Cpu.push_back(cpu);
     }
+    void Add(const ProcessRun& run) { Add(run.Seconds, run.CpuSeconds); }
 };
 
 double Median(std::vector<double> values);
 
-// The medians of the per-round ratios ours / baseline, wall and processor time.
+// The medians of the per-round ratios ours / baseline times scale, wall and processor time.
 struct Ratios {
     double Wall = 0;
     double Cpu = 0;
 };
-Ratios MedianRatios(const Series& ours, const Series& baseline);
+Ratios MedianRatios(const Series& ours, const Series& baseline, double scale = 1);
 
 // Runs the program, which must succeed; throws otherwise.
 ProcessRun RunChecked(const std::vector<std::string>& argv);
+
+// One round of a comparison of two programs. A run leaves behind what the
+// next one inherits: memory it freed, which a virtual machine may meanwhile
+// have given back to its host and must clear again, and files that the next
+// run replaces. So the two sides take turns to go first: ours in even rounds,
+// the baseline in odd ones.
+struct RoundRuns {
+    ProcessRun Ours;
+    ProcessRun Baseline;
+};
+RoundRuns RunRound(int round, const std::vector<std::string>& ours, const std::vector<std::string>& baseline);
 
 std::string Milliseconds(double seconds);
 
