@@ -34,14 +34,10 @@ ByteBuffer::ByteBuffer(std::size_t size) : size_(size) {
         if (!bytes_) throw std::bad_alloc();
         return;
     }
-    // Huge pages where the system allows them, then all pages in place at
-    // once. With huge pages they are put in place by writing a zero to each
-    // page, not by MADV_POPULATE_WRITE: that holds the process's memory map
-    // for its whole length, and on a virtual machine, whose fresh memory
-    // comes at about a millisecond per MiB, the other threads of a batch
-    // would wait that long to map or unmap their own buffers. A page fault
-    // locks only this mapping. Without them, a fault per 4 KiB page would
-    // cost more than the wait.
+    // Huge pages where the system allows them: each is put in place by the
+    // page fault of its first write, 2 MiB at once, or earlier by
+    // PutPagesInPlace on another thread. Without them, a fault per 4 KiB page
+    // would cost several times as much as putting them all in place now.
     const std::size_t mappedBytes = (size + HugePageBytes - 1) / HugePageBytes * HugePageBytes;
     void* mapped = ::mmap(nullptr, mappedBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) throw std::bad_alloc();
@@ -49,15 +45,7 @@ ByteBuffer::ByteBuffer(std::size_t size) : size_(size) {
 #ifdef MADV_HUGEPAGE
     hugePages = ::madvise(mapped, mappedBytes, MADV_HUGEPAGE) == 0;
 #endif
-    if (hugePages) {
-        volatile uint8_t* const pages = static_cast<uint8_t*>(mapped);
-        const std::size_t pageBytes = PageSize();
-        for (std::size_t at = 0; at < size; at += pageBytes) pages[at] = 0;
-    } else {
-#ifdef MADV_POPULATE_WRITE
-        ::madvise(mapped, size, MADV_POPULATE_WRITE);
-#endif
-    }
+    if (!hugePages) PutPagesInPlace({static_cast<uint8_t*>(mapped), size});
     bytes_ =
         std::unique_ptr<uint8_t[], ByteBufferRelease>(static_cast<uint8_t*>(mapped), ByteBufferRelease{mappedBytes});
 }
@@ -68,6 +56,20 @@ void ByteBuffer::ReleaseBefore(std::size_t offset) noexcept {
     if (end <= released_) return;
     ::madvise(bytes_.get() + released_, end - released_, MADV_DONTNEED);
     released_ = end;
+}
+
+bool PutPagesInPlace(std::span<uint8_t> bytes) noexcept {
+#ifdef MADV_POPULATE_WRITE
+    if (bytes.empty()) return true;
+    // madvise takes whole pages: those that bytes touches.
+    const std::size_t pageBytes = PageSize();
+    const auto start = reinterpret_cast<uintptr_t>(bytes.data()) / pageBytes * pageBytes;
+    const auto end = reinterpret_cast<uintptr_t>(bytes.data() + bytes.size());
+    return ::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE) == 0;
+#else
+    (void)bytes;
+    return false;
+#endif
 }
 
 void ByteBufferRelease::operator()(uint8_t* bytes) const noexcept {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 namespace skarvo {
 
@@ -13,11 +14,12 @@ struct ByteBufferRelease {
 };
 
 // A zero-filled byte buffer of fixed size: a sprite block, a file's content.
-// A large one is mapped in huge pages where the system allows, all in place
-// at once: taking them one page fault at a time, as the buffer is first
-// written, costs several times as much (on a virtual machine, more than
-// decoding a JPEG). Container-style names, so that it passes wherever a span of bytes
-// is taken.
+// A large one is mapped on its own, in huge pages where the system allows,
+// each put in place by the first write to it; elsewhere all its pages are
+// put in place at once, as a page fault per 4 KiB page, taken as the buffer
+// is first written, costs several times as much (on a virtual machine, more
+// than decoding a JPEG). Container-style names, so that it passes wherever a
+// span of bytes is taken.
 class ByteBuffer {
 public:
     ByteBuffer() = default;
@@ -43,5 +45,11 @@ private:
     std::size_t size_ = 0;
     std::size_t released_ = 0;
 };
+
+// Puts the memory pages under bytes in place for writing without changing
+// what they hold, so that a thread that writes them later does not wait for
+// them; other threads may read and write them meanwhile. Returns false where
+// the system cannot (Linux before 5.14); the first write puts them in place then.
+bool PutPagesInPlace(std::span<uint8_t> bytes) noexcept;
 
 }  // namespace skarvo

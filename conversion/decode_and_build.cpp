@@ -24,9 +24,11 @@ namespace {
 
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
 // The fuzzer's images are small: they take the second thread, in bands of a
-// few rows, so that it is held to the one-thread bytes.
+// few rows, and it starts before the first row, so that it is held to the
+// one-thread bytes.
 constexpr int64_t MinPixelsForTwoThreads = 16;
 constexpr std::size_t BandBytes = 64;
+constexpr std::size_t MinBytesToPlaceAhead = 0;
 #else
 // Starting the thread and handing rows over costs about a quarter of a
 // millisecond; here that is as much as a second thread saves on 512 x 512
@@ -35,7 +37,13 @@ constexpr int64_t MinPixelsForTwoThreads = 512 * 512;
 // Rows are handed over in bands of about this many decoded bytes: few
 // enough hand-overs to cost nothing, and a band still in the cache.
 constexpr std::size_t BandBytes = 128 * 1024;
+// From this size on, an image's memory is put in place by the second thread
+// while the decoder starts; below it, that takes too little to hand over.
+constexpr std::size_t MinBytesToPlaceAhead = std::size_t{8} << 20;
 #endif
+// A step of putting memory in place holds the process's memory map, which
+// other threads then wait for to map or unmap their own buffers.
+constexpr std::size_t PlaceStepBytes = std::size_t{2} << 20;
 
 // Plans the sprite as soon as the decoder knows the image's size and, on two
 // threads, builds it band by band while the image is being decoded. The
@@ -72,6 +80,8 @@ private:
     bool Helped() noexcept;
     // Waits until the second thread has ended; asked to stop, it ends early.
     void AwaitHelper(bool stop) noexcept;
+    // Puts the image's memory in place, when asked to, ahead of the decoder.
+    void PutImageInPlace(std::stop_token stop) noexcept;
 
     const ConversionSettings& settings_;
     const ConversionThreads threads_;
@@ -79,6 +89,8 @@ private:
     SpareThreads* const spareThreads_;
     MemoryBudget::Reservation reservation_;
     RgbaImageView image_;
+    // Set only when the thread of its own puts it in place.
+    std::span<uint8_t> imageMemory_;
     // Rows that have been built are not read again: the pattern's packets go there.
     std::span<uint8_t> scratch_;
     SpriteLayout layout_;
@@ -116,11 +128,20 @@ void BlockBuilder::Started(RgbaImage& image) {
     bandRows_ = static_cast<int32_t>(std::max<std::size_t>(1, BandBytes / std::max<std::size_t>(1, image.RowBytes())));
     mayStart_ = (threads_ == ConversionThreads::Two || spareThreads_ != nullptr) &&
                 int64_t{image.Width()} * image.Height() >= MinPixelsForTwoThreads;
+    // The decoder's first writes would wait for fresh memory, at up to a
+    // millisecond per MiB on a virtual machine, while the thread of its own
+    // would wait for rows: it starts now and puts the memory in place first.
+    if (mayStart_ && threads_ == ConversionThreads::Two && image.MemoryBytes() >= MinBytesToPlaceAhead) {
+        imageMemory_ = {image.Data(), image.MemoryBytes()};
+        StartBuilder();
+    }
 }
 
-// The thread starts with the first rows: a decoder whose rows are all final
-// only at its end (an interlaced PNG, a BMP stored bottom-up) leaves nothing
-// to overlap, and would only hold its file and the blocks at once.
+// The thread starts with the first rows, or earlier to put a large image's
+// memory in place; either way it allocates the blocks only once the first
+// rows are final: a decoder whose rows are all final only at its end (an
+// interlaced PNG, a BMP stored bottom-up) leaves nothing to overlap, and
+// would only hold its file and the blocks at once.
 void BlockBuilder::StartBuilder() noexcept {
     mayStart_ = false;
     if (threads_ == ConversionThreads::One) {
@@ -179,6 +200,12 @@ void BlockBuilder::Abandoned() noexcept {
     if (Helped()) AwaitHelper(true);
 }
 
+void BlockBuilder::PutImageInPlace(std::stop_token stop) noexcept {
+    for (std::size_t at = 0; at < imageMemory_.size() && !stop.stop_requested(); at += PlaceStepBytes) {
+        if (!PutPagesInPlace(imageMemory_.subspan(at, std::min(PlaceStepBytes, imageMemory_.size() - at)))) return;
+    }
+}
+
 int32_t BlockBuilder::WaitForRows(int32_t built, std::stop_token stop) {
     std::unique_lock lock(mutex_);
     rowsReady_.wait(lock, stop, [&] { return finalRows_ > built; });
@@ -190,6 +217,8 @@ int32_t BlockBuilder::WaitForRows(int32_t built, std::stop_token stop) {
 // The mask is left whole: the shadow may still change it.
 void BlockBuilder::BuildBands(std::stop_token stop) {
     try {
+        PutImageInPlace(stop);
+        if (WaitForRows(0, stop) <= 0) return;
         sprite_ = AllocateSprite(layout_);
         const SpriteSizes sizes = SizesOf(layout_);
         // Where CompressBlocks would collect the packets, and only there.

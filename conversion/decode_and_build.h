@@ -17,7 +17,7 @@ namespace skarvo {
 struct BuiltBlocks {
     Sprite Blocks;
     RgbaImage SpentImage;
-    // Whether a second thread built the blocks while the image was decoded.
+    // Whether a second thread built the blocks.
     bool SecondThreadRan = false;
     // The pattern's RLE compression, begun by that thread as it built.
     std::optional<RleStream> PatternCompression;

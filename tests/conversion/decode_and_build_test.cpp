@@ -242,5 +242,63 @@ TEST(DecodeAndBuild, FailuresMatchOneThreadAndLeaveNoOutput) {
     }
 }
 
+// From 8 MiB of image memory on, the second thread starts before the first
+// row and puts that memory in place while the decoder writes it. It still
+// builds the one-thread bytes, waits through a decoder whose rows are all
+// final only at its end, and is stopped by a failure.
+TEST(DecodeAndBuild, ALargeImagesSecondThreadStartsBeforeTheFirstRow) {
+    constexpr int32_t side = 1536;  // 9 MiB of pixels
+    const TempDir dir;
+    std::vector<uint8_t> rgba;
+    rgba.reserve(std::size_t{side} * side * 4);
+    uint32_t state = 5;
+    for (int32_t y = 0; y < side; ++y) {
+        for (int32_t x = 0; x < side; ++x) {
+            state = state * 1103515245u + 12345u;
+            const auto noise = static_cast<uint8_t>(x > 700 && x < 760 ? state >> 16 : 0);
+            rgba.insert(rgba.end(), {static_cast<uint8_t>(x / 8), static_cast<uint8_t>(y / 8), noise,
+                                     static_cast<uint8_t>(y % 300 < 40 ? 0 : 255)});
+        }
+    }
+    const std::string plainPath = dir.File("large.png");
+    WriteRgbaPng(plainPath, MakeImage(side, side, rgba));
+    PngImage interlaced{side, side, 8, 6, true, {}, {}, {}};
+    interlaced.samples.assign(rgba.begin(), rgba.end());
+    const std::string interlacedPath = dir.File("large-interlaced.png");
+    WriteFileBytes(interlacedPath, AssemblePng(PngChunks(interlaced)));
+
+    MemoryBudget memory;
+    ConversionSettings assembler;
+    assembler.BinaryOutput = false;
+    for (const std::string& input : {plainPath, interlacedPath}) {
+        SCOPED_TRACE(input);
+        EXPECT_TRUE(DecodeAndBuild(input, {}, ConversionThreads::Two, memory).SecondThreadRan);
+        for (const ConversionSettings& settings : {ConversionSettings{}, assembler}) {
+            const std::string output = OutputPathFor(input, settings);
+            ConvertFile(input, settings, ConversionThreads::One);
+            const std::vector<uint8_t> expected = ReadFileBytes(output);
+            ConvertFile(input, settings, ConversionThreads::Two);
+            ASSERT_EQ(ReadFileBytes(output), expected);
+        }
+    }
+
+    std::vector<uint8_t> cut = ReadFileBytes(plainPath);
+    cut.resize(cut.size() / 2);
+    const std::string cutPath = dir.File("large-cut.png");
+    WriteFileBytes(cutPath, cut);
+    const auto message = [&](ConversionThreads threads) {
+        try {
+            ConvertFile(cutPath, {}, threads);
+        } catch (const Error& error) {
+            return std::string(error.what());
+        }
+        return std::string("no error");
+    };
+    const std::string expected = message(ConversionThreads::One);
+    EXPECT_EQ(expected.rfind(cutPath + ": ", 0), 0u) << expected;
+    EXPECT_EQ(message(ConversionThreads::Two), expected);
+    EXPECT_FALSE(std::filesystem::exists(OutputPathFor(cutPath, {})));
+}
+
 }  // namespace
 }  // namespace skarvo::test
