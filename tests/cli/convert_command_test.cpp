@@ -1,12 +1,5 @@
-#include <fcntl.h>
-#include <grp.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -171,43 +164,8 @@ TEST_F(ConvertCommand, UsageErrorsConvertNothing) {
     }
 }
 
-// Runs skarvo-sprite with the arguments in a child process that may start
-// at most `threads` more threads or processes; gives its exit status.
-int RunUnderThreadLimit(const std::vector<std::string>& args, const std::string& folder, rlim_t threads) {
-    // A copy in the folder, which the unprivileged user can reach wherever the build lies.
-    const std::string program = (std::filesystem::path(folder) / "skarvo-sprite").string();
-    std::filesystem::copy_file(SKARVO_SPRITE_PROGRAM, program, std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::permissions(program, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
-                                              std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
-                                              std::filesystem::perms::others_exec);
-    std::vector<std::string> elements = {program};
-    elements.insert(elements.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& element : elements) argv.push_back(element.data());
-    argv.push_back(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        // Root is not held to RLIMIT_NPROC: the child becomes nobody first.
-        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
-        const rlimit limit{threads, threads};
-        const int devNull = open("/dev/null", O_WRONLY);
-        if (setrlimit(RLIMIT_NPROC, &limit) != 0 || chdir(folder.c_str()) != 0 || devNull < 0 ||
-            dup2(devNull, STDOUT_FILENO) < 0 || dup2(devNull, STDERR_FILENO) < 0) {
-            _exit(125);
-        }
-        execv(argv[0], argv.data());
-        _exit(126);
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 // Regression: -j 64 where the system refuses threads aborted the program.
 TEST_F(ConvertCommand, ManyJobsUnderAThreadLimitStillConvertEveryFile) {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "ThreadSanitizer's own threads do not fit under the limit";
-#endif
     std::filesystem::permissions(dir_.Path(), std::filesystem::perms::all);
     std::vector<std::string> args = {"convert", "-j", "64"};
     for (int i = 0; i < 20; ++i) {
@@ -215,9 +173,12 @@ TEST_F(ConvertCommand, ManyJobsUnderAThreadLimitStillConvertEveryFile) {
         test::WriteRgbaPng(dir_.File(name), test::MakeImage(1, 1, {1, 2, 3, 255}));
         args.push_back(name);
     }
-    const int status = RunUnderThreadLimit(args, dir_.Path(), 2);
-    if (status == 125) GTEST_SKIP() << "cannot set a thread limit here";
-    EXPECT_EQ(status, 0);
+    test::ProgramSetup setup;
+    setup.Folder = dir_.Path();
+    setup.Processes = 2;
+    const test::SetUpRun run = test::RunSkarvoSpriteUnder(setup, args);
+    if (!run.Unavailable.empty()) GTEST_SKIP() << run.Unavailable;
+    EXPECT_EQ(run.Result.Status, 0) << run.Result.Err;
     for (int i = 0; i < 20; ++i) EXPECT_TRUE(Exists("s" + std::to_string(i) + ".spr")) << i;
 }
 
