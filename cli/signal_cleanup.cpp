@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <exception>
 #include <set>
 #include <utility>
 
@@ -24,7 +25,9 @@ SignalCleanup::BlockedSignals::BlockedSignals() {
     ::pthread_sigmask(SIG_BLOCK, &set_, &previous_);
 }
 
-SignalCleanup::BlockedSignals::~BlockedSignals() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+SignalCleanup::BlockedSignals::~BlockedSignals() { Restore(); }
+
+void SignalCleanup::BlockedSignals::Restore() const { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
 
 bool SignalCleanup::BlockedSignals::Empty() const {
     for (const int signal : HandledSignals) {
@@ -34,7 +37,13 @@ bool SignalCleanup::BlockedSignals::Empty() const {
 }
 
 SignalCleanup::SignalCleanup(std::vector<std::string> outputs) : outputs_(std::move(outputs)) {
-    if (!blocked_.Empty()) thread_ = std::jthread([this](const std::stop_token& stop) { Wait(stop); });
+    if (blocked_.Empty()) return;
+    try {
+        thread_ = std::jthread([this](const std::stop_token& stop) { Wait(stop); });
+    } catch (const std::exception&) {
+        // Refused a thread (a process limit): blocked signals would go unheard.
+        blocked_.Restore();
+    }
 }
 
 SignalCleanup::~SignalCleanup() {

@@ -16,7 +16,9 @@ namespace skarvo::cli {
 // where their links point) is looked up only then.
 // Create it on the main thread before any other thread starts: the others
 // inherit the blocked signals, and only its own thread receives them. A
-// signal that was ignored when it was created (nohup) stays ignored.
+// signal that was ignored when it was created (nohup) stays ignored. When
+// the system refuses the thread, the signals act as they did before, and an
+// interrupted command may leave its temporary files.
 class SignalCleanup {
 public:
     explicit SignalCleanup(std::vector<std::string> outputs);
@@ -32,6 +34,8 @@ private:
         ~BlockedSignals();
         BlockedSignals(const BlockedSignals&) = delete;
         BlockedSignals& operator=(const BlockedSignals&) = delete;
+        // Gives the calling thread its earlier signal mask back now.
+        void Restore() const;
         const sigset_t& Set() const { return set_; }
         bool Empty() const;
 
