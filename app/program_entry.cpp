@@ -1,10 +1,15 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <csignal>
+
 #include "app/Main.h"
 #include "app/application_title.h"
 
 int main(int argc, char* argv[]) {
+    // A write beyond the file-size limit then fails that file with EFBIG, in
+    // place of ending the window and its batch without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication application(argc, argv);
     skarvo::SetApplicationTitle();
     // The installed theme's icon, or the built-in copy when run from the build.

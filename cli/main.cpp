@@ -1,4 +1,5 @@
 // skarvo-sprite: the converter for scripted builds, without the window.
+#include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -24,9 +25,7 @@ constexpr const char* Usage =
     "Run 'skarvo-sprite COMMAND --help' for a command's options.\n"
     "Options: --help, --version\n";
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunCommand(int argc, char** argv) {
     using namespace skarvo::cli;
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
@@ -57,4 +56,14 @@ int main(int argc, char** argv) {
     }
     std::cerr << "skarvo-sprite: unknown command '" << command << "'\n" << Usage;
     return ExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A write beyond the file-size limit then fails with EFBIG: that file
+    // fails by name and its temporary file goes, in place of the whole
+    // process ending without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
+    return RunCommand(argc, argv);
 }

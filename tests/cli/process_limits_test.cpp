@@ -19,6 +19,14 @@ using test::ReadFileBytes;
 using test::RunSkarvoSprite;
 using test::RunSkarvoSpriteUnder;
 
+bool HasTemporaryFile(const fs::path& folder) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename();
+        if (name.starts_with(".skarvo-") && name.ends_with(".tmp")) return true;
+    }
+    return false;
+}
+
 // The images and sprites the commands work on, made once per test.
 class Sources {
 public:
@@ -104,6 +112,44 @@ TEST(ProcessLimit, ARefusedThreadLeavesItsWorkToTheOthersAndTheBytesUnchanged) {
             }
             EXPECT_EQ(ReadFileBytes(limited.File(output)), ReadFileBytes(free.File(output))) << output;
         }
+    }
+}
+
+// Regression: beyond the file-size limit, SIGXFSZ ended the command without
+// a word and left the temporary file.
+TEST(FileSizeLimit, AFileBeyondItFailsByNameAndTheOthersAreWritten) {
+    const Sources sources;
+    struct Case {
+        std::vector<std::string> Args;
+        std::string TooLarge;              // exists beforehand
+        std::vector<std::string> Written;  // by the other file of the batch
+    };
+    const std::vector<Case> cases = {
+        {{"convert", "noise.png", "plain.png"}, "noise.spr", {"plain.spr"}},
+        {{"convert", "--format", "asm", "noise.png", "plain.png"}, "noise.asm", {"plain.asm"}},
+        {{"convert", "--format", "c", "noise.png", "plain.png"}, "noise.c", {"plain.c", "plain.h"}},
+        {{"convert", "--frames", "256x256", "noise.png", "plain.png"}, "noise_0.spr", {"plain_0.spr"}},
+        {{"decode", "--force", "noise.spr", "plain.spr"}, "noise.spr.png", {"plain.spr.png"}},
+        {{"thumbnail", "-s", "512", "noise.spr", "thumb.png"}, "thumb.png", {}},
+    };
+    const std::vector<uint8_t> earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Command(c.Args));
+        const test::TempDir dir;
+        sources.CopyInto(dir);
+        for (const std::string& output : c.Written) fs::remove(dir.File(output));
+        test::WriteFileBytes(dir.File(c.TooLarge), earlier);
+        test::ProgramSetup setup;
+        setup.Folder = dir.Path();
+        setup.FileBytes = 100 * 1024;
+        const test::SetUpRun run = RunSkarvoSpriteUnder(setup, c.Args);
+        if (!run.Unavailable.empty()) GTEST_SKIP() << run.Unavailable;
+        EXPECT_EQ(run.Result.Status, 1);
+        EXPECT_NE(run.Result.Err.find(c.TooLarge + ": cannot write: File too large\n"), std::string::npos)
+            << run.Result.Err;
+        EXPECT_EQ(ReadFileBytes(dir.File(c.TooLarge)), earlier);
+        for (const std::string& output : c.Written) EXPECT_TRUE(fs::exists(dir.File(output))) << output;
+        EXPECT_FALSE(HasTemporaryFile(dir.Path()));
     }
 }
 
