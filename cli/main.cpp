@@ -8,6 +8,7 @@
 #include "cli/commands.h"
 #include "cli/output_paths.h"
 #include "cli/signal_cleanup.h"
+#include "cli/standard_output.h"
 
 namespace {
 
@@ -65,5 +66,6 @@ int main(int argc, char** argv) {
     // fails by name and its temporary file goes, in place of the whole
     // process ending without a word.
     std::signal(SIGXFSZ, SIG_IGN);
-    return RunCommand(argc, argv);
+    skarvo::cli::StandardOutput output;
+    return output.Finish(RunCommand(argc, argv));
 }
