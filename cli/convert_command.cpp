@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/error.h"
+#include "base/text_format.h"
 #include "cli/commands.h"
 #include "cli/for_each_file.h"
 #include "cli/output_paths.h"
@@ -17,6 +19,8 @@
 #include "cli/subcommand.h"
 #include "cli/thread_pool.h"
 #include "job/conversion_job.h"
+#include "job/sprite_names.h"
+#include "output/sprite_c_writer.h"
 
 namespace skarvo::cli {
 namespace {
@@ -40,7 +44,9 @@ constexpr const char* ConvertUsage =
     "  --no-rle                       no RLE compression (default: compress where it pays)\n"
     "  --shadow                       add a drop shadow (alpha mask only)\n"
     "  --name TEXT                    label name for assembler and C output (default: from the\n"
-    "                                 file name)\n"
+    "                                 file name, every character other than an ASCII letter,\n"
+    "                                 digit, _ . $ ? or a non-ASCII one made _); for assembler\n"
+    "                                 output a name holding another character is refused\n"
     "  --x-origin TEXT                x origin; -1 or a text that is not a number means the centre (default 0)\n"
     "  --y-origin TEXT                y origin, likewise (default 0)\n"
     "  --frames WxH                   cut the image into frames of W x H pixels, left to right,\n"
@@ -210,6 +216,28 @@ std::vector<std::vector<std::size_t>> GroupByOutput(const std::vector<std::strin
     return groups;
 }
 
+// C arrays and include guards are named after the label name, so two files
+// of one call whose names would be the same cannot be used in one program:
+// the later on the command line fails, whatever order the files convert in.
+// Files of one group share an output, which the later replaces: no clash.
+// Gives each failing file the earlier one it clashes with.
+std::unordered_map<std::string, std::string> CNameClashes(const std::vector<std::string>& images,
+                                                          const std::vector<std::vector<std::size_t>>& groups,
+                                                          const ConversionSettings& settings) {
+    std::unordered_map<std::string, std::string> clashes;
+    if (FormatOf(settings) != OutputFormat::C) return clashes;
+    std::vector<std::size_t> groupOf(images.size());
+    for (std::size_t group = 0; group < groups.size(); ++group) {
+        for (const std::size_t image : groups[group]) groupOf[image] = group;
+    }
+    std::unordered_map<std::string, std::size_t> firstWith;  // C identifier -> image
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const auto [first, added] = firstWith.try_emplace(CIdentifier(NameSprite(images[i], settings).LabelName), i);
+        if (!added && groupOf[first->second] != groupOf[i]) clashes.try_emplace(images[i], images[first->second]);
+    }
+    return clashes;
+}
+
 // The groups with the most bytes to read start first, so that the last to
 // start are small and no thread is left converting a large file alone while
 // the others idle. A file that cannot be read counts as empty: it fails
@@ -242,6 +270,7 @@ int ConvertImages(const ConvertOptions& options) {
     // Before the pool starts, so that its threads inherit the blocked signals.
     const SignalCleanup cleanup(ConvertOutputPaths(options.Images, options.Settings));
     auto groups = GroupByOutput(options.Images, options.Settings);
+    const auto clashes = CNameClashes(options.Images, groups, options.Settings);
     const auto workers = static_cast<unsigned>(std::min<std::size_t>(options.Jobs, groups.size()));
     ThreadPool pool(workers);
     // One thread converts in command-line order: nothing waits on a large file.
@@ -256,7 +285,16 @@ int ConvertImages(const ConvertOptions& options) {
     SpareThreads spareThreads;
     return ForEachFile(
         options.Images, groups, pool,
-        [&](const std::string& image) { ConvertFile(image, options.Settings, threads, &memory, &spareThreads); },
+        [&](const std::string& image) {
+            if (const auto clash = clashes.find(image); clash != clashes.end()) {
+                const std::string identifier = CIdentifier(NameSprite(image, options.Settings).LabelName);
+                throw Error("its C names (made from \"" + identifier +
+                            "\": the arrays and the include guard) would be those of " + Printable(clash->second) +
+                            ", converted in the same call, so the two could not be used in one program; convert it "
+                            "on its own with --name to give it another name");
+            }
+            ConvertFile(image, options.Settings, threads, &memory, &spareThreads);
+        },
         &spareThreads);
 }
 

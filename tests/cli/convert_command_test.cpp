@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -207,6 +209,58 @@ TEST_F(ConvertCommand, FramesAndCSource) {
         EXPECT_TRUE(Exists("ship_1_spr"));
         EXPECT_FALSE(Exists("ghost_0_spr"));
         EXPECT_FALSE(Exists("ghost_1_spr"));
+    }
+}
+
+// Two files of one call whose C arrays and include guards would have the
+// same names: the later on the command line fails, naming the earlier, on
+// one thread and on several, also when the later is the larger and starts
+// first. Files with one output replace each other and never clash.
+TEST_F(ConvertCommand, CNamesThatWouldBeTheSameFailTheLaterFile) {
+    const struct {
+        std::vector<std::string> Files;
+        std::vector<std::string> Options;
+        std::vector<std::pair<std::string, std::string>> Failures;  // the later file, the earlier one
+    } cases[] = {
+        {{"a-b.png", "a_b.png"}, {}, {{"a_b.png", "a-b.png"}}},
+        {{"\xC3\xA9.png", "\xC3\xA8.png"}, {}, {{"\xC3\xA8.png", "\xC3\xA9.png"}}},
+        {{"a b.png", "a-b.png", "a_b.png"}, {}, {{"a-b.png", "a b.png"}, {"a_b.png", "a b.png"}}},
+        {{"Ship.png", "ship.png"}, {"--frames", "1x1"}, {{"ship.png", "Ship.png"}}},
+        {{"one.png", "two.png"}, {"--name", "hero"}, {{"two.png", "one.png"}}},
+        {{"x.png", "./x.png"}, {}, {}},
+        {{"a-b.png", "a_b.png"}, {"--format", "asm"}, {}},
+    };
+    for (const auto& c : cases) {
+        for (const char* jobs : {"1", "4"}) {
+            const test::TempDir dir;
+            bool larger = false;
+            for (const std::string& file : c.Files) {
+                // Each file larger than the one before, so that the last starts first.
+                const int32_t side = larger ? 64 : 2;
+                larger = true;
+                test::WriteRgbaPng(dir.File(file), test::FilledImage(side, side, {1, 2, 3, 255}));
+            }
+            std::vector<std::string> args = {"convert", "--format", "c", "-j", jobs};
+            args.insert(args.end(), c.Options.begin(), c.Options.end());
+            args.insert(args.end(), c.Files.begin(), c.Files.end());
+            const auto result = RunSkarvoSprite(args, dir.Path());
+            EXPECT_EQ(result.Status, c.Failures.empty() ? 0 : 1) << c.Files[0] << "\n" << result.Err;
+            const auto source = [&](const std::string& file) {
+                return dir.File(file.substr(0, file.size() - 4) + ".c");
+            };
+            for (const auto& [later, earlier] : c.Failures) {
+                const std::size_t at = result.Err.find(later + ": its C names");
+                ASSERT_NE(at, std::string::npos) << result.Err;
+                const std::string line = result.Err.substr(at, result.Err.find('\n', at) - at);
+                EXPECT_NE(line.find("would be those of " + earlier + ","), std::string::npos) << line;
+                EXPECT_NE(line.find("--name"), std::string::npos) << line;
+                EXPECT_FALSE(std::filesystem::exists(source(later))) << line;
+                EXPECT_TRUE(std::filesystem::exists(source(earlier))) << line;
+            }
+            EXPECT_EQ(static_cast<std::size_t>(std::count(result.Err.begin(), result.Err.end(), '\n')),
+                      c.Failures.size())
+                << result.Err;
+        }
     }
 }
 
