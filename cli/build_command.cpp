@@ -1,5 +1,7 @@
+#include <deque>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -98,13 +100,15 @@ public:
     Build(const BuildOptions& options, const BuildList& list)
         : options_(options),
           list_(list),
-          folder_(std::filesystem::path(options.List).parent_path()),
           prefix_(PrefixOf(options.List)),
           statePath_(StatePathFor(options.List)),
           state_(BuildState::Read(statePath_)),
           records_(list.Images.size()),
           stamps_(list.Images.size()) {
-        for (const ListEntry& entry : list.Entries) optionWords_.push_back(ConversionOptionWords(entry.Settings));
+        for (const ListEntry& entry : list.Entries) {
+            optionWords_.push_back(
+                std::make_shared<const std::vector<std::string>>(ConversionOptionWords(entry.Settings)));
+        }
     }
 
     int Run(bool force, bool sayUpToDate) {
@@ -116,7 +120,8 @@ public:
         }
         if (work_.empty()) {
             if (sayUpToDate) PrintLine(std::cout, UpToDate());
-            if (StateText(Records()) == state_.Text()) return ExitSuccess;
+            // Every record still stands; only records of images no longer listed would go.
+            if (state_.Count() == list_.Images.size()) return ExitSuccess;
             const SignalCleanup cleanup({statePath_});
             return SaveState(ExitSuccess);
         }
@@ -130,7 +135,7 @@ public:
     }
 
 private:
-    std::string FullPath(const ListImage& image) const { return (folder_ / image.Path).string(); }
+    std::string FullPath(const ListImage& image) const { return InListFolder(prefix_, image.Path); }
 
     std::string UpToDate() const {
         const std::size_t count = list_.Images.size();
@@ -144,9 +149,9 @@ private:
             stamps_[i] = StampOf(path);
             std::optional<std::string> reason =
                 force ? std::optional<std::string>("--force")
-                      : state_.WhyConvert(image.Path, stamps_[i], optionWords_[image.Entry], folder_);
+                      : state_.WhyConvert(image.Path, stamps_[i], *optionWords_[image.Entry], prefix_);
             if (!reason) {
-                records_[i] = *state_.Find(image.Path);
+                records_[i] = state_.Find(image.Path);
                 continue;
             }
             workOf_.emplace(path, work_.size());
@@ -176,7 +181,8 @@ private:
         PrintLine(std::cout, image + ": converted");
         // An image that could not be read before is converted again next time.
         if (!stamps_[i]) return;
-        ImageRecord& record = records_[i].emplace();
+        ImageRecord& record = converted_.emplace_back();
+        records_[i] = &record;
         record.Image = list_.Images[i].Path;
         record.Stamp = *stamps_[i];
         record.Options = optionWords_[list_.Images[i].Entry];
@@ -185,10 +191,10 @@ private:
         }
     }
 
-    std::vector<ImageRecord> Records() const {
-        std::vector<ImageRecord> records;
-        for (const std::optional<ImageRecord>& record : records_) {
-            if (record) records.push_back(*record);
+    std::vector<const ImageRecord*> Records() const {
+        std::vector<const ImageRecord*> records;
+        for (const ImageRecord* record : records_) {
+            if (record != nullptr) records.push_back(record);
         }
         return records;
     }
@@ -207,13 +213,14 @@ private:
 
     const BuildOptions& options_;
     const BuildList& list_;
-    const std::filesystem::path folder_;
     const std::string prefix_;
     const std::string statePath_;
     const BuildState state_;
-    std::vector<std::vector<std::string>> optionWords_;  // by entry
-    // By image of the list: what the state file will hold, and the stamp seen before converting.
-    std::vector<std::optional<ImageRecord>> records_;
+    std::vector<OptionWords> optionWords_;  // by entry
+    // By image of the list: what the state file will hold (kept from the old
+    // state, or one of converted_), and the stamp seen before converting.
+    std::vector<const ImageRecord*> records_;
+    std::deque<ImageRecord> converted_;
     std::vector<std::optional<FileStamp>> stamps_;
     // The images to convert: their places in the list, paths and reasons.
     std::vector<std::size_t> work_;

@@ -1,8 +1,11 @@
 #include "cli/build_list.h"
 
+#include <dirent.h>
 #include <fnmatch.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <memory>
 #include <system_error>
 #include <unordered_map>
 #include <utility>
@@ -57,7 +60,43 @@ WordParts PartsOf(const ShellWord& word) {
             HasWildcard(std::string_view(word.Pattern).substr(0, slash))};
 }
 
-// The regular files of each folder, sorted by name, each folder read once.
+// The characters a pattern's matches start with.
+std::string LiteralPrefix(std::string_view pattern) {
+    std::string prefix;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '*' || pattern[i] == '?' || pattern[i] == '[') break;
+        if (pattern[i] == '\\' && i + 1 < pattern.size()) ++i;
+        prefix += pattern[i];
+    }
+    return prefix;
+}
+
+// The characters a pattern's matches end with, where that is simple to
+// tell: after its last * or ?, when it has no [...] and no backslash.
+std::string_view LiteralSuffix(std::string_view pattern) {
+    if (pattern.find_first_of("[\\") != std::string_view::npos) return {};
+    const std::size_t last = pattern.find_last_of("*?");
+    return last == std::string_view::npos ? std::string_view{} : pattern.substr(last + 1);
+}
+
+// By hand: most names differ from a pattern within their first characters,
+// and a call to memcmp costs more than comparing those.
+bool BeginsWith(std::string_view name, std::string_view prefix) {
+    if (name.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (name[i] != prefix[i]) return false;
+    }
+    return true;
+}
+bool EndsWith(std::string_view name, std::string_view suffix) {
+    return name.size() >= suffix.size() && BeginsWith(name.substr(name.size() - suffix.size()), suffix);
+}
+
+struct CloseFolder {
+    void operator()(DIR* folder) const { ::closedir(folder); }
+};
+
+// The regular files of each folder, each folder read once.
 class FolderFiles {
 public:
     explicit FolderFiles(std::filesystem::path base) : base_(std::move(base)) {}
@@ -65,14 +104,18 @@ public:
     const std::vector<std::string>& Of(const std::string& folder) {
         const auto [it, added] = files_.try_emplace(folder);
         if (!added) return it->second;
-        std::error_code failed;
-        const std::filesystem::path path = folder.empty() && base_.empty() ? "." : base_ / folder;
-        for (std::filesystem::directory_iterator entry(path, failed), end; !failed && entry != end;
-             entry.increment(failed)) {
-            std::error_code notRegular;
-            if (entry->is_regular_file(notRegular)) it->second.push_back(entry->path().filename().string());
+        const std::string path = (folder.empty() && base_.empty() ? "." : base_ / folder).string();
+        const std::unique_ptr<DIR, CloseFolder> open(::opendir(path.c_str()));
+        if (!open) return it->second;
+        while (const dirent* entry = ::readdir(open.get())) {
+            // The type is in the entry on most file systems; a link is followed.
+            struct stat status {};
+            const bool regular =
+                entry->d_type == DT_REG ||
+                ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) &&
+                 ::fstatat(::dirfd(open.get()), entry->d_name, &status, 0) == 0 && S_ISREG(status.st_mode));
+            if (regular) it->second.emplace_back(entry->d_name);
         }
-        std::sort(it->second.begin(), it->second.end());
         return it->second;
     }
 
@@ -139,8 +182,8 @@ std::vector<ListImage> ListImages(const std::vector<ListEntry>& entries, const s
     std::unordered_map<std::string, Maker> makerOf;
     for (std::size_t e = 0; e < entries.size(); ++e) {
         const ListEntry& entry = entries[e];
-        const auto add = [&](const std::string& written) {
-            std::string path = std::filesystem::path(written).lexically_normal().string();
+        // path is normalised.
+        const auto add = [&](std::string path) {
             const auto [seen, added] = lineOf.try_emplace(path, entry.Line);
             if (!added) {
                 throw ListError(listName, entry.Line,
@@ -148,34 +191,41 @@ std::vector<ListImage> ListImages(const std::vector<ListEntry>& entries, const s
                                     ? path + " is named twice"
                                     : path + " is named on line " + std::to_string(seen->second) + " as well");
             }
-            const SpriteNames names = NameSprite(path, entry.Settings);
-            for (const std::string& output : {names.OutputPath, names.HeaderPath}) {
-                if (output.empty()) continue;
-                const auto [maker, first] = makerOf.try_emplace(output, Maker{path, entry.Line});
-                if (!first) {
-                    throw ListError(listName, entry.Line,
-                                    path + " gives " + output + ", as does " + maker->second.Image + " on line " +
-                                        std::to_string(maker->second.Line));
-                }
+            // A C header's name is its source's with "h" for "c": they collide together.
+            std::string output = OutputPathFor(path, entry.Settings);
+            const auto [maker, first] = makerOf.try_emplace(output, Maker{path, entry.Line});
+            if (!first) {
+                throw ListError(listName, entry.Line,
+                                path + " gives " + output + ", as does " + maker->second.Image + " on line " +
+                                    std::to_string(maker->second.Line));
             }
             images.push_back({std::move(path), e});
         };
         for (const ShellWord& word : entry.Images) {
             if (!word.Wildcard) {
-                add(word.Text);
+                add(std::filesystem::path(word.Text).lexically_normal().string());
                 continue;
             }
             const WordParts parts = PartsOf(word);
             if (parts.FolderWildcard) {
                 throw ListError(listName, entry.Line, word.Text + ": a pattern may only be in the file name");
             }
-            bool matched = false;
+            // The folder normalised once for all its matches; a plain name does not change it.
+            std::string folderPart = std::filesystem::path(parts.Folder + "x").lexically_normal().string();
+            folderPart.pop_back();
+            // Only the names that start and end as the pattern does go through fnmatch.
+            const std::string prefix = LiteralPrefix(parts.Name);
+            const std::string_view suffix = LiteralSuffix(parts.Name);
+            std::vector<const std::string*> matches;
             for (const std::string& name : folderFiles.Of(parts.Folder)) {
-                if (::fnmatch(parts.Name.c_str(), name.c_str(), NameMatchFlags()) != 0) continue;
-                add(parts.Folder + name);
-                matched = true;
+                if (BeginsWith(name, prefix) && EndsWith(name, suffix) &&
+                    ::fnmatch(parts.Name.c_str(), name.c_str(), NameMatchFlags()) == 0) {
+                    matches.push_back(&name);
+                }
             }
-            if (!matched) throw ListError(listName, entry.Line, word.Text + " matches no file");
+            if (matches.empty()) throw ListError(listName, entry.Line, word.Text + " matches no file");
+            std::sort(matches.begin(), matches.end(), [](const auto* a, const auto* b) { return *a < *b; });
+            for (const std::string* name : matches) add(folderPart + *name);
         }
     }
     return images;

@@ -1,7 +1,9 @@
 #include "cli/build_state.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <map>
 #include <system_error>
 
 #include "base/error.h"
@@ -14,10 +16,13 @@ namespace skarvo::cli {
 namespace {
 
 constexpr const char* StateHeader =
-    "# skarvo-sprite build state: one line per output file - the output, the image\n"
-    "# it was made from, that image's size in bytes and modification time, and the\n"
-    "# options it was converted with. Paths are relative to the list's folder.\n"
-    "# Deleting this file makes the next build convert everything.\n";
+    "# skarvo-sprite build state. Each set of options is named once:\n"
+    "#   settings NUMBER OPTIONS...\n"
+    "# then each output file: the image it was made from, that image's size in\n"
+    "# bytes and modification time, and the number of the options it was made with:\n"
+    "#   output OUTPUT IMAGE SIZE SECONDS.NANOSECONDS NUMBER\n"
+    "# Paths are relative to the list's folder. Deleting this file makes the next\n"
+    "# build convert everything.\n";
 
 constexpr std::string_view ProgramWord = "skarvo-sprite";
 
@@ -65,38 +70,56 @@ std::string StatePathFor(const std::string& listPath) {
 
 BuildState BuildState::Read(const std::string& statePath) {
     BuildState state;
-    std::vector<ShellLine> lines;
     try {
         const FileBytes bytes = ReadWholeFile(statePath);
         state.text_.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        lines = SplitShellWords(state.text_);
+        state.ReadRecords();
     } catch (const Error&) {
-        return state;  // none yet, or unreadable: everything is converted
+        // None yet, or unreadable: everything is converted.
     } catch (const ShellSyntaxError&) {
-        return state;
+        state.records_.clear();
     }
-    if (lines.empty() || lines.front().Words.size() != 2 || lines.front().Words[0].Text != ProgramWord) return state;
-    state.foreign_ = lines.front().Words[1].Text != Version;
-    if (state.foreign_) return state;
+    return state;
+}
+
+void BuildState::ReadRecords() {
+    ShellLineReader reader(text_, false);
+    if (!reader.Next()) return;
+    const std::span<ShellWord> header = reader.Words();
+    if (header.size() != 2 || header[0].Text != ProgramWord) return;
+    foreign_ = header[1].Text != Version;
+    if (foreign_) return;
+    std::unordered_map<std::string, OptionWords> settings;
     // Records that contradict each other are dropped: their images are converted again.
     std::unordered_map<std::string, bool> contradicted;
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-        const std::vector<ShellWord>& words = lines[i].Words;
-        ImageRecord record;
-        if (words.size() < 4 || !ParseNumber(words[2].Text, record.Stamp.Size) ||
-            !ParseTime(words[3].Text, record.Stamp.Modified)) {
+    while (reader.Next()) {
+        const std::span<ShellWord> words = reader.Words();
+        if (words[0].Text == "settings" && words.size() >= 2) {
+            auto options = std::make_shared<std::vector<std::string>>();
+            for (std::size_t w = 2; w < words.size(); ++w) options->push_back(words[w].Text);
+            settings[words[1].Text] = std::move(options);
             continue;
         }
-        record.Image = words[1].Text;
-        for (std::size_t w = 4; w < words.size(); ++w) record.Options.push_back(words[w].Text);
-        const auto [it, added] = state.records_.try_emplace(record.Image, record);
-        if (!added && (!(it->second.Stamp == record.Stamp) || it->second.Options != record.Options)) {
+        FileStamp stamp;
+        if (words[0].Text != "output" || words.size() != 6 || !ParseNumber(words[3].Text, stamp.Size) ||
+            !ParseTime(words[4].Text, stamp.Modified)) {
+            continue;
+        }
+        const auto known = settings.find(words[5].Text);
+        if (known == settings.end()) continue;
+        const OptionWords& options = known->second;
+        const auto [it, added] = records_.try_emplace(words[2].Text);
+        ImageRecord& record = it->second;
+        if (added) {
+            record.Image = words[2].Text;
+            record.Stamp = stamp;
+            record.Options = options;
+        } else if (!(record.Stamp == stamp) || *record.Options != *options) {
             contradicted[record.Image] = true;
         }
-        it->second.Outputs.push_back(words[0].Text);
+        record.Outputs.push_back(words[1].Text);
     }
-    for (const auto& [image, yes] : contradicted) state.records_.erase(image);
-    return state;
+    for (const auto& [image, yes] : contradicted) records_.erase(image);
 }
 
 const ImageRecord* BuildState::Find(const std::string& image) const {
@@ -106,40 +129,51 @@ const ImageRecord* BuildState::Find(const std::string& image) const {
 
 std::optional<std::string> BuildState::WhyConvert(const std::string& image, const std::optional<FileStamp>& stamp,
                                                   const std::vector<std::string>& options,
-                                                  const std::filesystem::path& folder) const {
+                                                  const std::string& prefix) const {
     if (!stamp) return "cannot be read";
     if (foreign_) return "converted by another version of skarvo-sprite";
     const ImageRecord* record = Find(image);
     if (record == nullptr) return "not converted before";
-    if (record->Options != options) return "settings changed";
+    if (*record->Options != options) return "settings changed";
     if (!(record->Stamp == *stamp)) return "image changed";
     for (const std::string& output : record->Outputs) {
-        const std::optional<FileStamp> written = StampOf((folder / output).string());
+        const std::optional<FileStamp> written = StampOf(InListFolder(prefix, output));
         if (!written) return output + " is missing";
         if (Older(written->Modified, stamp->Modified)) return output + " is older than the image";
     }
     return std::nullopt;
 }
 
-std::string StateText(const std::vector<ImageRecord>& records) {
+std::string StateText(const std::vector<const ImageRecord*>& records) {
     std::string text = StateHeader;
     text += ProgramWord;
     text += ' ';
     text += QuoteShellWord(Version);
     text += '\n';
-    for (const ImageRecord& record : records) {
-        // Appended word by word: GCC 12 warns wrongly about " " + a temporary string.
-        std::string rest;
-        for (const std::string& word :
-             {QuoteShellWord(record.Image), std::to_string(record.Stamp.Size), TimeText(record.Stamp.Modified)}) {
-            rest += ' ';
-            rest += word;
+    // Appended word by word: GCC 12 warns wrongly about " " + a temporary string.
+    const auto add = [&text](const std::string& word) {
+        text += ' ';
+        text += word;
+    };
+    std::map<std::vector<std::string>, std::string> numbers;
+    for (const ImageRecord* record : records) {
+        const auto [it, added] = numbers.try_emplace(*record->Options, std::to_string(numbers.size() + 1));
+        if (!added) continue;
+        text += "settings";
+        add(it->second);
+        for (const std::string& option : *record->Options) add(QuoteShellWord(option));
+        text += '\n';
+    }
+    for (const ImageRecord* record : records) {
+        const std::string image = QuoteShellWord(record->Image);
+        for (const std::string& output : record->Outputs) {
+            text += "output";
+            for (const std::string& word : {QuoteShellWord(output), image, std::to_string(record->Stamp.Size),
+                                            TimeText(record->Stamp.Modified), numbers.at(*record->Options)}) {
+                add(word);
+            }
+            text += '\n';
         }
-        for (const std::string& option : record.Options) {
-            rest += ' ';
-            rest += QuoteShellWord(option);
-        }
-        for (const std::string& output : record.Outputs) text += QuoteShellWord(output) + rest + "\n";
     }
     return text;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -22,25 +23,35 @@ struct FileStamp {
     }
 };
 
+// A path relative to the list's folder as a path from here: prefix is the
+// folder with a slash at its end, or empty for the current folder.
+inline std::string InListFolder(const std::string& prefix, const std::string& path) {
+    return path.starts_with('/') ? path : prefix + path;
+}
+
 // The stamp of the file at path; nothing when it cannot be read.
 std::optional<FileStamp> StampOf(const std::string& path);
 
 // What a build recorded of one image: the outputs it wrote, the image's
 // stamp and the options it was converted with. Paths are relative to the
 // list's folder.
+// Options are shared: the images of one entry have the same.
+using OptionWords = std::shared_ptr<const std::vector<std::string>>;
 struct ImageRecord {
     std::string Image;
     FileStamp Stamp;
-    std::vector<std::string> Options;
+    OptionWords Options;
     std::vector<std::string> Outputs;
 };
 
 // The state file beside a build list: "dir/sprites.list" keeps it in
-// "dir/.sprites.list.state". A text file, one line per output, each a list
-// of words quoted as in the list: the output, the image, its size in bytes,
-// its modification time as seconds.nanoseconds, then the options. A first
-// line "skarvo-sprite VERSION" names the program that wrote it; lines
-// starting with # are comments.
+// "dir/.sprites.list.state". A text file of lines of words quoted as in the
+// list; lines starting with # are comments. The first line,
+// "skarvo-sprite VERSION", names the program that wrote it. Each set of
+// options is named once, as "settings N OPTIONS...", then each output is
+// "output OUTPUT IMAGE SIZE TIME N": the image it was made from, the
+// image's size in bytes and modification time as seconds.nanoseconds, and
+// the number of its settings.
 std::string StatePathFor(const std::string& listPath);
 
 class BuildState {
@@ -50,23 +61,26 @@ public:
 
     // Why the image must be converted, or nothing when every output it was
     // last converted to is there, no older than the image, and made from
-    // the image as it is now with these options. `folder` is the list's.
+    // the image as it is now with these options. prefix is the list's
+    // folder, as for InListFolder.
     std::optional<std::string> WhyConvert(const std::string& image, const std::optional<FileStamp>& stamp,
-                                          const std::vector<std::string>& options,
-                                          const std::filesystem::path& folder) const;
+                                          const std::vector<std::string>& options, const std::string& prefix) const;
 
     const ImageRecord* Find(const std::string& image) const;
+    std::size_t Count() const { return records_.size(); }
     // The file's text as it was read.
     const std::string& Text() const { return text_; }
 
 private:
+    void ReadRecords();
+
     std::string text_;
     bool foreign_ = false;  // written by another version of the program
     std::unordered_map<std::string, ImageRecord> records_;
 };
 
 // The state file's text for these records.
-std::string StateText(const std::vector<ImageRecord>& records);
+std::string StateText(const std::vector<const ImageRecord*>& records);
 
 // Writes text to the state file, whole or not at all. Throws Error.
 void WriteState(const std::string& statePath, const std::string& text);

@@ -1,5 +1,6 @@
 #include "cli/shell_words.h"
 
+#include <array>
 #include <string>
 
 namespace skarvo::cli {
@@ -7,136 +8,148 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
-// Builds the words of the text one character at a time.
-class Splitter {
-public:
-    explicit Splitter(std::string_view text) : text_(text) {}
-
-    std::vector<ShellLine> Split() {
-        while (at_ < text_.size()) {
-            const char c = text_[at_++];
-            if (c == '\n') {
-                EndLine();
-            } else if (IsBlank(c)) {
-                EndWord();
-            } else if (c == '#' && !inWord_) {
-                while (at_ < text_.size() && text_[at_] != '\n') ++at_;
-            } else if (c == '\\') {
-                Backslash();
-            } else if (c == '\'') {
-                SingleQuoted();
-            } else if (c == '"') {
-                DoubleQuoted();
-            } else {
-                Unquoted(c);
-            }
-        }
-        EndLine();
-        return std::move(lines_);
-    }
-
-private:
-    void Unquoted(char c) {
-        StartWord();
-        word_.Text += c;
-        word_.Pattern += c;
-        if (c == '*' || c == '?' || c == '[') word_.Wildcard = true;
-    }
-
-    void Quoted(char c) {
-        StartWord();
-        word_.Text += c;
-        if (c == '*' || c == '?' || c == '[' || c == ']' || c == '\\') word_.Pattern += '\\';
-        word_.Pattern += c;
-    }
-
-    void Backslash() {
-        if (at_ == text_.size()) {
-            Quoted('\\');
-        } else if (text_[at_] == '\n') {
-            NextLine();
-        } else {
-            Quoted(text_[at_++]);
-        }
-    }
-
-    void SingleQuoted() {
-        StartWord();
-        const int opened = line_;
-        for (;;) {
-            if (at_ == text_.size()) throw ShellSyntaxError(opened, "a single quote is not closed");
-            const char c = text_[at_++];
-            if (c == '\'') return;
-            if (c == '\n') ++line_;
-            Quoted(c);
-        }
-    }
-
-    void DoubleQuoted() {
-        StartWord();
-        const int opened = line_;
-        for (;;) {
-            if (at_ == text_.size()) throw ShellSyntaxError(opened, "a double quote is not closed");
-            const char c = text_[at_++];
-            if (c == '"') return;
-            if (c == '\\' && at_ < text_.size()) {
-                // Inside double quotes a backslash escapes only these.
-                const char next = text_[at_];
-                if (next == '\n') {
-                    NextLine();
-                    continue;
-                }
-                if (next == '$' || next == '`' || next == '"' || next == '\\') {
-                    ++at_;
-                    Quoted(next);
-                    continue;
-                }
-            }
-            if (c == '\n') ++line_;
-            Quoted(c);
-        }
-    }
-
-    void NextLine() {
-        ++at_;
-        ++line_;
-    }
-
-    void StartWord() {
-        if (!inWord_ && current_.Words.empty()) lineStart_ = line_;
-        inWord_ = true;
-    }
-
-    void EndWord() {
-        if (!inWord_) return;
-        current_.Words.push_back(std::move(word_));
-        word_ = {};
-        inWord_ = false;
-    }
-
-    void EndLine() {
-        EndWord();
-        if (!current_.Words.empty()) {
-            current_.Number = lineStart_;
-            lines_.push_back(std::move(current_));
-            current_ = {};
-        }
-        ++line_;
-    }
-
-    std::string_view text_;
-    std::size_t at_ = 0;
-    int line_ = 1;       // the line the splitter is on
-    int lineStart_ = 1;  // the line the current line's first word began on
-    bool inWord_ = false;
-    ShellWord word_;
-    ShellLine current_;
-    std::vector<ShellLine> lines_;
-};
+// What ends a run of plain characters, looked up: most of a text is plain.
+constexpr auto RunEnds = [] {
+    std::array<bool, 256> ends{};
+    for (const unsigned char c : std::string_view(" \t\r\v\f\n\\'\"")) ends[c] = true;
+    return ends;
+}();
+bool EndsRun(char c) { return RunEnds[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 
-std::vector<ShellLine> SplitShellWords(std::string_view text) { return Splitter(text).Split(); }
+bool ShellLineReader::Next() {
+    count_ = 0;
+    inWord_ = false;
+    while (at_ < text_.size()) {
+        const char c = text_[at_++];
+        if (c == '\n') {
+            ++line_;
+            EndWord();
+            if (count_ > 0) return true;
+        } else if (IsBlank(c)) {
+            EndWord();
+        } else if (c == '#' && !inWord_) {
+            while (at_ < text_.size() && text_[at_] != '\n') ++at_;
+        } else if (c == '\\') {
+            Backslash();
+        } else if (c == '\'') {
+            SingleQuoted();
+        } else if (c == '"') {
+            DoubleQuoted();
+        } else {
+            // A run of plain characters at once: most of a list is plain.
+            const std::size_t start = at_ - 1;
+            while (at_ < text_.size() && !EndsRun(text_[at_])) ++at_;
+            Unquoted(text_.substr(start, at_ - start));
+        }
+    }
+    EndWord();
+    return count_ > 0;
+}
+
+void ShellLineReader::Unquoted(std::string_view run) {
+    StartWord();
+    ShellWord& word = words_[count_];
+    word.Text += run;
+    if (!patterns_) return;
+    word.Pattern += run;
+    for (const char c : run) {
+        if (c == '*' || c == '?' || c == '[') word.Wildcard = true;
+    }
+}
+
+void ShellLineReader::Quoted(char c) {
+    StartWord();
+    ShellWord& word = words_[count_];
+    word.Text += c;
+    if (!patterns_) return;
+    if (c == '*' || c == '?' || c == '[' || c == ']' || c == '\\') word.Pattern += '\\';
+    word.Pattern += c;
+}
+
+void ShellLineReader::Backslash() {
+    if (at_ == text_.size()) {
+        Quoted('\\');
+    } else if (text_[at_] == '\n') {
+        SkipNewline();
+    } else {
+        Quoted(text_[at_++]);
+    }
+}
+
+void ShellLineReader::SingleQuoted() {
+    StartWord();
+    const int opened = line_;
+    for (;;) {
+        if (at_ == text_.size()) throw ShellSyntaxError(opened, "a single quote is not closed");
+        const char c = text_[at_++];
+        if (c == '\'') return;
+        if (c == '\n') ++line_;
+        Quoted(c);
+    }
+}
+
+void ShellLineReader::DoubleQuoted() {
+    StartWord();
+    const int opened = line_;
+    for (;;) {
+        if (at_ == text_.size()) throw ShellSyntaxError(opened, "a double quote is not closed");
+        const char c = text_[at_++];
+        if (c == '"') return;
+        if (c == '\\' && at_ < text_.size()) {
+            // Inside double quotes a backslash escapes only these.
+            const char next = text_[at_];
+            if (next == '\n') {
+                SkipNewline();
+                continue;
+            }
+            if (next == '$' || next == '`' || next == '"' || next == '\\') {
+                ++at_;
+                Quoted(next);
+                continue;
+            }
+        }
+        if (c == '\n') ++line_;
+        Quoted(c);
+    }
+}
+
+void ShellLineReader::SkipNewline() {
+    ++at_;
+    ++line_;
+}
+
+void ShellLineReader::StartWord() {
+    if (inWord_) return;
+    if (count_ == 0) number_ = line_;
+    inWord_ = true;
+    if (count_ == words_.size()) {
+        words_.emplace_back();
+    } else {
+        // Cleared, keeping the memory of an earlier line's word.
+        ShellWord& word = words_[count_];
+        word.Text.clear();
+        word.Pattern.clear();
+        word.Wildcard = false;
+    }
+}
+
+void ShellLineReader::EndWord() {
+    if (!inWord_) return;
+    inWord_ = false;
+    ++count_;
+}
+
+std::vector<ShellLine> SplitShellWords(std::string_view text) {
+    std::vector<ShellLine> lines;
+    ShellLineReader reader(text);
+    while (reader.Next()) {
+        const std::span<ShellWord> words = reader.Words();
+        lines.push_back({reader.Number(), {words.begin(), words.end()}});
+    }
+    return lines;
+}
 
 std::string QuoteShellWord(std::string_view word) {
     const bool plain = !word.empty() && word.find_first_not_of(

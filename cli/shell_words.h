@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -37,7 +38,41 @@ private:
 // single and double quotes, backslashes and comments (# at the start of a
 // word), and nothing else: no variables, commands or globbing. A carriage
 // return before a newline is a blank. Lines without words are left out.
-// Throws ShellSyntaxError.
+// One line at a time, its words kept for the next line to reuse, so that a
+// long text costs no memory beyond its longest line.
+class ShellLineReader {
+public:
+    // Without patterns, each word's Pattern stays empty and Wildcard false.
+    explicit ShellLineReader(std::string_view text, bool patterns = true) : text_(text), patterns_(patterns) {}
+
+    // Reads the next line with words; false at the end of the text. Throws
+    // ShellSyntaxError.
+    bool Next();
+    int Number() const { return number_; }
+    // The line's words, until the next call to Next.
+    std::span<ShellWord> Words() { return {words_.data(), count_}; }
+
+private:
+    void Unquoted(std::string_view run);
+    void Quoted(char c);
+    void Backslash();
+    void SingleQuoted();
+    void DoubleQuoted();
+    void SkipNewline();
+    void StartWord();
+    void EndWord();
+
+    std::string_view text_;
+    bool patterns_;
+    std::size_t at_ = 0;
+    int line_ = 1;    // the line the reader is at
+    int number_ = 0;  // the line the current line's first word began on
+    bool inWord_ = false;
+    std::vector<ShellWord> words_;  // the first count_ are the line's
+    std::size_t count_ = 0;
+};
+
+// All lines at once. Throws ShellSyntaxError.
 std::vector<ShellLine> SplitShellWords(std::string_view text);
 
 // The word as the splitter reads it back: as it is when that is plain,

@@ -248,8 +248,8 @@ TEST_F(BuildCommand, PathsAreRelativeToTheListsFolder) {
     EXPECT_TRUE(fs::exists(dir_.File("game/art/ship.c")));
     EXPECT_TRUE(fs::exists(dir_.File("game/art/ship.h")));
     const std::string state = ReadText(dir_.File("game/.sprites.list.state"));
-    EXPECT_NE(state.find("\nart/ship.c art/ship.png "), std::string::npos) << state;
-    EXPECT_NE(state.find("\nart/ship.h art/ship.png "), std::string::npos) << state;
+    EXPECT_NE(state.find("\noutput art/ship.c art/ship.png "), std::string::npos) << state;
+    EXPECT_NE(state.find("\noutput art/ship.h art/ship.png "), std::string::npos) << state;
     // The same list from its own folder is up to date.
     const auto second = RunSkarvoSprite({"build"}, dir_.File("game"));
     EXPECT_EQ(second.Out, "the 1 sprite is up to date\n");
