@@ -64,14 +64,14 @@ struct BuildOptions {
 };
 
 BuildOptions ParseBuildArguments(const std::vector<std::string>& args) {
-    static const std::vector<option> longOptions = [] {
+    static const std::vector<option> LongOptions = [] {
         std::vector<option> table(std::begin(BuildLongOptions), std::end(BuildLongOptions));
         table.push_back({nullptr, 0, nullptr, 0});
         return table;
     }();
     BuildOptions options;
     const std::vector<std::string> lists =
-        ReadOptions(args, BuildShortOptions, longOptions.data(), [&](int code, const char* value) {
+        ReadOptions(args, BuildShortOptions, LongOptions.data(), [&](int code, const char* value) {
             switch (code) {
                 case 'h': options.Help = true; break;
                 case 'j': options.Jobs = ParseJobs(value); break;

@@ -135,7 +135,7 @@ std::vector<ListEntry> ParseBuildList(std::string_view text, const std::string& 
     } catch (const ShellSyntaxError& error) {
         throw ListError(listName, error.Line(), error.what());
     }
-    static const std::vector<option> longOptions = WithConversionOptions(BuildLongOptions);
+    static const std::vector<option> LongOptions = WithConversionOptions(BuildLongOptions);
     std::vector<ListEntry> entries;
     ConversionSettings defaults;
     for (ShellLine& line : lines) {
@@ -145,7 +145,7 @@ std::vector<ListEntry> ParseBuildList(std::string_view text, const std::string& 
             // Collected first, as the line's images tell which settings they apply to.
             std::vector<std::pair<int, std::string>> options;
             const std::vector<std::size_t> images =
-                ReadOptionsAt(texts, BuildShortOptions, longOptions.data(), [&](int code, const char* value) {
+                ReadOptionsAt(texts, BuildShortOptions, LongOptions.data(), [&](int code, const char* value) {
                     if (code == 'j' || code == 'h' || code >= FirstCommandOption) throw UsageError(Refused(code));
                     options.emplace_back(code, value != nullptr ? value : "");
                 });

@@ -58,13 +58,13 @@ struct ConvertOptions {
 };
 
 ConvertOptions ParseConvertArguments(const std::vector<std::string>& args) {
-    static constexpr option ownOptions[] = {
+    static constexpr option OwnOptions[] = {
         {"jobs", required_argument, nullptr, 'j'},
         {"help", no_argument, nullptr, 'h'},
     };
-    static const std::vector<option> longOptions = WithConversionOptions(ownOptions);
+    static const std::vector<option> LongOptions = WithConversionOptions(OwnOptions);
     ConvertOptions options;
-    options.Images = ReadOptions(args, "hj:", longOptions.data(), [&](int code, const char* value) {
+    options.Images = ReadOptions(args, "hj:", LongOptions.data(), [&](int code, const char* value) {
         const std::string text = value != nullptr ? value : "";
         switch (code) {
             case 'h': options.Help = true; break;

@@ -61,7 +61,7 @@ constexpr const char* List =
     "title.png --no-rle\n";
 
 class BuildCommand : public ::testing::Test {
-public:
+protected:
     void SetUp() override {
         for (const auto& entry : fs::directory_iterator(dir_.Path())) fs::remove_all(entry.path());
         fs::create_directory(dir_.Path() / "enemies");
@@ -102,45 +102,43 @@ const Names All = {"pointer.png", "enemies/e1.png", "enemies/e2.png", "title.png
 TEST_F(BuildCommand, EachChangeRebuildsExactlyTheOutputsItAffects) {
     struct Case {
         const char* Title;
-        std::function<void(BuildCommand&)> Change;
+        std::function<void()> Change;
         Names Rebuilt;
         std::vector<std::string> Args = {};
     };
     const Case cases[] = {
-        {"nothing", [](BuildCommand&) {}, {}},
-        {"an image touched", [](BuildCommand& t) { t.Touch("title.png"); }, {"title.png"}},
+        {"nothing", [] {}, {}},
+        {"an image touched", [this] { Touch("title.png"); }, {"title.png"}},
         {"an image rewritten under its old time",
-         [](BuildCommand& t) {
-             const auto time = fs::last_write_time(t.dir_.File("pointer.png"));
-             test::WriteRgbaPng(t.dir_.File("pointer.png"), test::FilledImage(6, 2, {255, 0, 0, 255}));
-             fs::last_write_time(t.dir_.File("pointer.png"), time);
+         [this] {
+             const auto time = fs::last_write_time(dir_.File("pointer.png"));
+             test::WriteRgbaPng(dir_.File("pointer.png"), test::FilledImage(6, 2, {255, 0, 0, 255}));
+             fs::last_write_time(dir_.File("pointer.png"), time);
          },
          {"pointer.png"}},
-        {"an entry's settings", [](BuildCommand& t) { t.EditList("--x-origin 7", "--x-origin 6"); }, {"pointer.png"}},
+        {"an entry's settings", [this] { EditList("--x-origin 7", "--x-origin 6"); }, {"pointer.png"}},
         {"a pattern's settings",
-         [](BuildCommand& t) { t.EditList("--format asm", "--format c"); },
+         [this] { EditList("--format asm", "--format c"); },
          {"enemies/e1.png", "enemies/e2.png"}},
         {"the first defaults line",
-         [](BuildCommand& t) { t.EditList("--mode 16 --mask bitmask", "--mode 32"); },
+         [this] { EditList("--mode 16 --mask bitmask", "--mode 32"); },
          {"pointer.png", "enemies/e1.png", "enemies/e2.png"}},
-        {"the second defaults line", [](BuildCommand& t) { t.EditList("--mode 64\n", "--mode 32\n"); }, {"title.png"}},
+        {"the second defaults line", [this] { EditList("--mode 64\n", "--mode 32\n"); }, {"title.png"}},
         {"the same settings spelt otherwise",
-         [](BuildCommand& t) {
-             t.EditList("--mode 64\n", "# the title\n--mask=alpha --mode=64 --y-origin 0\n");
-             t.EditList("pointer.png --x-origin 7", "--x-origin '7' ./pointer.png");
+         [this] {
+             EditList("--mode 64\n", "# the title\n--mask=alpha --mode=64 --y-origin 0\n");
+             EditList("pointer.png --x-origin 7", "--x-origin '7' ./pointer.png");
          },
          {}},
-        {"an output deleted", [](BuildCommand& t) { fs::remove(t.dir_.File("enemies/e2.asm")); }, {"enemies/e2.png"}},
-        {"an output older than its image",
-         [](BuildCommand& t) { t.Age("title.spr", "title.png", -10); },
-         {"title.png"}},
+        {"an output deleted", [this] { fs::remove(dir_.File("enemies/e2.asm")); }, {"enemies/e2.png"}},
+        {"an output older than its image", [this] { Age("title.spr", "title.png", -10); }, {"title.png"}},
         {"a new image for a pattern",
-         [](BuildCommand& t) {
-             test::WriteRgbaPng(t.dir_.File("enemies/e3.png"), test::FilledImage(2, 2, {1, 2, 3, 255}));
+         [this] {
+             test::WriteRgbaPng(dir_.File("enemies/e3.png"), test::FilledImage(2, 2, {1, 2, 3, 255}));
          },
          {"enemies/e3.png"}},
-        {"the state file deleted", [](BuildCommand& t) { fs::remove(t.dir_.File(".sprites.list.state")); }, All},
-        {"--force", [](BuildCommand&) {}, All, {"--force"}},
+        {"the state file deleted", [this] { fs::remove(dir_.File(".sprites.list.state")); }, All},
+        {"--force", [] {}, All, {"--force"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Title);
@@ -148,7 +146,7 @@ TEST_F(BuildCommand, EachChangeRebuildsExactlyTheOutputsItAffects) {
         const auto first = Build();
         ASSERT_EQ(first.Status, 0) << first.Err;
         ASSERT_EQ(ImagesOf(first.Out), All) << first.Out;
-        c.Change(*this);
+        c.Change();
 
         std::vector<std::string> dryRun = c.Args;
         dryRun.push_back("--dry-run");

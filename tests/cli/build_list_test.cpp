@@ -125,7 +125,7 @@ std::vector<Entry> Parse(const std::string& text) {
 Words Options(const Words& options) {
     ConversionSettings settings;
     for (std::size_t i = 0; i < options.size(); i += 2) {
-        static const std::vector<std::pair<std::string, int>> codes = {
+        static const std::vector<std::pair<std::string, int>> Codes = {
             {"--mode", ModeOption},
             {"--mask", MaskOption},
             {"--format", FormatOption},
@@ -138,7 +138,7 @@ Words Options(const Words& options) {
             {"--skip-empty", SkipEmptyOption},
             {"--underscore", UnderscoreOption},
         };
-        for (const auto& [name, code] : codes) {
+        for (const auto& [name, code] : Codes) {
             if (name == options[i]) ApplyConversionOption(code, i + 1 < options.size() ? options[i + 1] : "", settings);
         }
     }
