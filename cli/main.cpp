@@ -19,6 +19,7 @@ constexpr const char* Usage =
     "\n"
     "Commands:\n"
     "  convert   convert images into binary sprite files or assembler source\n"
+    "  build     convert the images of a build list that changed since the last build\n"
     "  info      describe binary sprite files\n"
     "  decode    turn binary sprite files back into PNG images\n"
     "  thumbnail draw a binary sprite file as a small PNG picture for file managers\n"
@@ -44,8 +45,9 @@ int RunCommand(int argc, char** argv) {
         return ExitSuccess;
     }
     // Before the commands start any thread, so that every thread inherits the
-    // blocked signals; convert sets up its own once its options are read.
+    // blocked signals; convert and build set up their own once their options are read.
     if (command == "convert") return RunConvert(args);
+    if (command == "build") return RunBuild(args);
     if (command == "info") return RunInfo(args);
     if (command == "decode") {
         const SignalCleanup cleanup(DecodeOutputPaths(args));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "conversion/conversion_settings.h"
 #include "conversion/memory_budget.h"
@@ -13,9 +14,10 @@ namespace skarvo {
 // a batch that run at the same time share batchMemory; without one, the
 // memory available now is this conversion's alone. On one thread, a large
 // image takes one of the batch's spareThreads that comes free as its second.
-// Throws Error or std::bad_alloc; keeps no state between calls.
-void ConvertFile(const std::string& inputPath, const ConversionSettings& settings,
-                 ConversionThreads threads = ConversionThreads::Two, MemoryBudget* batchMemory = nullptr,
-                 SpareThreads* spareThreads = nullptr);
+// Returns the files written. Throws Error or std::bad_alloc; keeps no state
+// between calls.
+std::vector<std::string> ConvertFile(const std::string& inputPath, const ConversionSettings& settings,
+                                     ConversionThreads threads = ConversionThreads::Two,
+                                     MemoryBudget* batchMemory = nullptr, SpareThreads* spareThreads = nullptr);
 
 }  // namespace skarvo

@@ -11,7 +11,8 @@
 
 namespace skarvo {
 
-void ConvertSheet(const std::string& inputPath, const ConversionSettings& settings, MemoryBudget& memory) {
+std::vector<std::string> ConvertSheet(const std::string& inputPath, const ConversionSettings& settings,
+                                      MemoryBudget& memory) {
     try {
         CheckSettings(settings);
         const SpriteNames names = NameSprite(inputPath, settings);
@@ -27,7 +28,7 @@ void ConvertSheet(const std::string& inputPath, const ConversionSettings& settin
             files->Add(sprite, frame);
         }
         if (!files) throw Error("every frame is fully transparent; nothing was written");
-        files->Commit();
+        return files->Commit();
     } catch (const Error& error) {
         throw error.WithPath(inputPath);
     }

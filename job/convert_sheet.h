@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "conversion/conversion_settings.h"
 #include "conversion/memory_budget.h"
@@ -14,7 +15,9 @@ namespace skarvo {
 // frame. With SkipEmptyFrames, a frame that is fully transparent is left
 // out and the others keep their numbers. Nothing is written unless every
 // frame converts; a sheet whose every frame is left out fails. Frames are
-// converted one at a time, on the calling thread. Throws Error or std::bad_alloc.
-void ConvertSheet(const std::string& inputPath, const ConversionSettings& settings, MemoryBudget& memory);
+// converted one at a time, on the calling thread. Returns the files written.
+// Throws Error or std::bad_alloc.
+std::vector<std::string> ConvertSheet(const std::string& inputPath, const ConversionSettings& settings,
+                                      MemoryBudget& memory);
 
 }  // namespace skarvo

@@ -24,12 +24,13 @@ void SpriteFiles::Add(const Sprite& sprite, std::optional<int64_t> frame) {
     const std::string label = frame ? FrameLabel(names_.LabelName, *frame) : names_.LabelName;
     switch (format_) {
         case OutputFormat::Binary: {
-            auto file = std::make_unique<OutputFile>(
-                frame ? FramePathFor(sourcePath_, settings_, *frame) : names_.OutputPath, sourcePath_);
+            std::string path = frame ? FramePathFor(sourcePath_, settings_, *frame) : names_.OutputPath;
+            auto file = std::make_unique<OutputFile>(path, sourcePath_);
             OutputStream stream(*file);
             WriteSpriteBinary(stream, sprite.Layout, flags, sprite.Pattern, sprite.Mask);
             file->Close();
             finished_.push_back(std::move(file));
+            finishedPaths_.push_back(std::move(path));
             break;
         }
         case OutputFormat::Asm:
@@ -42,7 +43,7 @@ void SpriteFiles::Add(const Sprite& sprite, std::optional<int64_t> frame) {
     }
 }
 
-void SpriteFiles::Commit() {
+std::vector<std::string> SpriteFiles::Commit() {
     const bool sheet = CutsFrames(settings_);
     if (format_ == OutputFormat::C) {
         const std::string identifier = CIdentifier(names_.LabelName);
@@ -53,8 +54,15 @@ void SpriteFiles::Commit() {
         WriteCHeader(headerStream, identifier, cSprites_, sheet);
         header.Commit();
     }
-    if (source_) source_->Commit();
+    std::vector<std::string> written;
+    if (format_ == OutputFormat::C) written.push_back(names_.HeaderPath);
+    if (source_) {
+        source_->Commit();
+        written.push_back(names_.OutputPath);
+    }
     for (const auto& file : finished_) file->Commit();
+    written.insert(written.end(), finishedPaths_.begin(), finishedPaths_.end());
+    return written;
 }
 
 }  // namespace skarvo

@@ -34,8 +34,8 @@ public:
     // The number of sprites added.
     int64_t Count() const { return count_; }
     // Completes the files and gives each its name: the header before the C
-    // source that includes it.
-    void Commit();
+    // source that includes it. Returns their names.
+    std::vector<std::string> Commit();
 
 private:
     const std::string sourcePath_;
@@ -45,6 +45,7 @@ private:
     int64_t count_ = 0;
     // Binary sprite files, complete and closed, waiting for their names.
     std::vector<std::unique_ptr<OutputFile>> finished_;
+    std::vector<std::string> finishedPaths_;
     // The source file that every sprite goes into.
     std::unique_ptr<OutputFile> source_;
     std::unique_ptr<OutputStream> sourceStream_;

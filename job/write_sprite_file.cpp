@@ -4,11 +4,12 @@
 
 namespace skarvo {
 
-void WriteSpriteFile(const SpriteNames& names, const Sprite& sprite, const ConversionSettings& settings,
-                     const std::string& sourcePath, ConversionThreads threads) {
+std::vector<std::string> WriteSpriteFile(const SpriteNames& names, const Sprite& sprite,
+                                         const ConversionSettings& settings, const std::string& sourcePath,
+                                         ConversionThreads threads) {
     SpriteFiles files(sourcePath, settings, names, threads);
     files.Add(sprite);
-    files.Commit();
+    return files.Commit();
 }
 
 }  // namespace skarvo
