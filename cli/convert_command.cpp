@@ -12,7 +12,6 @@
 
 #include "cli/commands.h"
 #include "cli/for_each_file.h"
-#include "cli/output_paths.h"
 #include "cli/signal_cleanup.h"
 #include "cli/subcommand.h"
 #include "cli/thread_pool.h"
@@ -240,7 +239,8 @@ void LargestFirst(std::vector<std::vector<std::size_t>>& groups, const std::vect
 
 int ConvertImages(const ConvertOptions& options) {
     // Before the pool starts, so that its threads inherit the blocked signals.
-    const SignalCleanup cleanup(ConvertOutputPaths(options.Images, options.Settings));
+    TemporaryFiles temporaries;
+    const SignalCleanup cleanup(temporaries);
     auto groups = GroupByOutput(options.Images, options.Settings);
     const auto workers = static_cast<unsigned>(std::min<std::size_t>(options.Jobs, groups.size()));
     ThreadPool pool(workers);
@@ -256,7 +256,15 @@ int ConvertImages(const ConvertOptions& options) {
     SpareThreads spareThreads;
     return ForEachFile(
         options.Images, groups, pool,
-        [&](const std::string& image) { ConvertFile(image, options.Settings, threads, &memory, &spareThreads); },
+        [&](const std::string& image) {
+            std::vector<std::string> warnings;
+            for (const std::string& stale :
+                 ConvertFile(image, options.Settings, threads, &memory, &spareThreads, &temporaries)) {
+                warnings.push_back(stale +
+                                   " is from an earlier run: its frame is fully transparent now and was left out");
+            }
+            return warnings;
+        },
         &spareThreads);
 }
 
