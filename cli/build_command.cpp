@@ -17,7 +17,6 @@
 #include "cli/commands.h"
 #include "cli/convert_batch.h"
 #include "cli/convert_options.h"
-#include "cli/output_paths.h"
 #include "cli/signal_cleanup.h"
 #include "cli/subcommand.h"
 #include "cli/watch.h"
@@ -122,16 +121,18 @@ public:
             if (sayUpToDate) PrintLine(std::cout, UpToDate());
             // Every record still stands; only records of images no longer listed would go.
             if (state_.Count() == list_.Images.size()) return ExitSuccess;
-            const SignalCleanup cleanup({statePath_});
-            return SaveState(ExitSuccess);
+            TemporaryFiles temporaries;
+            const SignalCleanup cleanup(temporaries);
+            return SaveState(ExitSuccess, temporaries);
         }
         // Before the batch starts its threads, so that they inherit the blocked signals.
-        const SignalCleanup cleanup(OutputPaths());
+        TemporaryFiles temporaries;
+        const SignalCleanup cleanup(temporaries);
         const int status = ConvertBatch(
             images_, [&](const std::string& image) -> const ConversionSettings& { return SettingsOf(image); },
-            options_.Jobs,
+            options_.Jobs, temporaries,
             [&](const std::string& image, const std::vector<std::string>& written) { Converted(image, written); });
-        return SaveState(status);
+        return SaveState(status, temporaries);
     }
 
 private:
@@ -165,16 +166,6 @@ private:
         return list_.Entries[list_.Images[work_[workOf_.at(image)]].Entry].Settings;
     }
 
-    std::vector<std::string> OutputPaths() const {
-        std::vector<std::string> outputs{statePath_};
-        for (const std::string& image : images_) {
-            for (std::string& output : ConvertOutputPaths({image}, SettingsOf(image))) {
-                outputs.push_back(std::move(output));
-            }
-        }
-        return outputs;
-    }
-
     void Converted(const std::string& image, const std::vector<std::string>& written) {
         const std::size_t i = work_[workOf_.at(image)];
         const std::scoped_lock lock(mutex_);
@@ -199,11 +190,11 @@ private:
         return records;
     }
 
-    int SaveState(int status) const {
+    int SaveState(int status, TemporaryFiles& temporaries) const {
         const std::string text = StateText(Records());
         if (text == state_.Text()) return status;
         try {
-            WriteState(statePath_, text);
+            WriteState(statePath_, text, temporaries);
         } catch (...) {
             PrintLine(std::cerr, FailureText(statePath_, std::current_exception()));
             return ExitFailure;

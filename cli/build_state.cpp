@@ -178,9 +178,10 @@ std::string StateText(const std::vector<const ImageRecord*>& records) {
     return text;
 }
 
-void WriteState(const std::string& statePath, const std::string& text) {
-    OutputFile file(statePath);
+void WriteState(const std::string& statePath, const std::string& text, TemporaryFiles& temporaries) {
+    OutputFile file(statePath, {}, &temporaries);
     file.WriteAll(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    const TemporaryFiles::Pass naming(&temporaries);
     file.Commit();
 }
 

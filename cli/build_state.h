@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "output/temporary_files.h"
+
 namespace skarvo::cli {
 
 // A file's size and modification time, as a build saw them.
@@ -83,6 +85,6 @@ private:
 std::string StateText(const std::vector<const ImageRecord*>& records);
 
 // Writes text to the state file, whole or not at all. Throws Error.
-void WriteState(const std::string& statePath, const std::string& text);
+void WriteState(const std::string& statePath, const std::string& text, TemporaryFiles& temporaries);
 
 }  // namespace skarvo::cli

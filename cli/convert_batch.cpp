@@ -101,7 +101,7 @@ void LargestFirst(std::vector<std::vector<std::size_t>>& groups, const std::vect
 }  // namespace
 
 int ConvertBatch(const std::vector<std::string>& images, const SettingsOf& settingsOf, unsigned jobs,
-                 const ConvertedImage& converted) {
+                 TemporaryFiles& temporaries, const ConvertedImage& converted) {
     auto groups = GroupByOutput(images, settingsOf);
     const auto clashes = CNameClashes(images, groups, settingsOf);
     const auto workers = static_cast<unsigned>(std::min<std::size_t>(jobs, groups.size()));
@@ -126,9 +126,15 @@ int ConvertBatch(const std::vector<std::string>& images, const SettingsOf& setti
                             ", converted in the same call, so the two could not be used in one program; convert it "
                             "on its own with --name to give it another name");
             }
-            const std::vector<std::string> written =
-                ConvertFile(image, settingsOf(image), threads, &memory, &spareThreads);
-            if (converted) converted(image, written);
+            const ConvertedFiles files =
+                ConvertFile(image, settingsOf(image), threads, &memory, &spareThreads, &temporaries);
+            if (converted) converted(image, files.Written);
+            std::vector<std::string> warnings;
+            for (const std::string& leftOver : files.LeftOver) {
+                warnings.push_back(leftOver +
+                                   " is from an earlier run: its frame is fully transparent now and was left out");
+            }
+            return warnings;
         },
         &spareThreads);
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "conversion/conversion_settings.h"
+#include "output/temporary_files.h"
 
 namespace skarvo::cli {
 
@@ -18,9 +19,11 @@ using ConvertedImage = std::function<void(const std::string& image, const std::v
 // sharing the memory available now; images that give the same output file
 // are converted one after another in their order, so the later one wins.
 // Failures are printed in the order of the images. Returns ExitSuccess, or
-// ExitFailure when any image failed. Create a SignalCleanup for the outputs
-// before calling, so that the batch's threads inherit the blocked signals.
+// ExitFailure when any image failed. A frame left out whose file from an
+// earlier run is still there is named as a warning. Every temporary file
+// passes temporaries' gate: create the SignalCleanup that watches it before
+// calling, so that the batch's threads inherit the blocked signals.
 int ConvertBatch(const std::vector<std::string>& images, const SettingsOf& settingsOf, unsigned jobs,
-                 const ConvertedImage& converted = {});
+                 TemporaryFiles& temporaries, const ConvertedImage& converted = {});
 
 }  // namespace skarvo::cli

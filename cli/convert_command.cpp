@@ -4,7 +4,6 @@
 #include "cli/commands.h"
 #include "cli/convert_batch.h"
 #include "cli/convert_options.h"
-#include "cli/output_paths.h"
 #include "cli/signal_cleanup.h"
 #include "cli/subcommand.h"
 
@@ -79,10 +78,11 @@ ConvertOptions ParseConvertArguments(const std::vector<std::string>& args) {
 
 int ConvertImages(const ConvertOptions& options) {
     // Before the batch starts its threads, so that they inherit the blocked signals.
-    const SignalCleanup cleanup(ConvertOutputPaths(options.Images, options.Settings));
+    TemporaryFiles temporaries;
+    const SignalCleanup cleanup(temporaries);
     return ConvertBatch(
-        options.Images, [&](const std::string&) -> const ConversionSettings& { return options.Settings; },
-        options.Jobs);
+        options.Images, [&](const std::string&) -> const ConversionSettings& { return options.Settings; }, options.Jobs,
+        temporaries);
 }
 
 }  // namespace

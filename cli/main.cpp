@@ -6,8 +6,6 @@
 
 #include "base/version.h"
 #include "cli/commands.h"
-#include "cli/output_paths.h"
-#include "cli/signal_cleanup.h"
 #include "cli/standard_output.h"
 
 namespace {
@@ -44,19 +42,11 @@ int RunCommand(int argc, char** argv) {
         std::cout << "skarvo-sprite " << skarvo::Version << "\n";
         return ExitSuccess;
     }
-    // Before the commands start any thread, so that every thread inherits the
-    // blocked signals; convert and build set up their own once their options are read.
     if (command == "convert") return RunConvert(args);
     if (command == "build") return RunBuild(args);
     if (command == "info") return RunInfo(args);
-    if (command == "decode") {
-        const SignalCleanup cleanup(DecodeOutputPaths(args));
-        return RunDecode(args);
-    }
-    if (command == "thumbnail") {
-        const SignalCleanup cleanup(DecodeOutputPaths(args));
-        return RunThumbnail(args);
-    }
+    if (command == "decode") return RunDecode(args);
+    if (command == "thumbnail") return RunThumbnail(args);
     std::cerr << "skarvo-sprite: unknown command '" << command << "'\n" << Usage;
     return ExitUsage;
 }

@@ -4,10 +4,6 @@
 #include <unistd.h>
 
 #include <exception>
-#include <set>
-#include <utility>
-
-#include "output/output_file.h"
 
 namespace skarvo::cli {
 namespace {
@@ -36,7 +32,7 @@ bool SignalCleanup::BlockedSignals::Empty() const {
     return true;
 }
 
-SignalCleanup::SignalCleanup(std::vector<std::string> outputs) : outputs_(std::move(outputs)) {
+SignalCleanup::SignalCleanup(TemporaryFiles& files) : files_(files) {
     if (blocked_.Empty()) return;
     try {
         thread_ = std::jthread([this](const std::stop_token& stop) { Wait(stop); });
@@ -73,9 +69,7 @@ void SignalCleanup::Wait(const std::stop_token& stop) {
 }
 
 void SignalCleanup::EndBy(int signal) {
-    std::set<std::string> folders;
-    for (const std::string& output : outputs_) folders.insert(TemporaryFolderFor(output));
-    for (const std::string& folder : folders) RemoveTemporaryFilesOf(::getpid(), folder);
+    files_.RemoveAll();
     // The signal's own action ends the process, with the status a shell expects.
     struct sigaction action {};
     action.sa_handler = SIG_DFL;

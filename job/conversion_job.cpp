@@ -13,11 +13,11 @@
 
 namespace skarvo {
 
-std::vector<std::string> ConvertFile(const std::string& inputPath, const ConversionSettings& settings,
-                                     ConversionThreads threads, MemoryBudget* batchMemory, SpareThreads* spareThreads) {
+ConvertedFiles ConvertFile(const std::string& inputPath, const ConversionSettings& settings, ConversionThreads threads,
+                           MemoryBudget* batchMemory, SpareThreads* spareThreads, TemporaryFiles* temporaries) {
     std::optional<MemoryBudget> ownMemory;
     MemoryBudget& memory = batchMemory != nullptr ? *batchMemory : ownMemory.emplace();
-    if (CutsFrames(settings)) return ConvertSheet(inputPath, settings, memory);
+    if (CutsFrames(settings)) return ConvertSheet(inputPath, settings, memory, temporaries);
     Sprite sprite;
     SpriteNames names;
     MemoryBudget::Reservation held;
@@ -36,7 +36,7 @@ std::vector<std::string> ConvertFile(const std::string& inputPath, const Convers
     } catch (const Error& error) {
         throw error.WithPath(inputPath);
     }
-    return WriteSpriteFile(names, sprite, settings, inputPath, threads);
+    return {WriteSpriteFile(names, sprite, settings, inputPath, threads, temporaries), {}};
 }
 
 }  // namespace skarvo

@@ -6,8 +6,8 @@ namespace skarvo {
 
 std::vector<std::string> WriteSpriteFile(const SpriteNames& names, const Sprite& sprite,
                                          const ConversionSettings& settings, const std::string& sourcePath,
-                                         ConversionThreads threads) {
-    SpriteFiles files(sourcePath, settings, names, threads);
+                                         ConversionThreads threads, TemporaryFiles* temporaries) {
+    SpriteFiles files(sourcePath, settings, names, threads, temporaries);
     files.Add(sprite);
     return files.Commit();
 }

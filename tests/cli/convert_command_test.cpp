@@ -264,6 +264,48 @@ TEST_F(ConvertCommand, CNamesThatWouldBeTheSameFailTheLaterFile) {
     }
 }
 
+// A frame left out as empty whose file an earlier run wrote is named, as the
+// folder now holds frames of two runs; the file stays and the exit status is
+// the batch's. Assembler and C output hold every frame in one file, so no
+// frame of theirs can be left behind.
+TEST(ConvertCommandSkipEmpty, AFrameLeftOutWhoseFileIsFromAnEarlierRunIsNamed) {
+    const std::string ghost = "ghost.png: every frame is fully transparent; nothing was written\n";
+    const std::string stale = " is from an earlier run: its frame is fully transparent now and was left out\n";
+    const struct {
+        const char* Format;
+        std::string Err;
+    } cases[] = {
+        {"binary", "sheet.png: sheet_1.spr" + stale + "sheet.png: sheet_2.spr" + stale + ghost},
+        {"asm", ghost},
+        {"c", ghost},
+    };
+    for (const auto& c : cases) {
+        const bool binary = std::string(c.Format) == "binary";
+        test::TempDir dir;
+        test::WriteRgbaPng(dir.File("sheet.png"), test::MakeImage(3, 1, {1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255}));
+        auto result = RunSkarvoSprite({"convert", "--format", c.Format, "--frames", "1x1", "sheet.png"}, dir.Path());
+        ASSERT_EQ(result.Status, 0) << result.Err;
+        const auto files = [&] { return std::distance(std::filesystem::directory_iterator(dir.Path()), {}); };
+        const auto filesBefore = files();
+        const Bytes lastFrame = binary ? ReadFileBytes(dir.File("sheet_2.spr")) : Bytes{};
+
+        // Frames 1 and 2 are empty now; new.png's empty frame 1 never had a file.
+        test::WriteRgbaPng(dir.File("sheet.png"), test::MakeImage(3, 1, {1, 2, 3, 255, 4, 5, 6, 0, 7, 8, 9, 0}));
+        test::WriteRgbaPng(dir.File("new.png"), test::MakeImage(2, 1, {1, 2, 3, 255, 4, 5, 6, 0}));
+        test::WriteRgbaPng(dir.File("ghost.png"), test::MakeImage(1, 1, {1, 2, 3, 0}));
+        result = RunSkarvoSprite(
+            {"convert", "--format", c.Format, "--frames", "1x1", "--skip-empty", "sheet.png", "new.png", "ghost.png"},
+            dir.Path());
+        EXPECT_EQ(result.Status, 1) << c.Format;
+        EXPECT_EQ(result.Err, c.Err) << c.Format;
+        if (binary) {
+            EXPECT_EQ(ReadFileBytes(dir.File("sheet_2.spr")), lastFrame);
+        }
+        // The inputs new.png and ghost.png, and new.png's outputs: nothing was deleted.
+        EXPECT_EQ(files(), filesBefore + 2 + (std::string(c.Format) == "c" ? 2 : 1)) << c.Format;
+    }
+}
+
 TEST_F(ConvertCommand, ASheetThatIsNotWholeFramesFailsAndWritesNothing) {
     for (const char* format : {"binary", "asm", "c"}) {
         const auto result =

@@ -136,7 +136,7 @@ protected:
 };
 
 TEST_P(SheetConversion, BinaryFilesAreTheFramesOwn) {
-    const std::vector<std::string> written = ConvertFile(dir_.File("sheet.png"), settings_);
+    const std::vector<std::string> written = ConvertFile(dir_.File("sheet.png"), settings_).Written;
     std::vector<std::string> expectedFiles = {"sheet.png"};
     for (int64_t frame = 0; frame < Columns * Rows; ++frame) {
         const std::string name = "sheet_" + std::to_string(frame) + ".spr";
@@ -152,7 +152,7 @@ TEST_P(SheetConversion, BinaryFilesAreTheFramesOwn) {
 TEST_P(SheetConversion, AssemblerSourceAssemblesToTheFramesOwnBytes) {
     test::RequireTool(test::Assembler, "binutils-m68k-linux-gnu");
     settings_.BinaryOutput = false;
-    const std::vector<std::string> written = ConvertFile(dir_.File("sheet.png"), settings_);
+    const std::vector<std::string> written = ConvertFile(dir_.File("sheet.png"), settings_).Written;
     EXPECT_EQ(Files(), (std::vector<std::string>{"sheet.asm", "sheet.png"}));
     EXPECT_EQ(WithImage(written), Files());
     test::Assembled assembled;
@@ -181,7 +181,7 @@ TEST_P(SheetConversion, AssemblerSourceAssemblesToTheFramesOwnBytes) {
 TEST_P(SheetConversion, CSourceCompilesToTheFramesOwnBytes) {
     test::RequireTool("cc", "gcc");
     settings_.CSource = true;
-    const std::vector<std::string> written = ConvertFile(dir_.File("sheet.png"), settings_);
+    const std::vector<std::string> written = ConvertFile(dir_.File("sheet.png"), settings_).Written;
     EXPECT_EQ(Files(), (std::vector<std::string>{"sheet.c", "sheet.h", "sheet.png"}));
     EXPECT_EQ(WithImage(written), Files());
 
