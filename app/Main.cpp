@@ -1,5 +1,6 @@
 #include "app/Main.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QMessageBox>
 #include <QPainter>
@@ -50,6 +51,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
         button->installEventFilter(this);
     }
     connect(&ConvertButton, &QPushButton::clicked, this, &TForm1::ConvertButtonClick);
+    cancelKey_.setEnabled(false);
+    connect(&cancelKey_, &QShortcut::activated, this, &TForm1::CancelBatch);
     connect(&DirTree, &FolderTree::FolderSelected, this, &TForm1::DirTreeChange);
     connect(&Files, &FileList::SelectionStateChanged, this, &TForm1::FilesSelectItem);
     connect(&Files, &FileList::SelectionChangeEnded, this, &TForm1::ShowPreview);
@@ -59,6 +62,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 // The controls are destroyed one by one after this body; a focused mask
 // button or the list must not call back into the window while they go.
 TForm1::~TForm1() {
+    // Waits for the files in progress, which finish whole.
+    batch_.reset();
     for (QRadioButton* button : {&BitmaskButton, &AlphaButton, &SolidButton}) {
         button->removeEventFilter(this);
     }
@@ -178,32 +183,100 @@ ConversionSettings TForm1::TakeSettings() const {
     return settings;
 }
 
-// Every selected row with the same settings, in list order. A file that fails
-// is noted and skipped; the batch goes on, and the failures are shown at its end.
+// Every selected row with the same settings, converted beside the window.
+// Meanwhile the options, the folder and the selection stay as they were at the
+// click, and Convert cancels. A file that fails is noted and skipped; the
+// failures are shown at the end.
 void TForm1::ConvertButtonClick() {
-    const ConversionSettings settings = TakeSettings();
-    std::vector<Failure> failures;
-    int converted = 0;
+    if (batch_ != nullptr) {
+        // The second click of a double click is not a Cancel.
+        if (batchStarted_.elapsed() >= QApplication::doubleClickInterval()) {
+            CancelBatch();
+        }
+        return;
+    }
+    std::vector<std::string> files;
     const int rows = Files.topLevelItemCount();
     for (int row = 0; row < rows; ++row) {
-        const QTreeWidgetItem* item = Files.topLevelItem(row);
-        if (!item->isSelected()) {
-            continue;
-        }
-        const std::string path = Files.PathOf(item);
-        try {
-            ConvertFile(path, settings);
-            ++converted;
-        } catch (...) {
-            failures.push_back(DescribeFailure(path, std::current_exception()));
+        if (const QTreeWidgetItem* item = Files.topLevelItem(row); item->isSelected()) {
+            files.push_back(Files.PathOf(item));
         }
     }
-    lastFailures_ = std::move(failures);
-    ReportFailures(converted + static_cast<int>(lastFailures_.size()));
+    if (files.empty()) {
+        return;
+    }
+    batchFailures_.assign(files.size(), std::nullopt);
+    batchEnded_ = 0;
+    batchDone_ = 0;
+    batchCancelled_ = false;
+    batch_ = std::make_unique<BatchConversion>(std::move(files), TakeSettings());
+    connect(batch_.get(), &BatchConversion::FileEnded, this, &TForm1::BatchFileEnded, Qt::QueuedConnection);
+    batchStarted_.start();
+    LockForBatch(true);
+    ShowBatchProgress();
+    batch_->Start();
+}
+
+void TForm1::CancelBatch() {
+    if (batch_ != nullptr && !batchCancelled_) {
+        batchCancelled_ = true;
+        batch_->Cancel();
+        ShowBatchProgress();
+    }
+}
+
+// Clicks and keys on the locked controls are dropped, not kept for later.
+void TForm1::LockForBatch(bool locked) {
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{&DirTree, &GroupBox1, &GroupBox2, &GroupBox3, &GroupBox4, &GroupBox5}) {
+        control->setEnabled(!locked);
+    }
+    // The list still scrolls; only its selection is held.
+    Files.setSelectionMode(locked ? QAbstractItemView::NoSelection : QAbstractItemView::ExtendedSelection);
+    cancelKey_.setEnabled(locked);
+    if (locked) {
+        setCursor(Qt::BusyCursor);
+    } else {
+        unsetCursor();
+        ConvertButton.setText(tr("Convert"));
+    }
+}
+
+void TForm1::ShowBatchProgress() {
+    const QString text = batchCancelled_ ? tr("Stopping %1/%2") : tr("Cancel %1/%2");
+    ConvertButton.setText(text.arg(batchDone_).arg(batchFailures_.size()));
+}
+
+void TForm1::BatchFileEnded(int file, BatchConversion::Outcome outcome, const Failure& failure) {
+    std::optional<Failure>& failed = batchFailures_[static_cast<std::size_t>(file)];
+    if (outcome == BatchConversion::Outcome::Cancelled) {
+        failed = Failure{failure.Path, "cancelled before it was converted"};
+    } else {
+        ++batchDone_;
+        if (outcome == BatchConversion::Outcome::Failed) {
+            failed = failure;
+        }
+    }
+    ++batchEnded_;
+    if (static_cast<std::size_t>(batchEnded_) < batchFailures_.size()) {
+        ShowBatchProgress();
+        return;
+    }
+    // Every file has ended: the threads are done with their last signal.
+    batch_.reset();
+    lastFailures_.clear();
+    for (std::optional<Failure>& notConverted : batchFailures_) {
+        if (notConverted) {
+            lastFailures_.push_back(std::move(*notConverted));
+        }
+    }
+    LockForBatch(false);
+    ReportFailures(static_cast<int>(batchFailures_.size()), batchCancelled_);
+    emit BatchEnded();
 }
 
 // One box for the whole batch, the failures in list order; none when all went well.
-void TForm1::ReportFailures(int selectedCount) {
+void TForm1::ReportFailures(int selectedCount, bool cancelled) {
     if (lastFailures_.empty()) {
         return;
     }
@@ -212,7 +285,10 @@ void TForm1::ReportFailures(int selectedCount) {
         lines << FailureLine(failure);
     }
     const QString summary =
-        selectedCount == 1
+        cancelled ? tr("The batch was cancelled: %1 of the %2 selected files were not converted:")
+                        .arg(lines.size())
+                        .arg(selectedCount)
+        : selectedCount == 1
             ? tr("The selected file could not be converted:")
             : tr("%1 of the %2 selected files could not be converted:").arg(lines.size()).arg(selectedCount);
     FailureReport report(summary, lines.join(u'\n'), this);

@@ -1,18 +1,22 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/batch_conversion.h"
 #include "app/file_list.h"
 #include "app/folder_tree.h"
 #include "app/image_view.h"
@@ -34,8 +38,10 @@ public:
 
     // The options as the controls stand now.
     ConversionSettings TakeSettings() const;
-    // The files that the last Convert could not convert, in list order.
+    // The files that the last Convert could not convert, or did not because
+    // it was cancelled, in list order.
     const std::vector<Failure>& LastFailures() const { return lastFailures_; }
+    bool BatchRunning() const { return batch_ != nullptr; }
 
     FolderTree DirTree{this};
     FileList Files{this};
@@ -66,6 +72,10 @@ public:
     // The last picture that the preview loaded; lives from FormCreate to FormDestroy.
     std::unique_ptr<Picture> PreviewPicture;
 
+signals:
+    // A batch has ended and its failures have been shown.
+    void BatchEnded();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -79,8 +89,20 @@ private:
     void ShowPreview();
     void MaskChange();
     void ConvertButtonClick();
-    void ReportFailures(int selectedCount);
+    void CancelBatch();
+    void LockForBatch(bool locked);
+    void ShowBatchProgress();
+    void BatchFileEnded(int file, BatchConversion::Outcome outcome, const Failure& failure);
+    void ReportFailures(int selectedCount, bool cancelled);
 
+    // The batch in progress; its files' failures by their place in the batch.
+    std::unique_ptr<BatchConversion> batch_;
+    std::vector<std::optional<Failure>> batchFailures_;
+    int batchEnded_ = 0;
+    int batchDone_ = 0;  // converted or failed, not cancelled
+    bool batchCancelled_ = false;
+    QElapsedTimer batchStarted_;
+    QShortcut cancelKey_{QKeySequence(Qt::Key_Escape), this};
     std::vector<Failure> lastFailures_;
     bool centred_ = false;
     // The row that the selection change being reported would leave in the preview.

@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <QTimer>
 
+#include "app/Main.h"
 #include "app/file_list.h"
 #include "app/folder_tree.h"
 
@@ -64,6 +66,14 @@ QStringList RowNames(const FileList& list) {
         names << list.topLevelItem(i)->text(0);
     }
     return names;
+}
+
+void ClickConvertAndWait(TForm1& form) {
+    QSignalSpy ended(&form, &TForm1::BatchEnded);
+    form.ConvertButton.click();
+    if (form.BatchRunning()) {
+        ended.wait(60000);
+    }
 }
 
 QString CloseMessageBoxOf(const std::function<void()>& action) {
