@@ -56,6 +56,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     connect(&DirTree, &FolderTree::FolderSelected, this, &TForm1::DirTreeChange);
     connect(&Files, &FileList::SelectionStateChanged, this, &TForm1::FilesSelectItem);
     connect(&Files, &FileList::SelectionChangeEnded, this, &TForm1::ShowPreview);
+    connect(&previewLoader_, &PreviewLoader::Decoded, this, &TForm1::PreviewDecoded, Qt::QueuedConnection);
     FormCreate();
 }
 
@@ -312,25 +313,36 @@ void TForm1::FilesSelectItem(QTreeWidgetItem* item, bool selected) {
     }
 }
 
-// Draws the newly selected file unscaled and centred over white. A file that
-// does not load leaves the area white and the previous picture in place.
+// The newly selected file is decoded beside the window, and the area turns
+// white until it is drawn.
 void TForm1::ShowPreview() {
     const QTreeWidgetItem* item = std::exchange(previewItem_, nullptr);
     if (item == nullptr) {
         return;
     }
     try {
-        QImage& surface = Img.Surface();
-        QPainter painter(&surface);
-        painter.fillRect(surface.rect(), Qt::white);
-        PreviewPicture->LoadFromFile(Files.PathOf(item));
-        // Integer division truncates toward zero, as the centring wants.
-        PreviewPicture->Draw(painter, (Img.width() - PreviewPicture->Width()) / 2,
-                             (Img.height() - PreviewPicture->Height()) / 2);
+        Img.Surface().fill(Qt::white);
+        Img.update();
+        previewLoader_.Request(++previewRequest_, Files.PathOf(item), Img.size());
     } catch (...) {
         // The preview is for looking only; whatever was drawn stays.
     }
+}
+
+// Draws the picture unscaled and centred over white. A file that did not load
+// leaves the area white and the previous picture in place.
+void TForm1::PreviewDecoded(int request, const Picture& picture) {
+    if (request != previewRequest_) {
+        return;
+    }
+    if (!picture.IsEmpty()) {
+        *PreviewPicture = picture;
+        QPainter painter(&Img.Surface());
+        const QPoint at = CentredIn(Img.size(), QSize(picture.Width(), picture.Height()));
+        PreviewPicture->Draw(painter, at.x(), at.y());
+    }
     Img.update();
+    emit PreviewShown();
 }
 
 }  // namespace skarvo

@@ -21,6 +21,7 @@
 #include "app/folder_tree.h"
 #include "app/image_view.h"
 #include "app/picture.h"
+#include "app/preview_loader.h"
 #include "base/failure_text.h"
 #include "job/conversion_job.h"
 
@@ -75,6 +76,8 @@ public:
 signals:
     // A batch has ended and its failures have been shown.
     void BatchEnded();
+    // The preview shows the picture last selected, or white when it did not load.
+    void PreviewShown();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -87,6 +90,7 @@ private:
     void DirTreeChange(const std::string& folder);
     void FilesSelectItem(QTreeWidgetItem* item, bool selected);
     void ShowPreview();
+    void PreviewDecoded(int request, const Picture& picture);
     void MaskChange();
     void ConvertButtonClick();
     void CancelBatch();
@@ -107,6 +111,9 @@ private:
     bool centred_ = false;
     // The row that the selection change being reported would leave in the preview.
     const QTreeWidgetItem* previewItem_ = nullptr;
+    // The preview's latest request; the results of older ones are dropped.
+    int previewRequest_ = 0;
+    PreviewLoader previewLoader_;
 };
 
 }  // namespace skarvo

@@ -27,6 +27,7 @@
 using skarvo::TForm1;
 
 Q_DECLARE_METATYPE(std::function<void(TForm1&)>)
+using skarvo::test::AwaitPreview;
 using skarvo::test::ClickConvertAndWait;
 using skarvo::test::Filled;
 using skarvo::test::RowNamed;
@@ -412,6 +413,7 @@ void BatchTest::ConvertsAFileWhoseNameIsNotUtf8() {
     QVERIFY(SelectFolder(form.DirTree, temp.path()) != nullptr);
     QCOMPARE(form.Files.topLevelItemCount(), 1);
     form.Files.topLevelItem(0)->setSelected(true);
+    QVERIFY(AwaitPreview(form));
     QCOMPARE(form.PreviewPicture->Width(), 3);
     QVERIFY(MessageBoxesOf([&form] { ClickConvertAndWait(form); }).isEmpty());
     QVERIFY(form.LastFailures().empty());

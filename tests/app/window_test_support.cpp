@@ -76,6 +76,11 @@ void ClickConvertAndWait(TForm1& form) {
     }
 }
 
+bool AwaitPreview(TForm1& form) {
+    QSignalSpy shown(&form, &TForm1::PreviewShown);
+    return shown.wait(20000);
+}
+
 QString CloseMessageBoxOf(const std::function<void()>& action) {
     QString text;
     // The box runs its own event loop, in which the timer fires; the timer

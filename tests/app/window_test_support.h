@@ -32,6 +32,9 @@ QStringList RowNames(const FileList& list);
 // Clicks Convert and returns once the batch it started, if any, has ended.
 void ClickConvertAndWait(TForm1& form);
 
+// Waits until the preview shows what the last selection asked for.
+bool AwaitPreview(TForm1& form);
+
 // Runs the action, closing the message box it opens; gives the box's text,
 // or an empty string when none opened.
 QString CloseMessageBoxOf(const std::function<void()>& action);
