@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
@@ -51,6 +52,17 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
         button->installEventFilter(this);
     }
     connect(&ConvertButton, &QPushButton::clicked, this, &TForm1::ConvertButtonClick);
+    ConvertButton.installEventFilter(this);
+    // Only a group's checked button is a tab stop; the arrow keys move among
+    // its buttons. Tab into a group lands on its choice.
+    for (QRadioButton* button : {&AssemblyButton, &BinaryButton, &Mode16Button, &Mode32Button, &Mode64Button,
+                                 &BitmaskButton, &AlphaButton, &SolidButton}) {
+        const auto tabStop = [button](bool checked) {
+            button->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
+        };
+        tabStop(button->isChecked());
+        connect(button, &QAbstractButton::toggled, button, tabStop);
+    }
     cancelKey_.setEnabled(false);
     connect(&cancelKey_, &QShortcut::activated, this, &TForm1::CancelBatch);
     connect(&DirTree, &FolderTree::FolderSelected, this, &TForm1::DirTreeChange);
@@ -65,6 +77,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 TForm1::~TForm1() {
     // Waits for the files in progress, which finish whole.
     batch_.reset();
+    ConvertButton.removeEventFilter(this);
     for (QRadioButton* button : {&BitmaskButton, &AlphaButton, &SolidButton}) {
         button->removeEventFilter(this);
     }
@@ -158,6 +171,17 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     const bool maskButton = watched == &BitmaskButton || watched == &AlphaButton || watched == &SolidButton;
     if (maskButton && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         MaskChange();
+    }
+    // Return and Enter press a focused Convert, as Space does; a key held
+    // down presses it once.
+    if (watched == &ConvertButton && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (!key->isAutoRepeat()) {
+                ConvertButton.click();
+            }
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -99,6 +101,10 @@ private slots:
     void CentredWithItsTopLeftOnTheScreen();
     void ShownOnASmallScreenItsTopLeftStaysOnIt();
     void HomeIsOfferedOnlyWhenItExists();
+    void ReturnAndEnterPressAFocusedConvert_data();
+    void ReturnAndEnterPressAFocusedConvert();
+    void TabIntoAnOptionGroupLandsOnItsChoice();
+    void AnEmptyFileListShowsItsFocus();
 };
 
 void MainWindowTest::WindowIsFixedAndTitled() {
@@ -356,6 +362,84 @@ void MainWindowTest::HomeIsOfferedOnlyWhenItExists() {
     qputenv("HOME", home);
     QCOMPARE(withHome, (QStringList{"/", existing.path()}));
     QCOMPARE(withoutHome, QStringList{"/"});
+}
+
+void MainWindowTest::ReturnAndEnterPressAFocusedConvert_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::newRow("Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers();
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier);
+    QTest::newRow("Space") << int(Qt::Key_Space) << Qt::KeyboardModifiers();
+}
+
+// Only Space pressed Convert: Return and Enter did nothing.
+void MainWindowTest::ReturnAndEnterPressAFocusedConvert() {
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.ConvertButton.setFocus();
+    QSignalSpy clicked(&form.ConvertButton, &QPushButton::clicked);
+    QTest::keyClick(&form.ConvertButton, static_cast<Qt::Key>(key), modifiers);
+    QCOMPARE(clicked.size(), 1);
+    if (key != Qt::Key_Space) {
+        // A key held down presses once, not again with each repeat.
+        QKeyEvent repeat(QEvent::KeyPress, key, modifiers, QString(), true);
+        QApplication::sendEvent(&form.ConvertButton, &repeat);
+        QCOMPARE(clicked.size(), 1);
+    }
+}
+
+// Tab stopped at every radio button, the unchecked first: now a group is one
+// stop, its checked button, and the arrow keys choose within it.
+void MainWindowTest::TabIntoAnOptionGroupLandsOnItsChoice() {
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.ConvertButton.setFocus();
+    const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        return QApplication::focusWidget()->objectName();
+    };
+    QCOMPARE(press(Qt::Key_Tab), QString("BinaryButton"));
+    QCOMPARE(press(Qt::Key_Tab), QString("SepBox"));
+    QCOMPARE(press(Qt::Key_Tab), QString("AlphaButton"));
+    QCOMPARE(press(Qt::Key_Down), QString("SolidButton"));
+    QVERIFY(form.SolidButton.isChecked());
+    QCOMPARE(press(Qt::Key_Tab), QString("NameEdit"));
+    QCOMPARE(press(Qt::Key_Backtab, Qt::ShiftModifier), QString("SolidButton"));
+    QCOMPARE(press(Qt::Key_Backtab, Qt::ShiftModifier), QString("SepBox"));
+    QCOMPARE(press(Qt::Key_Backtab, Qt::ShiftModifier), QString("BinaryButton"));
+    QCOMPARE(press(Qt::Key_Up), QString("AssemblyButton"));
+    QCOMPARE(press(Qt::Key_Backtab, Qt::ShiftModifier), QString("ConvertButton"));
+    QCOMPARE(press(Qt::Key_Tab), QString("AssemblyButton"));
+    for (const char* name : {"YOEdit", "RLECheck", "ShadowCheck"}) {
+        form.findChild<QWidget*>(QString::fromLatin1(name))->setFocus();
+    }
+    QCOMPARE(press(Qt::Key_Tab), QString("Mode32Button"));
+    QCOMPARE(press(Qt::Key_Tab), QString("DirTree"));
+    // A click still focuses any button.
+    QTest::mouseClick(&form.Mode64Button, Qt::LeftButton);
+    QVERIFY(form.Mode64Button.hasFocus() && form.Mode64Button.isChecked());
+}
+
+// With no rows there is no current row to show the focus on, and the list
+// showed none at all.
+void MainWindowTest::AnEmptyFileListShowsItsFocus() {
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QCOMPARE(form.Files.topLevelItemCount(), 0);
+    form.DirTree.setFocus();
+    const QImage unfocused = form.Files.grab().toImage();
+    // Styles show the focus once the keyboard has moved it.
+    QTest::keyClick(&form.DirTree, Qt::Key_Tab);
+    QVERIFY(form.Files.hasFocus());
+    QVERIFY(form.Files.grab().toImage() != unfocused);
+    QTest::keyClick(&form.Files, Qt::Key_Tab);
+    QVERIFY(!form.Files.hasFocus());
+    QCOMPARE(form.Files.grab().toImage(), unfocused);
 }
 
 QTEST_MAIN(MainWindowTest)
