@@ -347,6 +347,8 @@ void TForm1::ShowPreview() {
     try {
         Img.Surface().fill(Qt::white);
         Img.update();
+        Img.setToolTip({});
+        previewName_ = item->text(0);
         previewLoader_.Request(++previewRequest_, Files.PathOf(item), Img.size());
     } catch (...) {
         // The preview is for looking only; whatever was drawn stays.
@@ -364,6 +366,9 @@ void TForm1::PreviewDecoded(int request, const Picture& picture) {
         QPainter painter(&Img.Surface());
         const QPoint at = CentredIn(Img.size(), QSize(picture.Width(), picture.Height()));
         PreviewPicture->Draw(painter, at.x(), at.y());
+        // A large picture shows only its centre: the tooltip tells how large it is.
+        Img.setToolTip(
+            tr("%1 \u2014 %2 \u00d7 %3 pixels").arg(previewName_).arg(picture.Width()).arg(picture.Height()));
     }
     Img.update();
     emit PreviewShown();

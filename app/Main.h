@@ -113,6 +113,7 @@ private:
     const QTreeWidgetItem* previewItem_ = nullptr;
     // The preview's latest request; the results of older ones are dropped.
     int previewRequest_ = 0;
+    QString previewName_;  // the file of the latest request
     PreviewLoader previewLoader_;
 };
 

@@ -110,6 +110,7 @@ private slots:
     void ANewerSelectionSupersedesAnOlderDecode();
     void KeepsOnlyWhatShows_data();
     void KeepsOnlyWhatShows();
+    void TheToolTipNamesTheFileAndItsSize();
 
 private:
     QTemporaryDir temp_;
@@ -345,6 +346,27 @@ void PreviewTest::KeepsOnlyWhatShows() {
     whole.fill(Qt::white);
     QPainter(&whole).drawImage((270 - size.width()) / 2, (269 - size.height()) / 2, picture);
     QCOMPARE(form.Img.Surface(), whole);
+}
+
+// A cropped large picture left the user guessing how large it was.
+void PreviewTest::TheToolTipNamesTheFileAndItsSize() {
+    QTemporaryDir temp;
+    const QDir folder(temp.path());
+    QVERIFY(SavePng(folder.filePath("ship.png"), Filled(48, 32, qRgb(9, 9, 9))));
+    QVERIFY(SavePng(folder.filePath("huge.png"), Filled(3000, 2001, qRgb(9, 9, 9))));
+    QVERIFY(WriteBytes(folder.filePath("broken.png"), QByteArray("\x89PNG\r\n\x1a\n broken", 16)));
+    TForm1 form;
+    QVERIFY(SelectFolder(form.DirTree, temp.path()) != nullptr);
+    QCOMPARE(form.Img.toolTip(), QString());
+    const auto show = [&form](const char* name) {
+        form.Files.clearSelection();
+        RowNamed(form.Files, QString::fromLatin1(name))->setSelected(true);
+        return AwaitPreview(form) ? form.Img.toolTip() : QString("(not shown)");
+    };
+    QCOMPARE(show("ship.png"), QString::fromUtf8("ship.png \u2014 48 \u00d7 32 pixels"));
+    QCOMPARE(show("huge.png"), QString::fromUtf8("huge.png \u2014 3000 \u00d7 2001 pixels"));
+    // A file that does not load shows white, and no picture to describe.
+    QCOMPARE(show("broken.png"), QString());
 }
 
 QTEST_MAIN(PreviewTest)
