@@ -7,7 +7,9 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStringList>
+#include <QStyle>
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <initializer_list>
@@ -77,6 +79,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 TForm1::~TForm1() {
     // Waits for the files in progress, which finish whole.
     batch_.reset();
+    // The scroll area would delete the client area, which the window owns.
+    if (scroller_ != nullptr) {
+        scroller_->takeWidget();
+    }
     ConvertButton.removeEventFilter(this);
     for (QRadioButton* button : {&BitmaskButton, &AlphaButton, &SolidButton}) {
         button->removeEventFilter(this);
@@ -89,7 +95,9 @@ TForm1::~TForm1() {
 void TForm1::BuildLayout() {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(tr("Skarvo sprite converter v%1").arg(QLatin1String(Version)));
-    setFixedSize(992, 368);
+    ClientArea.setObjectName(QStringLiteral("ClientArea"));
+    ClientArea.setGeometry(0, 0, 992, 368);
+    setFixedSize(ClientArea.size());
     Panel1.setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel1.setLineWidth(1);
     BinaryButton.setChecked(true);
@@ -161,10 +169,39 @@ void TForm1::showEvent(QShowEvent* event) {
     if (!centred_) {
         centred_ = true;
         if (const QScreen* desktop = screen()) {
+            FitToScreen();
             move(CentredOnScreen(desktop->availableGeometry(), size()));
         }
     }
     QWidget::showEvent(event);
+}
+
+// Where the screen's available area cannot hold the window, the window takes
+// the room there is and its content scrolls, so that every control can be
+// reached; elsewhere nothing changes.
+void TForm1::FitToScreen() {
+    const QSize room = screen()->availableGeometry().size() - (frameGeometry().size() - size());
+    const QSize content = ClientArea.size();
+    if (content.width() <= room.width() && content.height() <= room.height()) {
+        return;
+    }
+    // A scroll bar along one side takes room from the other.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    QSize fitted = content;
+    if (fitted.width() > room.width()) {
+        fitted = QSize(room.width(), fitted.height() + bar);
+    }
+    if (fitted.height() > room.height()) {
+        fitted = QSize(std::min(content.width() + bar, room.width()), room.height());
+    }
+    scroller_ = std::make_unique<QScrollArea>(this);
+    scroller_->setFrameShape(QFrame::NoFrame);
+    // Not a tab stop of its own: Tab goes from control to control, scrolling to each.
+    scroller_->setFocusPolicy(Qt::NoFocus);
+    scroller_->setWidget(&ClientArea);
+    setFixedSize(fitted.boundedTo(room));
+    scroller_->setGeometry(rect());
+    scroller_->show();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
