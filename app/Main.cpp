@@ -45,6 +45,37 @@ QString FailureLine(const Failure& failure) {
     return QString::fromStdString(path.filename().string() + ": " + reason);
 }
 
+// The design's group boxes hold their controls with the margins of the
+// styles it was made for. A style with wider margins (Adwaita's) gets boxes
+// as much larger as it needs, the boxes to their right moved along, and
+// Convert and the client area with them; at other styles nothing moves.
+void GrowToHoldTheirContents(const std::initializer_list<QGroupBox*>& row, QPushButton& lastInRow,
+                             QWidget& clientArea) {
+    const int designHeight = (*row.begin())->height();
+    int shift = 0;
+    int height = designHeight;
+    for (QGroupBox* box : row) {
+        const QRect contents = box->contentsRect();
+        // The margins right of and below the contents, as the style has them.
+        const QSize margins(box->width() - 1 - contents.right(), box->height() - 1 - contents.bottom());
+        QSize needed = box->size();
+        for (const QWidget* control : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            const QRect place = control->geometry();
+            needed = needed.expandedTo(QSize(place.right() + 1, place.bottom() + 1) + margins);
+        }
+        box->move(box->x() + shift, box->y());
+        shift += needed.width() - box->width();
+        box->resize(needed.width(), box->height());
+        height = std::max(height, needed.height());
+    }
+    // One height for the row, as in the design.
+    for (QGroupBox* box : row) {
+        box->resize(box->width(), height);
+    }
+    lastInRow.move(lastInRow.x() + shift, lastInRow.y() + height - designHeight);
+    clientArea.resize(clientArea.width() + shift, clientArea.height() + height - designHeight);
+}
+
 }  // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
@@ -144,6 +175,8 @@ void TForm1::BuildLayout() {
         const QPoint origin = placement.Box != nullptr ? placement.Box->contentsRect().topLeft() : QPoint();
         placement.Control->setGeometry(placement.Rect.translated(origin));
     }
+    GrowToHoldTheirContents({&GroupBox2, &GroupBox1, &GroupBox3, &GroupBox5, &GroupBox4}, ConvertButton, ClientArea);
+    setFixedSize(ClientArea.size());
 
     // Tab order: window level Convert, Output format, Mask, Sprite data,
     // preview, Extras, Colour mode, folder tree, file list; inside each group

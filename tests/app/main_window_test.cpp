@@ -5,6 +5,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -14,6 +16,7 @@
 #include "app/Main.h"
 #include "app/caption_fit.h"
 #include "app/window_placement.h"
+#include "tests/app/window_test_support.h"
 
 using skarvo::ColourMode;
 using skarvo::ConversionSettings;
@@ -108,6 +111,8 @@ private slots:
     void ReturnAndEnterPressAFocusedConvert();
     void TabIntoAnOptionGroupLandsOnItsChoice();
     void AnEmptyFileListShowsItsFocus();
+    void NoStyleClipsAControl_data();
+    void NoStyleClipsAControl();
 };
 
 void MainWindowTest::WindowIsFixedAndTitled() {
@@ -470,6 +475,35 @@ void MainWindowTest::AnEmptyFileListShowsItsFocus() {
     QTest::keyClick(&form.Files, Qt::Key_Tab);
     QVERIFY(!form.Files.hasFocus());
     QCOMPARE(form.Files.grab().toImage(), unfocused);
+}
+
+void MainWindowTest::NoStyleClipsAControl_data() {
+    QTest::addColumn<QString>("style");
+    for (const char* style : {"Fusion", "Windows", "Adwaita", "Adwaita-Dark"}) {
+        QTest::newRow(style) << QString::fromLatin1(style);
+    }
+}
+
+// Adwaita's group boxes have wider margins: the Name and Y fields stood
+// beyond their box's edge, cut off by 6 pixels.
+void MainWindowTest::NoStyleClipsAControl() {
+    QFETCH(QString, style);
+    const QString usual = QApplication::style()->name();
+    QStyle* chosen = QStyleFactory::create(style);
+    QVERIFY2(chosen != nullptr, "the style is not installed: scripts/install-deps test");
+    QApplication::setStyle(chosen);
+    QStringList clipped;
+    QSize size;
+    {
+        TForm1 form;
+        clipped = skarvo::test::ClippedControls(form);
+        size = form.ClientArea.size();
+    }
+    QApplication::setStyle(QStyleFactory::create(usual));
+    QCOMPARE(clipped, QStringList());
+    if (style == "Fusion" || style == "Windows") {
+        QCOMPARE(size, QSize(992, 368));
+    }
 }
 
 QTEST_MAIN(MainWindowTest)

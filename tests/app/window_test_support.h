@@ -35,6 +35,10 @@ void ClickConvertAndWait(TForm1& form);
 // Waits until the preview shows what the last selection asked for.
 bool AwaitPreview(TForm1& form);
 
+// The window's controls that its style or font clips: a control not inside
+// its parent's contents, or a caption that does not show in full.
+QStringList ClippedControls(const TForm1& form);
+
 // Runs the action, closing the message box it opens; gives the box's text,
 // or an empty string when none opened.
 QString CloseMessageBoxOf(const std::function<void()>& action);

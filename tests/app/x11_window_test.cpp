@@ -14,6 +14,7 @@
 #include "app/application_title.h"
 #include "app/failure_report.h"
 #include "app/window_placement.h"
+#include "tests/app/window_test_support.h"
 
 using skarvo::TForm1;
 
@@ -134,11 +135,15 @@ void X11WindowTest::EveryControlCanBeReached() {
     const QRect screen = form.screen()->availableGeometry();
     const QRect place = PlaceOnScreen(static_cast<xcb_window_t>(form.winId()));
     auto* scroller = form.findChild<QScrollArea*>();
-    if (screen.width() >= 992 && screen.height() >= 368) {
-        QCOMPARE(form.size(), QSize(992, 368));
-        QCOMPARE(place.size(), Physical(QRect(0, 0, 992, 368), form.devicePixelRatio()).size());
+    QCOMPARE(skarvo::test::ClippedControls(form), QStringList());
+    if (qEnvironmentVariableIsEmpty("QT_STYLE_OVERRIDE")) {
+        QCOMPARE(form.ClientArea.size(), QSize(992, 368));
+    }
+    if (screen.width() >= form.ClientArea.width() && screen.height() >= form.ClientArea.height()) {
+        QCOMPARE(form.size(), form.ClientArea.size());
+        QCOMPARE(place.size(), Physical(form.ClientArea.rect(), form.devicePixelRatio()).size());
         QVERIFY(scroller == nullptr);
-        QCOMPARE(form.ClientArea.geometry(), QRect(0, 0, 992, 368));
+        QCOMPARE(form.ClientArea.pos(), QPoint(0, 0));
         return;
     }
     QVERIFY(Physical(screen, form.devicePixelRatio()).contains(place));
