@@ -1,11 +1,15 @@
 #include "app/Main.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
 #include <QStringList>
+#include <QStyle>
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <initializer_list>
@@ -41,6 +45,37 @@ QString FailureLine(const Failure& failure) {
     return QString::fromStdString(path.filename().string() + ": " + reason);
 }
 
+// The design's group boxes hold their controls with the margins of the
+// styles it was made for. A style with wider margins (Adwaita's) gets boxes
+// as much larger as it needs, the boxes to their right moved along, and
+// Convert and the client area with them; at other styles nothing moves.
+void GrowToHoldTheirContents(const std::initializer_list<QGroupBox*>& row, QPushButton& lastInRow,
+                             QWidget& clientArea) {
+    const int designHeight = (*row.begin())->height();
+    int shift = 0;
+    int height = designHeight;
+    for (QGroupBox* box : row) {
+        const QRect contents = box->contentsRect();
+        // The margins right of and below the contents, as the style has them.
+        const QSize margins(box->width() - 1 - contents.right(), box->height() - 1 - contents.bottom());
+        QSize needed = box->size();
+        for (const QWidget* control : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            const QRect place = control->geometry();
+            needed = needed.expandedTo(QSize(place.right() + 1, place.bottom() + 1) + margins);
+        }
+        box->move(box->x() + shift, box->y());
+        shift += needed.width() - box->width();
+        box->resize(needed.width(), box->height());
+        height = std::max(height, needed.height());
+    }
+    // One height for the row, as in the design.
+    for (QGroupBox* box : row) {
+        box->resize(box->width(), height);
+    }
+    lastInRow.move(lastInRow.x() + shift, lastInRow.y() + height - designHeight);
+    clientArea.resize(clientArea.width() + shift, clientArea.height() + height - designHeight);
+}
+
 }  // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
@@ -50,15 +85,36 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
         button->installEventFilter(this);
     }
     connect(&ConvertButton, &QPushButton::clicked, this, &TForm1::ConvertButtonClick);
+    ConvertButton.installEventFilter(this);
+    // Only a group's checked button is a tab stop; the arrow keys move among
+    // its buttons. Tab into a group lands on its choice.
+    for (QRadioButton* button : {&AssemblyButton, &BinaryButton, &Mode16Button, &Mode32Button, &Mode64Button,
+                                 &BitmaskButton, &AlphaButton, &SolidButton}) {
+        const auto tabStop = [button](bool checked) {
+            button->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
+        };
+        tabStop(button->isChecked());
+        connect(button, &QAbstractButton::toggled, button, tabStop);
+    }
+    cancelKey_.setEnabled(false);
+    connect(&cancelKey_, &QShortcut::activated, this, &TForm1::CancelBatch);
     connect(&DirTree, &FolderTree::FolderSelected, this, &TForm1::DirTreeChange);
     connect(&Files, &FileList::SelectionStateChanged, this, &TForm1::FilesSelectItem);
     connect(&Files, &FileList::SelectionChangeEnded, this, &TForm1::ShowPreview);
+    connect(&previewLoader_, &PreviewLoader::Decoded, this, &TForm1::PreviewDecoded, Qt::QueuedConnection);
     FormCreate();
 }
 
 // The controls are destroyed one by one after this body; a focused mask
 // button or the list must not call back into the window while they go.
 TForm1::~TForm1() {
+    // Waits for the files in progress, which finish whole.
+    batch_.reset();
+    // The scroll area would delete the client area, which the window owns.
+    if (scroller_ != nullptr) {
+        scroller_->takeWidget();
+    }
+    ConvertButton.removeEventFilter(this);
     for (QRadioButton* button : {&BitmaskButton, &AlphaButton, &SolidButton}) {
         button->removeEventFilter(this);
     }
@@ -70,7 +126,9 @@ TForm1::~TForm1() {
 void TForm1::BuildLayout() {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(tr("Skarvo sprite converter v%1").arg(QLatin1String(Version)));
-    setFixedSize(992, 368);
+    ClientArea.setObjectName(QStringLiteral("ClientArea"));
+    ClientArea.setGeometry(0, 0, 992, 368);
+    setFixedSize(ClientArea.size());
     Panel1.setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel1.setLineWidth(1);
     BinaryButton.setChecked(true);
@@ -117,6 +175,8 @@ void TForm1::BuildLayout() {
         const QPoint origin = placement.Box != nullptr ? placement.Box->contentsRect().topLeft() : QPoint();
         placement.Control->setGeometry(placement.Rect.translated(origin));
     }
+    GrowToHoldTheirContents({&GroupBox2, &GroupBox1, &GroupBox3, &GroupBox5, &GroupBox4}, ConvertButton, ClientArea);
+    setFixedSize(ClientArea.size());
 
     // Tab order: window level Convert, Output format, Mask, Sprite data,
     // preview, Extras, Colour mode, folder tree, file list; inside each group
@@ -142,16 +202,56 @@ void TForm1::showEvent(QShowEvent* event) {
     if (!centred_) {
         centred_ = true;
         if (const QScreen* desktop = screen()) {
+            FitToScreen();
             move(CentredOnScreen(desktop->availableGeometry(), size()));
         }
     }
     QWidget::showEvent(event);
 }
 
+// Where the screen's available area cannot hold the window, the window takes
+// the room there is and its content scrolls, so that every control can be
+// reached; elsewhere nothing changes.
+void TForm1::FitToScreen() {
+    const QSize room = screen()->availableGeometry().size() - (frameGeometry().size() - size());
+    const QSize content = ClientArea.size();
+    if (content.width() <= room.width() && content.height() <= room.height()) {
+        return;
+    }
+    // A scroll bar along one side takes room from the other.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    QSize fitted = content;
+    if (fitted.width() > room.width()) {
+        fitted = QSize(room.width(), fitted.height() + bar);
+    }
+    if (fitted.height() > room.height()) {
+        fitted = QSize(std::min(content.width() + bar, room.width()), room.height());
+    }
+    scroller_ = std::make_unique<QScrollArea>(this);
+    scroller_->setFrameShape(QFrame::NoFrame);
+    // Not a tab stop of its own: Tab goes from control to control, scrolling to each.
+    scroller_->setFocusPolicy(Qt::NoFocus);
+    scroller_->setWidget(&ClientArea);
+    setFixedSize(fitted.boundedTo(room));
+    scroller_->setGeometry(rect());
+    scroller_->show();
+}
+
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     const bool maskButton = watched == &BitmaskButton || watched == &AlphaButton || watched == &SolidButton;
     if (maskButton && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         MaskChange();
+    }
+    // Return and Enter press a focused Convert, as Space does; a key held
+    // down presses it once.
+    if (watched == &ConvertButton && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (!key->isAutoRepeat()) {
+                ConvertButton.click();
+            }
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -178,32 +278,100 @@ ConversionSettings TForm1::TakeSettings() const {
     return settings;
 }
 
-// Every selected row with the same settings, in list order. A file that fails
-// is noted and skipped; the batch goes on, and the failures are shown at its end.
+// Every selected row with the same settings, converted beside the window.
+// Meanwhile the options, the folder and the selection stay as they were at the
+// click, and Convert cancels. A file that fails is noted and skipped; the
+// failures are shown at the end.
 void TForm1::ConvertButtonClick() {
-    const ConversionSettings settings = TakeSettings();
-    std::vector<Failure> failures;
-    int converted = 0;
+    if (batch_ != nullptr) {
+        // The second click of a double click is not a Cancel.
+        if (batchStarted_.elapsed() >= QApplication::doubleClickInterval()) {
+            CancelBatch();
+        }
+        return;
+    }
+    std::vector<std::string> files;
     const int rows = Files.topLevelItemCount();
     for (int row = 0; row < rows; ++row) {
-        const QTreeWidgetItem* item = Files.topLevelItem(row);
-        if (!item->isSelected()) {
-            continue;
-        }
-        const std::string path = Files.PathOf(item);
-        try {
-            ConvertFile(path, settings);
-            ++converted;
-        } catch (...) {
-            failures.push_back(DescribeFailure(path, std::current_exception()));
+        if (const QTreeWidgetItem* item = Files.topLevelItem(row); item->isSelected()) {
+            files.push_back(Files.PathOf(item));
         }
     }
-    lastFailures_ = std::move(failures);
-    ReportFailures(converted + static_cast<int>(lastFailures_.size()));
+    if (files.empty()) {
+        return;
+    }
+    batchFailures_.assign(files.size(), std::nullopt);
+    batchEnded_ = 0;
+    batchDone_ = 0;
+    batchCancelled_ = false;
+    batch_ = std::make_unique<BatchConversion>(std::move(files), TakeSettings());
+    connect(batch_.get(), &BatchConversion::FileEnded, this, &TForm1::BatchFileEnded, Qt::QueuedConnection);
+    batchStarted_.start();
+    LockForBatch(true);
+    ShowBatchProgress();
+    batch_->Start();
+}
+
+void TForm1::CancelBatch() {
+    if (batch_ != nullptr && !batchCancelled_) {
+        batchCancelled_ = true;
+        batch_->Cancel();
+        ShowBatchProgress();
+    }
+}
+
+// Clicks and keys on the locked controls are dropped, not kept for later.
+void TForm1::LockForBatch(bool locked) {
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{&DirTree, &GroupBox1, &GroupBox2, &GroupBox3, &GroupBox4, &GroupBox5}) {
+        control->setEnabled(!locked);
+    }
+    // The list still scrolls; only its selection is held.
+    Files.setSelectionMode(locked ? QAbstractItemView::NoSelection : QAbstractItemView::ExtendedSelection);
+    cancelKey_.setEnabled(locked);
+    if (locked) {
+        setCursor(Qt::BusyCursor);
+    } else {
+        unsetCursor();
+        ConvertButton.setText(tr("Convert"));
+    }
+}
+
+void TForm1::ShowBatchProgress() {
+    const QString text = batchCancelled_ ? tr("Stopping %1/%2") : tr("Cancel %1/%2");
+    ConvertButton.setText(text.arg(batchDone_).arg(batchFailures_.size()));
+}
+
+void TForm1::BatchFileEnded(int file, BatchConversion::Outcome outcome, const Failure& failure) {
+    std::optional<Failure>& failed = batchFailures_[static_cast<std::size_t>(file)];
+    if (outcome == BatchConversion::Outcome::Cancelled) {
+        failed = Failure{failure.Path, "cancelled before it was converted"};
+    } else {
+        ++batchDone_;
+        if (outcome == BatchConversion::Outcome::Failed) {
+            failed = failure;
+        }
+    }
+    ++batchEnded_;
+    if (static_cast<std::size_t>(batchEnded_) < batchFailures_.size()) {
+        ShowBatchProgress();
+        return;
+    }
+    // Every file has ended: the threads are done with their last signal.
+    batch_.reset();
+    lastFailures_.clear();
+    for (std::optional<Failure>& notConverted : batchFailures_) {
+        if (notConverted) {
+            lastFailures_.push_back(std::move(*notConverted));
+        }
+    }
+    LockForBatch(false);
+    ReportFailures(static_cast<int>(batchFailures_.size()), batchCancelled_);
+    emit BatchEnded();
 }
 
 // One box for the whole batch, the failures in list order; none when all went well.
-void TForm1::ReportFailures(int selectedCount) {
+void TForm1::ReportFailures(int selectedCount, bool cancelled) {
     if (lastFailures_.empty()) {
         return;
     }
@@ -212,7 +380,10 @@ void TForm1::ReportFailures(int selectedCount) {
         lines << FailureLine(failure);
     }
     const QString summary =
-        selectedCount == 1
+        cancelled ? tr("The batch was cancelled: %1 of the %2 selected files were not converted:")
+                        .arg(lines.size())
+                        .arg(selectedCount)
+        : selectedCount == 1
             ? tr("The selected file could not be converted:")
             : tr("%1 of the %2 selected files could not be converted:").arg(lines.size()).arg(selectedCount);
     FailureReport report(summary, lines.join(u'\n'), this);
@@ -236,25 +407,41 @@ void TForm1::FilesSelectItem(QTreeWidgetItem* item, bool selected) {
     }
 }
 
-// Draws the newly selected file unscaled and centred over white. A file that
-// does not load leaves the area white and the previous picture in place.
+// The newly selected file is decoded beside the window, and the area turns
+// white until it is drawn.
 void TForm1::ShowPreview() {
     const QTreeWidgetItem* item = std::exchange(previewItem_, nullptr);
     if (item == nullptr) {
         return;
     }
     try {
-        QImage& surface = Img.Surface();
-        QPainter painter(&surface);
-        painter.fillRect(surface.rect(), Qt::white);
-        PreviewPicture->LoadFromFile(Files.PathOf(item));
-        // Integer division truncates toward zero, as the centring wants.
-        PreviewPicture->Draw(painter, (Img.width() - PreviewPicture->Width()) / 2,
-                             (Img.height() - PreviewPicture->Height()) / 2);
+        Img.Surface().fill(Qt::white);
+        Img.update();
+        Img.setToolTip({});
+        previewName_ = item->text(0);
+        previewLoader_.Request(++previewRequest_, Files.PathOf(item), Img.size());
     } catch (...) {
         // The preview is for looking only; whatever was drawn stays.
     }
+}
+
+// Draws the picture unscaled and centred over white. A file that did not load
+// leaves the area white and the previous picture in place.
+void TForm1::PreviewDecoded(int request, const Picture& picture) {
+    if (request != previewRequest_) {
+        return;
+    }
+    if (!picture.IsEmpty()) {
+        *PreviewPicture = picture;
+        QPainter painter(&Img.Surface());
+        const QPoint at = CentredIn(Img.size(), QSize(picture.Width(), picture.Height()));
+        PreviewPicture->Draw(painter, at.x(), at.y());
+        // A large picture shows only its centre: the tooltip tells how large it is.
+        Img.setToolTip(
+            tr("%1 \u2014 %2 \u00d7 %3 pixels").arg(previewName_).arg(picture.Width()).arg(picture.Height()));
+    }
     Img.update();
+    emit PreviewShown();
 }
 
 }  // namespace skarvo

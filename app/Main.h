@@ -1,22 +1,28 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QShortcut>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/batch_conversion.h"
 #include "app/file_list.h"
 #include "app/folder_tree.h"
 #include "app/image_view.h"
 #include "app/picture.h"
+#include "app/preview_loader.h"
 #include "base/failure_text.h"
 #include "job/conversion_job.h"
 
@@ -34,37 +40,47 @@ public:
 
     // The options as the controls stand now.
     ConversionSettings TakeSettings() const;
-    // The files that the last Convert could not convert, in list order.
+    // The files that the last Convert could not convert, or did not because
+    // it was cancelled, in list order.
     const std::vector<Failure>& LastFailures() const { return lastFailures_; }
+    bool BatchRunning() const { return batch_ != nullptr; }
 
-    FolderTree DirTree{this};
-    FileList Files{this};
-    QFrame Panel1{this};
+    // The window's content; it scrolls only where the screen cannot hold it.
+    QWidget ClientArea{this};
+    FolderTree DirTree{&ClientArea};
+    FileList Files{&ClientArea};
+    QFrame Panel1{&ClientArea};
     ImageView Img{&Panel1};
-    QGroupBox GroupBox2{tr("Output format"), this};
+    QGroupBox GroupBox2{tr("Output format"), &ClientArea};
     QRadioButton AssemblyButton{tr("Assembly"), &GroupBox2};
     QRadioButton BinaryButton{tr("Binary"), &GroupBox2};
     QCheckBox SepBox{tr("\"_\" Ext.sep."), &GroupBox2};
-    QGroupBox GroupBox1{tr("Colour mode"), this};
+    QGroupBox GroupBox1{tr("Colour mode"), &ClientArea};
     QRadioButton Mode16Button{tr("Mode 16 (8 bit Aurora)"), &GroupBox1};
     QRadioButton Mode32Button{tr("Mode 32 (16 bit Kelbo)"), &GroupBox1};
     QRadioButton Mode64Button{tr("Mode 64 (32 bit RGB)"), &GroupBox1};
-    QGroupBox GroupBox3{tr("Mask"), this};
+    QGroupBox GroupBox3{tr("Mask"), &ClientArea};
     QRadioButton BitmaskButton{tr("Bitmask"), &GroupBox3};
     QRadioButton AlphaButton{tr("Alpha"), &GroupBox3};
     QRadioButton SolidButton{tr("Solid"), &GroupBox3};
-    QGroupBox GroupBox5{tr("Extras"), this};
+    QGroupBox GroupBox5{tr("Extras"), &ClientArea};
     QCheckBox RLECheck{tr("RLE compression"), &GroupBox5};
     QCheckBox ShadowCheck{tr("Add shadow"), &GroupBox5};
-    QGroupBox GroupBox4{tr("Sprite data"), this};
+    QGroupBox GroupBox4{tr("Sprite data"), &ClientArea};
     QLabel Label5{tr("Name (ASM only, blank for filename)"), &GroupBox4};
     QLineEdit NameEdit{&GroupBox4};
     QLabel Label6{tr("Origin (-1 = center)"), &GroupBox4};
     QLineEdit XOEdit{QStringLiteral("0"), &GroupBox4};
     QLineEdit YOEdit{QStringLiteral("0"), &GroupBox4};
-    QPushButton ConvertButton{tr("Convert"), this};
+    QPushButton ConvertButton{tr("Convert"), &ClientArea};
     // The last picture that the preview loaded; lives from FormCreate to FormDestroy.
     std::unique_ptr<Picture> PreviewPicture;
+
+signals:
+    // A batch has ended and its failures have been shown.
+    void BatchEnded();
+    // The preview shows the picture last selected, or white when it did not load.
+    void PreviewShown();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -72,19 +88,39 @@ protected:
 
 private:
     void BuildLayout();
+    void FitToScreen();
     void FormCreate();
     void FormDestroy();
     void DirTreeChange(const std::string& folder);
     void FilesSelectItem(QTreeWidgetItem* item, bool selected);
     void ShowPreview();
+    void PreviewDecoded(int request, const Picture& picture);
     void MaskChange();
     void ConvertButtonClick();
-    void ReportFailures(int selectedCount);
+    void CancelBatch();
+    void LockForBatch(bool locked);
+    void ShowBatchProgress();
+    void BatchFileEnded(int file, BatchConversion::Outcome outcome, const Failure& failure);
+    void ReportFailures(int selectedCount, bool cancelled);
 
+    // The batch in progress; its files' failures by their place in the batch.
+    std::unique_ptr<BatchConversion> batch_;
+    std::vector<std::optional<Failure>> batchFailures_;
+    int batchEnded_ = 0;
+    int batchDone_ = 0;  // converted or failed, not cancelled
+    bool batchCancelled_ = false;
+    QElapsedTimer batchStarted_;
+    QShortcut cancelKey_{QKeySequence(Qt::Key_Escape), this};
     std::vector<Failure> lastFailures_;
     bool centred_ = false;
+    // Holds ClientArea on a screen too small for the window.
+    std::unique_ptr<QScrollArea> scroller_;
     // The row that the selection change being reported would leave in the preview.
     const QTreeWidgetItem* previewItem_ = nullptr;
+    // The preview's latest request; the results of older ones are dropped.
+    int previewRequest_ = 0;
+    QString previewName_;  // the file of the latest request
+    PreviewLoader previewLoader_;
 };
 
 }  // namespace skarvo

@@ -4,6 +4,8 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLocale>
+#include <QPainter>
+#include <QStyleOptionFocusRect>
 
 #include <algorithm>
 #include <vector>
@@ -84,6 +86,20 @@ void FileList::SetFolder(const std::string& folder) {
         row->setIcon(NameColumn, icon);
         row->setTextAlignment(SizeColumn, Qt::AlignRight | Qt::AlignVCenter);
         addTopLevelItem(row.release());
+    }
+}
+
+// A list with rows shows the focus on its current row; an empty one has
+// none, so it shows the focus around its whole area instead.
+void FileList::paintEvent(QPaintEvent* event) {
+    QTreeWidget::paintEvent(event);
+    if (hasFocus() && topLevelItemCount() == 0) {
+        QPainter painter(viewport());
+        QStyleOptionFocusRect frame;
+        frame.initFrom(this);
+        frame.rect = viewport()->rect();
+        frame.backgroundColor = palette().color(QPalette::Base);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
     }
 }
 

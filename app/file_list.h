@@ -36,6 +36,9 @@ signals:
     // One user action (a click, Ctrl+A) has been reported row by row.
     void SelectionChangeEnded();
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void ReportSelectionChanges(const QItemSelection& selected, const QItemSelection& deselected);
 

@@ -1,6 +1,7 @@
 #include "app/picture.h"
 
 #include <QPainter>
+#include <QRect>
 
 #include <cstring>
 #include <new>
@@ -9,25 +10,35 @@
 
 namespace skarvo {
 
-void Picture::LoadFromFile(const std::string& path) {
+QPoint CentredIn(const QSize& area, const QSize& picture) {
+    return {(area.width() - picture.width()) / 2, (area.height() - picture.height()) / 2};
+}
+
+Picture Picture::Load(const std::string& path, const QSize& area) {
     const RgbaImage decoded = LoadRgbaImage(path);
+    Picture picture;
+    picture.size_ = QSize(decoded.Width(), decoded.Height());
+    const QRect shown = QRect(QPoint(), picture.size_).intersected(QRect(-CentredIn(area, picture.size_), area));
     // RgbaImage holds straight alpha in R, G, B, A order: RGBA8888 exactly.
-    QImage image(decoded.Width(), decoded.Height(), QImage::Format_RGBA8888);
-    if (image.isNull()) {
+    QImage kept(shown.size(), QImage::Format_RGBA8888);
+    if (kept.isNull()) {
         throw std::bad_alloc();
     }
-    for (int32_t y = 0; y < decoded.Height(); ++y) {
-        std::memcpy(image.scanLine(y), decoded.Row(y), decoded.RowBytes());
+    for (int y = 0; y < shown.height(); ++y) {
+        std::memcpy(kept.scanLine(y), decoded.Row(shown.top() + y) + static_cast<std::size_t>(shown.left()) * 4,
+                    static_cast<std::size_t>(shown.width()) * 4);
     }
-    image_ = std::move(image);
+    picture.kept_ = std::move(kept);
+    picture.keptAt_ = shown.topLeft();
+    return picture;
 }
 
 void Picture::Draw(QPainter& painter, int x, int y) const {
-    if (image_.isNull()) {
+    if (kept_.isNull()) {
         return;
     }
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.drawImage(x, y, image_);
+    painter.drawImage(QPoint(x, y) + keptAt_, kept_);
 }
 
 }  // namespace skarvo

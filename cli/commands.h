@@ -12,6 +12,7 @@ inline constexpr int ExitUsage = 2;    // bad arguments; nothing was done
 
 // Each subcommand receives the arguments after its own name.
 int RunConvert(const std::vector<std::string>& args);
+int RunBuild(const std::vector<std::string>& args);
 int RunInfo(const std::vector<std::string>& args);
 int RunDecode(const std::vector<std::string>& args);
 int RunThumbnail(const std::vector<std::string>& args);

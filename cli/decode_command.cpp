@@ -7,6 +7,7 @@
 #include "base/error.h"
 #include "cli/commands.h"
 #include "cli/for_each_file.h"
+#include "cli/signal_cleanup.h"
 #include "cli/subcommand.h"
 #include "output/save_rgba_png.h"
 #include "sprite_format/sprite_reader.h"
@@ -76,6 +77,9 @@ bool NameTaken(const std::string& path) {
 }
 
 int DecodeSprites(const DecodeOptions& options) {
+    // Before any thread starts, so that every thread inherits the blocked signals.
+    TemporaryFiles temporaries;
+    const SignalCleanup cleanup(temporaries);
     return ForEachFile(options.Sprites, [&](const std::string& path) {
         // The sprite's own name with ".png" added never names the image it was made from.
         const std::string output = options.Output ? *options.Output : path + ".png";
@@ -83,7 +87,7 @@ int DecodeSprites(const DecodeOptions& options) {
         // a file that appears meanwhile.
         if (!options.Force && NameTaken(output)) throw Error(output, "already exists; use --force to replace it");
         SaveRgbaPng(output, SpriteToImage(ReadSprite(path)), options.Force ? ExistingFile::Replace : ExistingFile::Keep,
-                    path);
+                    path, &temporaries);
     });
 }
 

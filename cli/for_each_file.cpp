@@ -5,37 +5,33 @@
 #include <iostream>
 #include <mutex>
 #include <numeric>
-#include <optional>
 
 #include "base/failure_text.h"
+#include "base/text_format.h"
 #include "cli/commands.h"
 
 namespace skarvo::cli {
 namespace {
 
-// Failures in the order of files, whatever order the files end in: a
-// failure is printed once every file before it has ended.
+// Failures and warnings in the order of files, whatever order the files
+// end in: a file's lines are printed once every file before it has ended.
 class FailureReport {
 public:
-    explicit FailureReport(std::size_t files) : failures_(files), ended_(files, false) {}
+    explicit FailureReport(std::size_t files) : lines_(files), ended_(files, false) {}
 
-    void Ended(std::size_t file, std::optional<std::string> failure) {
+    void Ended(std::size_t file, std::string lines, bool failed) {
         const std::scoped_lock lock(mutex_);
-        failed_ = failed_ || failure.has_value();
-        failures_[file] = std::move(failure);
+        failed_ = failed_ || failed;
+        lines_[file] = std::move(lines);
         ended_[file] = true;
-        while (printed_ < ended_.size() && ended_[printed_]) Print(printed_++);
+        while (printed_ < ended_.size() && ended_[printed_]) std::cerr << lines_[printed_++];
     }
 
     bool AnyFailed() const { return failed_; }
 
 private:
-    void Print(std::size_t file) const {
-        if (failures_[file]) std::cerr << *failures_[file] << "\n";
-    }
-
     std::mutex mutex_;
-    std::vector<std::optional<std::string>> failures_;
+    std::vector<std::string> lines_;
     std::vector<bool> ended_;
     std::size_t printed_ = 0;
     bool failed_ = false;
@@ -73,7 +69,7 @@ private:
 }  // namespace
 
 int ForEachFile(const std::vector<std::string>& files, const std::vector<std::vector<std::size_t>>& groups,
-                ThreadPool& pool, const FileAction& action, SpareThreads* spareThreads) {
+                ThreadPool& pool, const WarningFileAction& action, SpareThreads* spareThreads) {
     FailureReport report(files.size());
     GroupsLeft groupsLeft(groups.size(), spareThreads);
     // The pool hands out tasks in order: those past the groups go to the
@@ -86,13 +82,17 @@ int ForEachFile(const std::vector<std::string>& files, const std::vector<std::ve
         }
         const GroupsLeft::Ending ending(groupsLeft);
         for (const std::size_t file : groups[group]) {
-            std::optional<std::string> failure;
+            std::string lines;
+            bool failed = false;
             try {
-                action(files[file]);
+                for (const std::string& warning : action(files[file])) {
+                    lines += Printable(files[file] + ": " + warning) + "\n";
+                }
             } catch (...) {
-                failure = FailureText(files[file], std::current_exception());
+                lines = FailureText(files[file], std::current_exception()) + "\n";
+                failed = true;
             }
-            report.Ended(file, std::move(failure));
+            report.Ended(file, std::move(lines), failed);
         }
     });
     return report.AnyFailed() ? ExitFailure : ExitSuccess;
@@ -102,7 +102,10 @@ int ForEachFile(const std::vector<std::string>& files, const FileAction& action)
     std::vector<std::size_t> inOrder(files.size());
     std::iota(inOrder.begin(), inOrder.end(), std::size_t{0});
     ThreadPool callerAlone(1);
-    return ForEachFile(files, {inOrder}, callerAlone, action);
+    return ForEachFile(files, {inOrder}, callerAlone, [&](const std::string& file) {
+        action(file);
+        return std::vector<std::string>{};
+    });
 }
 
 }  // namespace skarvo::cli

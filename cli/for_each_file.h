@@ -12,6 +12,8 @@ namespace skarvo::cli {
 
 // The per-file work of a command; a failure is an exception.
 using FileAction = std::function<void(const std::string& file)>;
+// The same, returning warnings about the file that do not fail it.
+using WarningFileAction = std::function<std::vector<std::string>(const std::string& file)>;
 
 // Runs action on every file, the files of each group one after another in
 // their order and the groups at the same time on the pool's threads, started
@@ -21,7 +23,7 @@ using FileAction = std::function<void(const std::string& file)>;
 // no group left lends itself to spareThreads, if given, until every group
 // has ended. Returns ExitSuccess, or ExitFailure when any file failed.
 int ForEachFile(const std::vector<std::string>& files, const std::vector<std::vector<std::size_t>>& groups,
-                ThreadPool& pool, const FileAction& action, SpareThreads* spareThreads = nullptr);
+                ThreadPool& pool, const WarningFileAction& action, SpareThreads* spareThreads = nullptr);
 
 // The same, one file after another on the calling thread.
 int ForEachFile(const std::vector<std::string>& files, const FileAction& action);

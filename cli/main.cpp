@@ -1,12 +1,12 @@
 // skarvo-sprite: the converter for scripted builds, without the window.
+#include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "base/version.h"
 #include "cli/commands.h"
-#include "cli/output_paths.h"
-#include "cli/signal_cleanup.h"
+#include "cli/standard_output.h"
 
 namespace {
 
@@ -17,6 +17,7 @@ constexpr const char* Usage =
     "\n"
     "Commands:\n"
     "  convert   convert images into binary sprite files or assembler source\n"
+    "  build     convert the images of a build list that changed since the last build\n"
     "  info      describe binary sprite files\n"
     "  decode    turn binary sprite files back into PNG images\n"
     "  thumbnail draw a binary sprite file as a small PNG picture for file managers\n"
@@ -24,9 +25,7 @@ constexpr const char* Usage =
     "Run 'skarvo-sprite COMMAND --help' for a command's options.\n"
     "Options: --help, --version\n";
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunCommand(int argc, char** argv) {
     using namespace skarvo::cli;
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
@@ -43,18 +42,22 @@ int main(int argc, char** argv) {
         std::cout << "skarvo-sprite " << skarvo::Version << "\n";
         return ExitSuccess;
     }
-    // Before the commands start any thread, so that every thread inherits the
-    // blocked signals; convert sets up its own once its options are read.
     if (command == "convert") return RunConvert(args);
+    if (command == "build") return RunBuild(args);
     if (command == "info") return RunInfo(args);
-    if (command == "decode") {
-        const SignalCleanup cleanup(DecodeOutputPaths(args));
-        return RunDecode(args);
-    }
-    if (command == "thumbnail") {
-        const SignalCleanup cleanup(DecodeOutputPaths(args));
-        return RunThumbnail(args);
-    }
+    if (command == "decode") return RunDecode(args);
+    if (command == "thumbnail") return RunThumbnail(args);
     std::cerr << "skarvo-sprite: unknown command '" << command << "'\n" << Usage;
     return ExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A write beyond the file-size limit then fails with EFBIG: that file
+    // fails by name and its temporary file goes, in place of the whole
+    // process ending without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
+    skarvo::cli::StandardOutput output;
+    return output.Finish(RunCommand(argc, argv));
 }

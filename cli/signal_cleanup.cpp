@@ -3,10 +3,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#include <set>
-#include <utility>
-
-#include "output/output_file.h"
+#include <exception>
 
 namespace skarvo::cli {
 namespace {
@@ -24,7 +21,9 @@ SignalCleanup::BlockedSignals::BlockedSignals() {
     ::pthread_sigmask(SIG_BLOCK, &set_, &previous_);
 }
 
-SignalCleanup::BlockedSignals::~BlockedSignals() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+SignalCleanup::BlockedSignals::~BlockedSignals() { Restore(); }
+
+void SignalCleanup::BlockedSignals::Restore() const { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
 
 bool SignalCleanup::BlockedSignals::Empty() const {
     for (const int signal : HandledSignals) {
@@ -33,8 +32,14 @@ bool SignalCleanup::BlockedSignals::Empty() const {
     return true;
 }
 
-SignalCleanup::SignalCleanup(std::vector<std::string> outputs) : outputs_(std::move(outputs)) {
-    if (!blocked_.Empty()) thread_ = std::jthread([this](const std::stop_token& stop) { Wait(stop); });
+SignalCleanup::SignalCleanup(TemporaryFiles& files) : files_(files) {
+    if (blocked_.Empty()) return;
+    try {
+        thread_ = std::jthread([this](const std::stop_token& stop) { Wait(stop); });
+    } catch (const std::exception&) {
+        // Refused a thread (a process limit): blocked signals would go unheard.
+        blocked_.Restore();
+    }
 }
 
 SignalCleanup::~SignalCleanup() {
@@ -64,9 +69,7 @@ void SignalCleanup::Wait(const std::stop_token& stop) {
 }
 
 void SignalCleanup::EndBy(int signal) {
-    std::set<std::string> folders;
-    for (const std::string& output : outputs_) folders.insert(TemporaryFolderFor(output));
-    for (const std::string& folder : folders) RemoveTemporaryFilesOf(::getpid(), folder);
+    files_.RemoveAll();
     // The signal's own action ends the process, with the status a shell expects.
     struct sigaction action {};
     action.sa_handler = SIG_DFL;

@@ -38,6 +38,16 @@ UsageError BadOption(int complaint, std::string_view element, const option* long
 std::vector<std::string> ReadOptions(const std::vector<std::string>& args, const char* shortOptions,
                                      const option* longOptions, const OptionHandler& onOption,
                                      std::string_view valueWords) {
+    std::vector<std::string> files;
+    for (const std::size_t at : ReadOptionsAt(args, shortOptions, longOptions, onOption, valueWords)) {
+        files.push_back(args[at]);
+    }
+    return files;
+}
+
+std::vector<std::size_t> ReadOptionsAt(const std::vector<std::string>& args, const char* shortOptions,
+                                       const option* longOptions, const OptionHandler& onOption,
+                                       std::string_view valueWords) {
     // getopt_long wants a program name first and may write to the elements.
     std::vector<std::string> elements{"skarvo-sprite"};
     elements.insert(elements.end(), args.begin(), args.end());
@@ -53,14 +63,15 @@ std::vector<std::string> ReadOptions(const std::vector<std::string>& args, const
     const std::string optionString = std::string("-:") + shortOptions;
     optind = 0;
     opterr = 0;
-    std::vector<std::string> files;
+    std::vector<std::size_t> files;
     for (;;) {
         // The element getopt_long is about to look at, for naming a bad option.
         const int current = optind == 0 ? 1 : optind;
         const int code = getopt_long(argc, argv.data(), optionString.c_str(), longOptions, nullptr);
         if (code == -1) break;
         if (code == 1) {
-            files.emplace_back(optarg);
+            // A file is always a whole element of its own.
+            files.push_back(static_cast<std::size_t>(current - 1));
         } else if (code == '?' || code == ':') {
             throw BadOption(code, argv[current], longOptions, valueWords);
         } else {
@@ -68,7 +79,7 @@ std::vector<std::string> ReadOptions(const std::vector<std::string>& args, const
         }
     }
     // What follows "--".
-    for (int i = optind; i < argc; ++i) files.emplace_back(argv[i]);
+    for (int i = optind; i < argc; ++i) files.push_back(static_cast<std::size_t>(i - 1));
     return files;
 }
 

@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <cstddef>
 #include <functional>
 #include <iostream>
 #include <stdexcept>
@@ -31,6 +32,11 @@ using OptionHandler = std::function<void(int code, const char* value)>;
 std::vector<std::string> ReadOptions(const std::vector<std::string>& args, const char* shortOptions,
                                      const option* longOptions, const OptionHandler& onOption,
                                      std::string_view valueWords = "a value");
+
+// The same, returning where the files are among args.
+std::vector<std::size_t> ReadOptionsAt(const std::vector<std::string>& args, const char* shortOptions,
+                                       const option* longOptions, const OptionHandler& onOption,
+                                       std::string_view valueWords = "a value");
 
 // Parses a subcommand's arguments into its options (which say whether --help
 // was asked for), prints a usage error or the help text, or runs it.

@@ -4,6 +4,7 @@
 #include "base/error.h"
 #include "cli/commands.h"
 #include "cli/for_each_file.h"
+#include "cli/signal_cleanup.h"
 #include "cli/subcommand.h"
 #include "image/fit_image.h"
 #include "output/save_rgba_png.h"
@@ -77,6 +78,9 @@ ThumbnailOptions ParseThumbnailArguments(const std::vector<std::string>& args) {
 }
 
 int WriteThumbnail(const ThumbnailOptions& options) {
+    // Before any thread starts, so that every thread inherits the blocked signals.
+    TemporaryFiles temporaries;
+    const SignalCleanup cleanup(temporaries);
     return ForEachFile({options.Sprite}, [&](const std::string& path) {
         const SpriteFile sprite = ReadSprite(path, ThumbnailLimits);
         if (sprite.Width == 0 || sprite.Height == 0) {
@@ -84,7 +88,7 @@ int WriteThumbnail(const ThumbnailOptions& options) {
                                   " sprite has no pixels to show");
         }
         const RgbaImage picture = FitImage(SpriteToImage(sprite).View(), options.Size);
-        SaveRgbaPng(options.Output, picture, ExistingFile::Replace, path);
+        SaveRgbaPng(options.Output, picture, ExistingFile::Replace, path, &temporaries);
     });
 }
 

@@ -13,14 +13,11 @@
 
 namespace skarvo {
 
-void ConvertFile(const std::string& inputPath, const ConversionSettings& settings, ConversionThreads threads,
-                 MemoryBudget* batchMemory, SpareThreads* spareThreads) {
+ConvertedFiles ConvertFile(const std::string& inputPath, const ConversionSettings& settings, ConversionThreads threads,
+                           MemoryBudget* batchMemory, SpareThreads* spareThreads, TemporaryFiles* temporaries) {
     std::optional<MemoryBudget> ownMemory;
     MemoryBudget& memory = batchMemory != nullptr ? *batchMemory : ownMemory.emplace();
-    if (CutsFrames(settings)) {
-        ConvertSheet(inputPath, settings, memory);
-        return;
-    }
+    if (CutsFrames(settings)) return ConvertSheet(inputPath, settings, memory, temporaries);
     Sprite sprite;
     SpriteNames names;
     MemoryBudget::Reservation held;
@@ -39,7 +36,7 @@ void ConvertFile(const std::string& inputPath, const ConversionSettings& setting
     } catch (const Error& error) {
         throw error.WithPath(inputPath);
     }
-    WriteSpriteFile(names, sprite, settings, inputPath, threads);
+    return {WriteSpriteFile(names, sprite, settings, inputPath, threads, temporaries), {}};
 }
 
 }  // namespace skarvo

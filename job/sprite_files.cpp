@@ -1,5 +1,6 @@
 #include "job/sprite_files.h"
 
+#include <optional>
 #include <utility>
 
 #include "output/sprite_binary_writer.h"
@@ -8,10 +9,14 @@
 namespace skarvo {
 
 SpriteFiles::SpriteFiles(const std::string& sourcePath, const ConversionSettings& settings, SpriteNames names,
-                         ConversionThreads threads)
-    : sourcePath_(sourcePath), settings_(settings), format_(FormatOf(settings)), names_(std::move(names)) {
+                         ConversionThreads threads, TemporaryFiles* temporaries)
+    : sourcePath_(sourcePath),
+      settings_(settings),
+      format_(FormatOf(settings)),
+      names_(std::move(names)),
+      temporaries_(temporaries) {
     if (format_ == OutputFormat::Binary) return;
-    source_ = std::make_unique<OutputFile>(names_.OutputPath, sourcePath_);
+    source_ = std::make_unique<OutputFile>(names_.OutputPath, sourcePath_, temporaries_);
     sourceStream_ = std::make_unique<OutputStream>(*source_, threads);
     if (format_ == OutputFormat::C) WriteCSourceStart(*sourceStream_, HeaderFileName(names_));
 }
@@ -24,12 +29,13 @@ void SpriteFiles::Add(const Sprite& sprite, std::optional<int64_t> frame) {
     const std::string label = frame ? FrameLabel(names_.LabelName, *frame) : names_.LabelName;
     switch (format_) {
         case OutputFormat::Binary: {
-            auto file = std::make_unique<OutputFile>(
-                frame ? FramePathFor(sourcePath_, settings_, *frame) : names_.OutputPath, sourcePath_);
+            std::string path = frame ? FramePathFor(sourcePath_, settings_, *frame) : names_.OutputPath;
+            auto file = std::make_unique<OutputFile>(path, sourcePath_, temporaries_);
             OutputStream stream(*file);
             WriteSpriteBinary(stream, sprite.Layout, flags, sprite.Pattern, sprite.Mask);
             file->Close();
             finished_.push_back(std::move(file));
+            finishedPaths_.push_back(std::move(path));
             break;
         }
         case OutputFormat::Asm:
@@ -42,19 +48,31 @@ void SpriteFiles::Add(const Sprite& sprite, std::optional<int64_t> frame) {
     }
 }
 
-void SpriteFiles::Commit() {
+std::vector<std::string> SpriteFiles::Commit() {
     const bool sheet = CutsFrames(settings_);
+    std::optional<OutputFile> header;
     if (format_ == OutputFormat::C) {
         const std::string identifier = CIdentifier(names_.LabelName);
         if (sheet) WriteFrameTableC(*sourceStream_, identifier, cSprites_);
         source_->Close();
-        OutputFile header(names_.HeaderPath, sourcePath_);
-        OutputStream headerStream(header);
+        OutputStream headerStream(header.emplace(names_.HeaderPath, sourcePath_, temporaries_));
         WriteCHeader(headerStream, identifier, cSprites_, sheet);
-        header.Commit();
     }
-    if (source_) source_->Commit();
+    // Every file is complete before the first rename: an interrupt until
+    // here abandons them all, and one during the renames waits for the last.
+    const TemporaryFiles::Pass naming(temporaries_);
+    std::vector<std::string> written;
+    if (header) {
+        header->Commit();
+        written.push_back(names_.HeaderPath);
+    }
+    if (source_) {
+        source_->Commit();
+        written.push_back(names_.OutputPath);
+    }
     for (const auto& file : finished_) file->Commit();
+    written.insert(written.end(), finishedPaths_.begin(), finishedPaths_.end());
+    return written;
 }
 
 }  // namespace skarvo

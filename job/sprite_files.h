@@ -19,12 +19,15 @@ namespace skarvo {
 // all) or C source (a .c file for all and its header). Each file is written
 // in full under a temporary name; Commit names them only once every one is
 // complete, so a conversion that fails before leaves the old files exactly
-// as they were and no new one. Never writes over sourcePath. On two
-// threads, a long source file is written by the second while it is formatted.
+// as they were and no new one. With temporaries, the files pass its gate,
+// and Commit renames them all within one pass, so that an interrupted
+// process leaves either all old files or all new ones. Never writes over
+// sourcePath. On two threads, a long source file is written by the second
+// while it is formatted.
 class SpriteFiles {
 public:
     SpriteFiles(const std::string& sourcePath, const ConversionSettings& settings, SpriteNames names,
-                ConversionThreads threads = ConversionThreads::One);
+                ConversionThreads threads = ConversionThreads::One, TemporaryFiles* temporaries = nullptr);
     SpriteFiles(const SpriteFiles&) = delete;
     SpriteFiles& operator=(const SpriteFiles&) = delete;
     ~SpriteFiles();
@@ -34,17 +37,19 @@ public:
     // The number of sprites added.
     int64_t Count() const { return count_; }
     // Completes the files and gives each its name: the header before the C
-    // source that includes it.
-    void Commit();
+    // source that includes it. Returns their names.
+    std::vector<std::string> Commit();
 
 private:
     const std::string sourcePath_;
     const ConversionSettings& settings_;
     const OutputFormat format_;
     const SpriteNames names_;
+    TemporaryFiles* const temporaries_;
     int64_t count_ = 0;
     // Binary sprite files, complete and closed, waiting for their names.
     std::vector<std::unique_ptr<OutputFile>> finished_;
+    std::vector<std::string> finishedPaths_;
     // The source file that every sprite goes into.
     std::unique_ptr<OutputFile> source_;
     std::unique_ptr<OutputStream> sourceStream_;

@@ -37,8 +37,10 @@ SpriteNames NameSprite(const std::string& inputPath, const ConversionSettings& s
     SpriteNames names;
     names.OutputPath = OutputPathFor(inputPath, settings);
     if (FormatOf(settings) == OutputFormat::C) names.HeaderPath = StripExtension(inputPath) + Separator(settings) + "h";
-    names.LabelName =
-        settings.SpriteName.empty() ? LowerCaseUtf8(FileNamePart(StripExtension(inputPath))) : settings.SpriteName;
+    // A name typed is checked as it stands; one from the file name is mended, as
+    // blanks and hyphens are common there and one Name applies to a whole batch.
+    names.LabelName = settings.SpriteName.empty() ? AsmLabelName(LowerCaseUtf8(FileNamePart(StripExtension(inputPath))))
+                                                  : settings.SpriteName;
     return names;
 }
 

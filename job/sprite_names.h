@@ -20,7 +20,8 @@ std::string FramePathFor(const std::string& inputPath, const ConversionSettings&
 
 // The output paths, and the label name of the assembler and C output:
 // SpriteName as typed, or else the input file's name without its
-// extension, lower-cased.
+// extension, lower-cased, with every character the assembler does not take
+// in a label made "_".
 struct SpriteNames {
     std::string OutputPath;
     std::string HeaderPath;  // of C source only

@@ -4,11 +4,12 @@
 
 namespace skarvo {
 
-void WriteSpriteFile(const SpriteNames& names, const Sprite& sprite, const ConversionSettings& settings,
-                     const std::string& sourcePath, ConversionThreads threads) {
-    SpriteFiles files(sourcePath, settings, names, threads);
+std::vector<std::string> WriteSpriteFile(const SpriteNames& names, const Sprite& sprite,
+                                         const ConversionSettings& settings, const std::string& sourcePath,
+                                         ConversionThreads threads, TemporaryFiles* temporaries) {
+    SpriteFiles files(sourcePath, settings, names, threads, temporaries);
     files.Add(sprite);
-    files.Commit();
+    return files.Commit();
 }
 
 }  // namespace skarvo

@@ -81,7 +81,8 @@ bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 
 }  // namespace
 
-OutputFile::OutputFile(const std::string& path, const std::string& sourcePath) : path_(path) {
+OutputFile::OutputFile(const std::string& path, const std::string& sourcePath, TemporaryFiles* temporaries)
+    : path_(path) {
     struct stat existing {};
     const bool replacing = FindReplacedFile(path, target_, existing);
     if (replacing) {
@@ -100,15 +101,18 @@ OutputFile::OutputFile(const std::string& path, const std::string& sourcePath) :
         }
     }
     const std::string folder = FolderOf(target_);
-    for (int attempt = 0; !fd_.IsOpen(); ++attempt) {
-        std::string name = TemporaryName(folder);
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno != EEXIST || attempt > 100) Fail(path_, "cannot create the file", errno);
-            continue;
+    {
+        const TemporaryFiles::Pass making(temporaries, folder);
+        for (int attempt = 0; !fd_.IsOpen(); ++attempt) {
+            std::string name = TemporaryName(folder);
+            const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0) {
+                if (errno != EEXIST || attempt > 100) Fail(path_, "cannot create the file", errno);
+                continue;
+            }
+            tempPath_.Set(std::move(name));
+            fd_.Reset(fd);
         }
-        tempPath_.Set(std::move(name));
-        fd_.Reset(fd);
     }
     if (!replacing) return;  // a new file gets 0666 less the umask
     hardLinked_ = existing.st_nlink > 1;
@@ -197,13 +201,6 @@ void OutputFile::CommitWithoutReplacing() {
         if (errno == EEXIST) throw Error(path_, "already exists");
         Fail(path_, "cannot create the file", errno);
     }
-}
-
-std::string TemporaryFolderFor(const std::string& outputPath) {
-    std::string target;
-    struct stat existing {};
-    FindReplacedFile(outputPath, target, existing);
-    return FolderOf(target);
 }
 
 void RemoveTemporaryFilesOf(pid_t pid, const std::string& folder) {

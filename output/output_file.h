@@ -6,6 +6,7 @@
 
 #include "output/file_resources.h"
 #include "output/output_stream.h"
+#include "output/temporary_files.h"
 
 namespace skarvo {
 
@@ -16,10 +17,13 @@ namespace skarvo {
 // failure. An existing output file that may not be written, one that is not a
 // regular file, and the source file itself (sourcePath, when given) fail at
 // once. A replaced file keeps its owner where allowed, its permissions
-// (without set-user-ID and set-group-ID) and its other hard links.
+// (without set-user-ID and set-group-ID) and its other hard links. With
+// temporaries, the temporary file is made inside its gate, and the caller
+// holds a pass of it around Commit, with the other files of the set.
 class OutputFile final : public ByteSink {
 public:
-    explicit OutputFile(const std::string& path, const std::string& sourcePath = {});
+    explicit OutputFile(const std::string& path, const std::string& sourcePath = {},
+                        TemporaryFiles* temporaries = nullptr);
     ~OutputFile() override = default;
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -45,10 +49,6 @@ private:
     FileDescriptor fd_;
     bool hardLinked_ = false;  // the replaced file had other names
 };
-
-// The folder where OutputFile keeps the temporary file for outputPath: the
-// folder of the file that a symbolic link points to, for a link.
-std::string TemporaryFolderFor(const std::string& outputPath);
 
 // Removes the temporary files that OutputFile objects of process pid left in
 // folder; other files are never touched. Errors are ignored: it is a

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "image/rgba_image.h"
+#include "output/temporary_files.h"
 
 namespace skarvo {
 
@@ -14,8 +15,9 @@ enum class ExistingFile { Replace, Keep };
 // seen half-written. With ExistingFile::Keep an existing file is left alone,
 // also one that appears while the image is written, and the call fails.
 // sourcePath, when given, names the file the image came from, which is
-// never overwritten. Throws Error naming path.
+// never overwritten. The file passes temporaries' gate, when given. Throws
+// Error naming path.
 void SaveRgbaPng(const std::string& path, const RgbaImage& image, ExistingFile existing = ExistingFile::Replace,
-                 const std::string& sourcePath = {});
+                 const std::string& sourcePath = {}, TemporaryFiles* temporaries = nullptr);
 
 }  // namespace skarvo

@@ -186,18 +186,34 @@ void WriteMaskAsm(OutputStream& stream, std::span<const uint8_t> mask, const Spr
     WriteDataLines(stream, mask, layout.MaskLength, layout.MaskCompressed, layout.MaskRowLength, form);
 }
 
+// The label name never stands first in a symbol: every label starts with a
+// prefix ("sp_", "s16p_", ...). After the first place, the assembler in MRI
+// mode takes these; any other character ends the symbol or is an error.
+bool IsLabelChar(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+           c == '$' || c == '?' || byte >= 0x80;
+}
+
 }  // namespace
 
+std::string AsmLabelName(std::string_view text) {
+    std::string name(text);
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return !IsLabelChar(c); }, '_');
+    return name;
+}
+
 void CheckLabelName(std::string_view labelName) {
-    for (const char c : labelName) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool control = byte < 0x20 || byte == 0x7F;
-        if (!control && c != ';' && c != '|') continue;
-        const std::string what = control ? "a control character" : std::string("\"") + c + "\"";
-        throw Error("the label name \"" + Printable(labelName) + "\" holds " + what +
-                    ", which would change what the assembler source means; choose another name (--name, or the "
-                    "Name field)");
-    }
+    const auto refused = std::find_if_not(labelName.begin(), labelName.end(), IsLabelChar);
+    if (refused == labelName.end()) return;
+    const auto byte = static_cast<unsigned char>(*refused);
+    const std::string what = byte < 0x20 || byte == 0x7F ? "a control character"
+                             : *refused == ' '           ? "a blank"
+                                                         : std::string("\"") + *refused + "\"";
+    throw Error("the label name \"" + Printable(labelName) + "\" holds " + what +
+                ", which the assembler does not read as part of a label (only letters, digits, _ . $ ? and non-ASCII "
+                "characters); choose another name (--name, or the Name field)");
 }
 
 void WriteSpriteAsm(OutputStream& stream, const SpriteLayout& layout, uint8_t flags, std::string_view labelName,

@@ -28,9 +28,15 @@ struct AsmSourceFile {
 void WriteSpriteAsm(OutputStream& stream, const SpriteLayout& layout, uint8_t flags, std::string_view labelName,
                     std::span<const uint8_t> pattern, std::span<const uint8_t> mask, AsmSourceFile& file);
 
-// Refuses a label name that would change what the source assembles to: a
-// control character (a line break starts a new line of source), ";" (starts
-// a comment) or "|" (an operator). Throws Error saying why.
+// The text with every character that the assembler (in MRI mode) does not
+// take within a symbol made "_": a label name it reads as one symbol, for
+// names taken from file names. ASCII letters, digits, "_", ".", "$", "?" and
+// every byte of a non-ASCII character stay.
+std::string AsmLabelName(std::string_view text);
+
+// Refuses a label name that holds a character AsmLabelName would change: the
+// assembler would read other bytes than the binary file holds, or fail.
+// Throws Error naming the character.
 void CheckLabelName(std::string_view labelName);
 
 }  // namespace skarvo

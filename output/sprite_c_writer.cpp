@@ -87,6 +87,15 @@ void CheckCHeaderName(std::string_view headerName) {
         throw Error("the header name \"" + Printable(headerName) + "\" holds " + what +
                     ", which an #include line cannot name; rename the image");
     }
+    // ISO C reads "??" and one of these as another character, before anything else.
+    for (std::size_t at = headerName.find("??"); at != std::string_view::npos; at = headerName.find("??", at + 1)) {
+        if (at + 2 < headerName.size() &&
+            std::string_view("=/'()!<>-").find(headerName[at + 2]) != std::string_view::npos) {
+            throw Error("the header name \"" + Printable(headerName) + "\" holds the trigraph \"" +
+                        std::string(headerName.substr(at, 3)) +
+                        "\", which a C compiler in ISO mode reads as another character; rename the image");
+        }
+    }
 }
 
 void WriteCSourceStart(OutputStream& stream, std::string_view headerName) {

@@ -19,7 +19,8 @@ namespace skarvo {
 std::string CIdentifier(std::string_view labelName);
 
 // Refuses a header file name that an #include line cannot hold: one with
-// '"', '\' or a control character. Throws Error saying why.
+// '"', '\' or a control character, or one a compiler reads otherwise (a
+// trigraph such as "??="). Throws Error saying why.
 void CheckCHeaderName(std::string_view headerName);
 
 // The start of the .c file: the #include of its header, which lies in the

@@ -3,16 +3,20 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QProcess>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <system_error>
 
 #include "app/Main.h"
@@ -21,6 +25,10 @@
 #include "tests/app/window_test_support.h"
 
 using skarvo::TForm1;
+
+Q_DECLARE_METATYPE(std::function<void(TForm1&)>)
+using skarvo::test::AwaitPreview;
+using skarvo::test::ClickConvertAndWait;
 using skarvo::test::Filled;
 using skarvo::test::RowNamed;
 using skarvo::test::RowNames;
@@ -74,6 +82,37 @@ QList<ShownBox> MessageBoxesOf(const std::function<void()>& action,
     return shown;
 }
 
+// Pictures of 2048 x 2048, each taking long enough to convert that the
+// test's next input comes while the first are still converting.
+QStringList LargePictures(const QDir& folder, int count) {
+    QStringList names;
+    for (int i = 0; i < count; ++i) {
+        QImage image = Filled(2048, 2048, qRgba(10 * i, 100, 200, 255));
+        for (int y = 0; y < image.height(); y += 7) {
+            for (int x = (y * 3) % 11; x < image.width(); x += 11)
+                image.setPixel(x, y, qRgba(x & 0xff, y & 0xff, i, x & 0x7f));
+        }
+        names << QString("large%1.png").arg(i);
+        if (!SavePng(folder.filePath(names.back()), image)) return {};
+    }
+    return names;
+}
+
+// Each file either converted as alone, or not converted at all, leaving
+// nothing behind.
+void VerifyWholeOrNothing(const QDir& folder, const QStringList& names, const skarvo::ConversionSettings& settings,
+                          const std::vector<skarvo::Failure>& notConverted) {
+    for (const QString& name : names) {
+        const std::string source = folder.filePath(name).toStdString();
+        const QString written = QString::fromStdString(skarvo::OutputPathFor(source, settings));
+        const bool skipped = std::ranges::any_of(notConverted, [&](const auto& f) { return f.Path == source; });
+        QVERIFY2(QFile::exists(written) != skipped, qPrintable(name));
+        if (!skipped) QVERIFY2(ReadAll(written) == ConvertedAlone(folder.filePath(name), settings), qPrintable(name));
+    }
+    QCOMPARE(folder.entryList({"*large*"}, QDir::Files | QDir::Hidden).size(),
+             names.size() * 2 - static_cast<int>(notConverted.size()));
+}
+
 QString LongName(const QString& start, int bytes, const QString& extension) {
     QString name = start;
     while (name.size() + extension.size() < bytes) {
@@ -97,6 +136,12 @@ private slots:
     void ConvertsFilesWithTheLongestNames();
     void LongNamedFailuresAreReadableAndCopyable();
     void ConvertsAFileWhoseNameIsNotUtf8();
+    void ABatchRunsBesideTheWindowAndHoldsItsInput();
+    void EscapeStopsAfterTheFilesInProgress();
+    void AClickDuringABatch_data();
+    void AClickDuringABatch();
+    void ConvertsAsTheCommandLineDoes_data();
+    void ConvertsAsTheCommandLineDoes();
 };
 
 void BatchTest::ConvertsTheSelectedRowsAndSkipsADamagedFile() {
@@ -116,7 +161,7 @@ void BatchTest::ConvertsTheSelectedRowsAndSkipsADamagedFile() {
         RowNamed(form.Files, QString::fromLatin1(name))->setSelected(true);
     }
     const skarvo::ConversionSettings settings = form.TakeSettings();
-    const QList<ShownBox> boxes = MessageBoxesOf([&form] { form.ConvertButton.click(); });
+    const QList<ShownBox> boxes = MessageBoxesOf([&form] { ClickConvertAndWait(form); });
 
     for (const char* name : {"a.png", "SHIP.PNG"}) {
         const QString source = folder.filePath(QString::fromLatin1(name));
@@ -157,7 +202,7 @@ void BatchTest::LaterRowsInListOrderWriteLast() {
     QVERIFY(SelectFolder(form.DirTree, temp.path()) != nullptr);
     form.Files.selectAll();
     // A batch without failures says nothing.
-    QVERIFY(MessageBoxesOf([&form] { form.ConvertButton.click(); }).isEmpty());
+    QVERIFY(MessageBoxesOf([&form] { ClickConvertAndWait(form); }).isEmpty());
     QVERIFY(form.LastFailures().empty());
 
     QCOMPARE(form.Files.topLevelItemCount(), 2);
@@ -174,7 +219,7 @@ void BatchTest::NothingSelectedConvertsNothing() {
     QVERIFY(SavePng(folder.filePath("a.png"), Filled(2, 2, qRgba(1, 2, 3, 255))));
     TForm1 form;
     QVERIFY(SelectFolder(form.DirTree, temp.path()) != nullptr);
-    QVERIFY(MessageBoxesOf([&form] { form.ConvertButton.click(); }).isEmpty());
+    QVERIFY(MessageBoxesOf([&form] { ClickConvertAndWait(form); }).isEmpty());
     QCOMPARE(folder.entryList(QDir::Files), QStringList{"a.png"});
 }
 
@@ -193,7 +238,7 @@ void BatchTest::ReportsEveryFailureInListOrderInOneBox() {
     TForm1 form;
     QVERIFY(SelectFolder(form.DirTree, temp.path()) != nullptr);
     form.Files.selectAll();
-    const QList<ShownBox> boxes = MessageBoxesOf([&form] { form.ConvertButton.click(); });
+    const QList<ShownBox> boxes = MessageBoxesOf([&form] { ClickConvertAndWait(form); });
 
     QVERIFY(folder.exists("b_fine.spr"));
     QCOMPARE(ReadAll(folder.filePath("a_locked.spr")), QByteArray("old sprite"));
@@ -228,7 +273,7 @@ void BatchTest::AReportTooLongForTheScreenScrolls() {
     QVERIFY(SelectFolder(form.DirTree, temp.path()) != nullptr);
     form.Files.selectAll();
     int scrollRange = 0;
-    const QList<ShownBox> boxes = MessageBoxesOf([&form] { form.ConvertButton.click(); },
+    const QList<ShownBox> boxes = MessageBoxesOf([&form] { ClickConvertAndWait(form); },
                                                  [&scrollRange](skarvo::FailureReport& box) {
                                                      box.findChild<QTextEdit*>()->document()->adjustSize();
                                                      scrollRange =
@@ -284,7 +329,7 @@ void BatchTest::ConvertsFilesWithTheLongestNames() {
         form.AssemblyButton.click();
     }
     RowNamed(form.Files, name)->setSelected(true);
-    QVERIFY(MessageBoxesOf([&form] { form.ConvertButton.click(); }).isEmpty());
+    QVERIFY(MessageBoxesOf([&form] { ClickConvertAndWait(form); }).isEmpty());
     QVERIFY(form.LastFailures().empty());
     const QString written = QString::fromStdString(skarvo::OutputPathFor(source.toStdString(), form.TakeSettings()));
     QCOMPARE(ReadAll(written), ConvertedAlone(source, form.TakeSettings()));
@@ -311,7 +356,7 @@ void BatchTest::LongNamedFailuresAreReadableAndCopyable() {
     QString copied;
     QTextOption::WrapMode wrapping = QTextOption::NoWrap;
     bool readOnly = false;
-    const QList<ShownBox> boxes = MessageBoxesOf([&form] { form.ConvertButton.click(); },
+    const QList<ShownBox> boxes = MessageBoxesOf([&form] { ClickConvertAndWait(form); },
                                                  [&](skarvo::FailureReport& box) {
                                                      auto* text = box.findChild<QTextEdit*>();
                                                      wrapping = text->wordWrapMode();
@@ -368,10 +413,202 @@ void BatchTest::ConvertsAFileWhoseNameIsNotUtf8() {
     QVERIFY(SelectFolder(form.DirTree, temp.path()) != nullptr);
     QCOMPARE(form.Files.topLevelItemCount(), 1);
     form.Files.topLevelItem(0)->setSelected(true);
+    QVERIFY(AwaitPreview(form));
     QCOMPARE(form.PreviewPicture->Width(), 3);
-    QVERIFY(MessageBoxesOf([&form] { form.ConvertButton.click(); }).isEmpty());
+    QVERIFY(MessageBoxesOf([&form] { ClickConvertAndWait(form); }).isEmpty());
     QVERIFY(form.LastFailures().empty());
     QVERIFY(std::filesystem::is_regular_file(folder + latin1 + ".spr"));
+}
+
+// The window goes on while a batch converts: Convert turns into Cancel with
+// the progress, the pointer is busy, and the options, the folder and the
+// selection hold still, so that clicks and keys on them are dropped rather
+// than acted on after the batch.
+void BatchTest::ABatchRunsBesideTheWindowAndHoldsItsInput() {
+    QTemporaryDir temp;
+    const QDir folder(temp.path());
+    const QStringList names = LargePictures(folder, 3);
+    QVERIFY(SavePng(folder.filePath("other.png"), Filled(2, 2, qRgb(1, 2, 3))));
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(SelectFolder(form.DirTree, temp.path()) != nullptr);
+    for (const QString& name : names) RowNamed(form.Files, name)->setSelected(true);
+    const skarvo::ConversionSettings settings = form.TakeSettings();
+    QSignalSpy ended(&form, &TForm1::BatchEnded);
+
+    form.ConvertButton.click();
+    QVERIFY(form.BatchRunning());
+    QCOMPARE(form.ConvertButton.text(), QString("Cancel 0/3"));
+    QVERIFY(form.ConvertButton.isEnabled());
+    QCOMPARE(form.cursor().shape(), Qt::BusyCursor);
+    for (QWidget* held : std::initializer_list<QWidget*>{&form.DirTree, &form.Mode16Button, &form.SolidButton,
+                                                         &form.AssemblyButton, &form.SepBox, &form.RLECheck,
+                                                         &form.ShadowCheck, &form.NameEdit, &form.XOEdit}) {
+        QVERIFY2(!held->isEnabled(), qPrintable(held->objectName()));
+    }
+    QTest::mouseClick(&form.Mode16Button, Qt::LeftButton);
+    QTest::mouseClick(&form.RLECheck, Qt::LeftButton);
+    QTest::keyClicks(&form.NameEdit, "typed");
+    const QTreeWidgetItem* other = RowNamed(form.Files, "other.png");
+    QTest::mouseClick(form.Files.viewport(), Qt::LeftButton, {}, form.Files.visualItemRect(other).center());
+    form.Files.setFocus();
+    QTest::keyClick(&form.Files, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&form.Files, Qt::Key_Space);
+    QCOMPARE(form.Files.selectedItems().size(), 3);
+    QVERIFY(ended.wait(60000));
+
+    QVERIFY(!form.BatchRunning());
+    QVERIFY(form.LastFailures().empty());
+    QCOMPARE(form.ConvertButton.text(), QString("Convert"));
+    QCOMPARE(form.cursor().shape(), Qt::ArrowCursor);
+    QVERIFY(form.Mode16Button.isEnabled() && form.NameEdit.isEnabled() && form.DirTree.isEnabled());
+    QVERIFY(form.Mode32Button.isChecked() && form.RLECheck.isChecked() && form.NameEdit.text().isEmpty());
+    QCOMPARE(form.Files.selectedItems().size(), 3);
+    QVERIFY(!RowNamed(form.Files, "other.png")->isSelected());
+    VerifyWholeOrNothing(folder, names, settings, {});
+    // Selecting works again.
+    RowNamed(form.Files, "other.png")->setSelected(true);
+    QCOMPARE(form.Files.selectedItems().size(), 4);
+}
+
+// Escape stops a batch after the files in progress, which finish whole; the
+// report lists the files that were not converted.
+void BatchTest::EscapeStopsAfterTheFilesInProgress() {
+    QTemporaryDir temp;
+    const QDir folder(temp.path());
+    const QStringList names = LargePictures(folder, 6);
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(SelectFolder(form.DirTree, temp.path()) != nullptr);
+    form.Files.selectAll();
+    const skarvo::ConversionSettings settings = form.TakeSettings();
+    QString buttonText;
+    const QList<ShownBox> boxes = MessageBoxesOf([&form, &buttonText] {
+        QSignalSpy ended(&form, &TForm1::BatchEnded);
+        form.ConvertButton.click();
+        QTest::keyClick(&form, Qt::Key_Escape);
+        buttonText = form.ConvertButton.text();
+        QVERIFY(ended.wait(60000));
+    });
+
+    QCOMPARE(buttonText, QString("Stopping 0/6"));
+    const std::vector<skarvo::Failure>& skipped = form.LastFailures();
+    QVERIFY(!skipped.empty());
+    VerifyWholeOrNothing(folder, names, settings, skipped);
+    QCOMPARE(boxes.size(), 1);
+    QStringList lines = boxes.front().Text.split(u'\n');
+    QCOMPARE(lines.takeFirst(),
+             QString("The batch was cancelled: %1 of the 6 selected files were not converted:").arg(skipped.size()));
+    QCOMPARE(lines.takeFirst(), QString());
+    QCOMPARE(lines.size(), static_cast<int>(skipped.size()));
+    for (const QString& line : lines) {
+        QVERIFY2(line.endsWith(": cancelled before it was converted"), qPrintable(line));
+    }
+}
+
+void BatchTest::AClickDuringABatch_data() {
+    QTest::addColumn<int>("doubleClickInterval");
+    QTest::addColumn<bool>("cancels");
+    // The second click of a double click neither cancels nor starts a second batch.
+    QTest::newRow("double click") << 60000 << false;
+    QTest::newRow("a later click cancels") << 0 << true;
+}
+
+void BatchTest::AClickDuringABatch() {
+    QFETCH(int, doubleClickInterval);
+    QFETCH(bool, cancels);
+    QTemporaryDir temp;
+    const QDir folder(temp.path());
+    const QStringList names = LargePictures(folder, 5);
+    TForm1 form;
+    QVERIFY(SelectFolder(form.DirTree, temp.path()) != nullptr);
+    form.Files.selectAll();
+    const skarvo::ConversionSettings settings = form.TakeSettings();
+    const int usual = QApplication::doubleClickInterval();
+    QApplication::setDoubleClickInterval(doubleClickInterval);
+    QSignalSpy ended(&form, &TForm1::BatchEnded);
+    MessageBoxesOf([&form, &ended] {
+        form.ConvertButton.click();
+        form.ConvertButton.click();
+        QVERIFY(ended.wait(60000));
+    });
+    QApplication::setDoubleClickInterval(usual);
+
+    QVERIFY(!form.BatchRunning());
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(!form.LastFailures().empty(), cancels);
+    VerifyWholeOrNothing(folder, names, settings, form.LastFailures());
+    QCoreApplication::processEvents();
+    QVERIFY(!form.BatchRunning());
+}
+
+void BatchTest::ConvertsAsTheCommandLineDoes_data() {
+    QTest::addColumn<std::function<void(TForm1&)>>("choose");
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("defaults") << std::function<void(TForm1&)>([](TForm1&) {}) << QStringList{};
+    QTest::newRow("asm, mode 16, bitmask, _, name, origin") << std::function<void(TForm1&)>([](TForm1& form) {
+        form.AssemblyButton.click();
+        form.Mode16Button.click();
+        form.BitmaskButton.click();
+        form.SepBox.click();
+        form.NameEdit.setText("hero");
+        form.XOEdit.setText("-1");
+        form.YOEdit.setText("7");
+    }) << QStringList{"--format", "asm",  "--mode",     "16", "--mask",     "bitmask", "--underscore",
+                      "--name",   "hero", "--x-origin", "-1", "--y-origin", "7"};
+    QTest::newRow("mode 64, solid, no RLE") << std::function<void(TForm1&)>([](TForm1& form) {
+        form.Mode64Button.click();
+        form.SolidButton.click();
+        form.RLECheck.click();
+    }) << QStringList{"--mode", "64", "--mask", "solid", "--no-rle"};
+    QTest::newRow("shadow") << std::function<void(TForm1&)>([](TForm1& form) { form.ShadowCheck.click(); })
+                            << QStringList{"--shadow"};
+}
+
+// The window's batch, several files at once, writes what skarvo-sprite
+// convert writes with the same options, byte for byte.
+void BatchTest::ConvertsAsTheCommandLineDoes() {
+    QFETCH(std::function<void(TForm1&)>, choose);
+    QFETCH(QStringList, options);
+    QTemporaryDir byWindow;
+    QTemporaryDir byCommand;
+    QImage picture(700, 520, QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgba(x & 0xff, y & 0xff, (x ^ y) & 0xff, (x + y) & 0xff));
+    }
+    const QStringList names = {"picture.png", "photo.jpg", "small.bmp", "tiny.png"};
+    for (const QTemporaryDir* dir : {&byWindow, &byCommand}) {
+        const QDir folder(dir->path());
+        QVERIFY(SavePng(folder.filePath(names[0]), picture));
+        QVERIFY(picture.convertToFormat(QImage::Format_RGB32).save(folder.filePath(names[1]), "JPEG", 80));
+        QVERIFY(
+            picture.copy(0, 0, 61, 33).convertToFormat(QImage::Format_RGB32).save(folder.filePath(names[2]), "BMP"));
+        QVERIFY(SavePng(folder.filePath(names[3]), Filled(3, 2, qRgba(200, 10, 10, 90))));
+    }
+
+    TForm1 form;
+    QVERIFY(SelectFolder(form.DirTree, byWindow.path()) != nullptr);
+    choose(form);
+    form.Files.selectAll();
+    QVERIFY(MessageBoxesOf([&form] { ClickConvertAndWait(form); }).isEmpty());
+    QVERIFY(form.LastFailures().empty());
+
+    QProcess command;
+    command.setWorkingDirectory(byCommand.path());
+    command.start(QStringLiteral(SKARVO_SPRITE_PROGRAM), QStringList{"convert"} + options + names);
+    QVERIFY(command.waitForFinished(60000));
+    QVERIFY2(command.exitCode() == 0, command.readAllStandardError().constData());
+
+    const QStringList written = QDir(byCommand.path()).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(QDir(byWindow.path()).entryList(QDir::Files, QDir::Name), written);
+    QCOMPARE(written.size(), 2 * names.size());
+    for (const QString& name : written) {
+        QVERIFY2(ReadAll(QDir(byWindow.path()).filePath(name)) == ReadAll(QDir(byCommand.path()).filePath(name)),
+                 qPrintable(name));
+    }
 }
 
 QTEST_MAIN(BatchTest)

@@ -1,6 +1,12 @@
 #include <QApplication>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -10,6 +16,7 @@
 #include "app/Main.h"
 #include "app/caption_fit.h"
 #include "app/window_placement.h"
+#include "tests/app/window_test_support.h"
 
 using skarvo::ColourMode;
 using skarvo::ConversionSettings;
@@ -34,32 +41,32 @@ struct ControlDefault {
 
 // Every control as the window is first built.
 const ControlDefault Defaults[] = {
-    {"DirTree", "skarvo::FolderTree", "Form1", {8, 8, 288, 271}, {}, Check::None},
-    {"Files", "skarvo::FileList", "Form1", {304, 8, 400, 271}, {}, Check::None},
-    {"Panel1", "QFrame", "Form1", {712, 8, 272, 271}, {}, Check::None},
+    {"DirTree", "skarvo::FolderTree", "ClientArea", {8, 8, 288, 271}, {}, Check::None},
+    {"Files", "skarvo::FileList", "ClientArea", {304, 8, 400, 271}, {}, Check::None},
+    {"Panel1", "QFrame", "ClientArea", {712, 8, 272, 271}, {}, Check::None},
     {"Img", "skarvo::ImageView", "Panel1", {1, 1, 270, 269}, {}, Check::None},
-    {"GroupBox2", "QGroupBox", "Form1", {8, 282, 105, 80}, "Output format", Check::None},
+    {"GroupBox2", "QGroupBox", "ClientArea", {8, 282, 105, 80}, "Output format", Check::None},
     {"AssemblyButton", "QRadioButton", "GroupBox2", {6, 2, 71, 19}, "Assembly", Check::Unchecked},
     {"BinaryButton", "QRadioButton", "GroupBox2", {6, 20, 53, 19}, "Binary", Check::Checked},
     {"SepBox", "QCheckBox", "GroupBox2", {6, 38, 78, 19}, "\"_\" Ext.sep.", Check::Unchecked},
-    {"GroupBox1", "QGroupBox", "Form1", {120, 282, 161, 80}, "Colour mode", Check::None},
+    {"GroupBox1", "QGroupBox", "ClientArea", {120, 282, 161, 80}, "Colour mode", Check::None},
     {"Mode16Button", "QRadioButton", "GroupBox1", {6, 2, 139, 19}, "Mode 16 (8 bit Aurora)", Check::Unchecked},
     {"Mode32Button", "QRadioButton", "GroupBox1", {6, 20, 133, 19}, "Mode 32 (16 bit Kelbo)", Check::Checked},
     {"Mode64Button", "QRadioButton", "GroupBox1", {6, 38, 131, 19}, "Mode 64 (32 bit RGB)", Check::Unchecked},
-    {"GroupBox3", "QGroupBox", "Form1", {288, 282, 97, 80}, "Mask", Check::None},
+    {"GroupBox3", "QGroupBox", "ClientArea", {288, 282, 97, 80}, "Mask", Check::None},
     {"BitmaskButton", "QRadioButton", "GroupBox3", {6, 2, 62, 19}, "Bitmask", Check::Unchecked},
     {"AlphaButton", "QRadioButton", "GroupBox3", {6, 20, 51, 19}, "Alpha", Check::Checked},
     {"SolidButton", "QRadioButton", "GroupBox3", {6, 38, 46, 19}, "Solid", Check::Unchecked},
-    {"GroupBox5", "QGroupBox", "Form1", {392, 282, 145, 80}, "Extras", Check::None},
+    {"GroupBox5", "QGroupBox", "ClientArea", {392, 282, 145, 80}, "Extras", Check::None},
     {"RLECheck", "QCheckBox", "GroupBox5", {6, 2, 110, 19}, "RLE compression", Check::Checked},
     {"ShadowCheck", "QCheckBox", "GroupBox5", {6, 20, 86, 19}, "Add shadow", Check::Unchecked},
-    {"GroupBox4", "QGroupBox", "Form1", {544, 282, 336, 80}, "Sprite data", Check::None},
+    {"GroupBox4", "QGroupBox", "ClientArea", {544, 282, 336, 80}, "Sprite data", Check::None},
     {"Label5", "QLabel", "GroupBox4", {8, 4, 196, 15}, "Name (ASM only, blank for filename)", Check::None},
     {"NameEdit", "QLineEdit", "GroupBox4", {213, 0, 113, 23}, "", Check::None},
     {"Label6", "QLabel", "GroupBox4", {8, 32, 102, 15}, "Origin (-1 = center)", Check::None},
     {"XOEdit", "QLineEdit", "GroupBox4", {213, 29, 49, 23}, "0", Check::None},
     {"YOEdit", "QLineEdit", "GroupBox4", {277, 29, 49, 23}, "0", Check::None},
-    {"ConvertButton", "QPushButton", "Form1", {888, 337, 96, 25}, "Convert", Check::None},
+    {"ConvertButton", "QPushButton", "ClientArea", {888, 337, 96, 25}, "Convert", Check::None},
 };
 
 QString CaptionOf(const QWidget& control) {
@@ -98,7 +105,14 @@ private slots:
     void CentredWithItsTopLeftOnTheScreen_data();
     void CentredWithItsTopLeftOnTheScreen();
     void ShownOnASmallScreenItsTopLeftStaysOnIt();
+    void OnASmallScreenTheContentScrolls();
     void HomeIsOfferedOnlyWhenItExists();
+    void ReturnAndEnterPressAFocusedConvert_data();
+    void ReturnAndEnterPressAFocusedConvert();
+    void TabIntoAnOptionGroupLandsOnItsChoice();
+    void AnEmptyFileListShowsItsFocus();
+    void NoStyleClipsAControl_data();
+    void NoStyleClipsAControl();
 };
 
 void MainWindowTest::WindowIsFixedAndTitled() {
@@ -331,11 +345,38 @@ void MainWindowTest::ShownOnASmallScreenItsTopLeftStaysOnIt() {
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     const QRect screen = form.screen()->availableGeometry();
-    // The test platform's screen is narrower than the window.
-    QVERIFY(screen.width() < form.width());
+    // The test platform's screen is narrower than the window's content.
+    QVERIFY(screen.width() < form.ClientArea.width());
     QCOMPARE(form.pos(), skarvo::CentredOnScreen(screen, form.size()));
-    QCOMPARE(form.frameGeometry().left(), screen.left());
     QVERIFY(screen.contains(form.frameGeometry().topLeft()));
+}
+
+// On an 800 x 600 screen Convert, the preview and the Name and Y fields lay
+// beyond the right edge, out of reach: now the window takes the screen's
+// width and its content scrolls, by mouse and to the focused control.
+void MainWindowTest::OnASmallScreenTheContentScrolls() {
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    const QRect screen = form.screen()->availableGeometry();
+    QVERIFY(form.frameGeometry().width() <= screen.width());
+    QCOMPARE(form.width(), screen.width() - (form.frameGeometry().width() - form.width()));
+    QVERIFY(form.frameGeometry().height() <= screen.height());
+    QCOMPARE(form.ClientArea.size(), QSize(992, 368));
+    auto* scroller = form.findChild<QScrollArea*>();
+    QVERIFY(scroller != nullptr);
+    QCOMPARE(scroller->geometry(), form.rect());
+    QCOMPARE(scroller->horizontalScrollBar()->maximum(), 992 - scroller->viewport()->width());
+    QCOMPARE(scroller->verticalScrollBar()->maximum(), 0);
+    // The keyboard brings each control it reaches into sight.
+    form.Files.setFocus();
+    const QRect window = form.rect();
+    for (QWidget* control : {static_cast<QWidget*>(&form.ConvertButton), static_cast<QWidget*>(&form.BinaryButton)}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), control);
+        QVERIFY2(window.contains(QRect(control->mapTo(&form, QPoint()), control->size())),
+                 qPrintable(control->objectName()));
+    }
 }
 
 void MainWindowTest::HomeIsOfferedOnlyWhenItExists() {
@@ -356,6 +397,113 @@ void MainWindowTest::HomeIsOfferedOnlyWhenItExists() {
     qputenv("HOME", home);
     QCOMPARE(withHome, (QStringList{"/", existing.path()}));
     QCOMPARE(withoutHome, QStringList{"/"});
+}
+
+void MainWindowTest::ReturnAndEnterPressAFocusedConvert_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::newRow("Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers();
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier);
+    QTest::newRow("Space") << int(Qt::Key_Space) << Qt::KeyboardModifiers();
+}
+
+// Only Space pressed Convert: Return and Enter did nothing.
+void MainWindowTest::ReturnAndEnterPressAFocusedConvert() {
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.ConvertButton.setFocus();
+    QSignalSpy clicked(&form.ConvertButton, &QPushButton::clicked);
+    QTest::keyClick(&form.ConvertButton, static_cast<Qt::Key>(key), modifiers);
+    QCOMPARE(clicked.size(), 1);
+    if (key != Qt::Key_Space) {
+        // A key held down presses once, not again with each repeat.
+        QKeyEvent repeat(QEvent::KeyPress, key, modifiers, QString(), true);
+        QApplication::sendEvent(&form.ConvertButton, &repeat);
+        QCOMPARE(clicked.size(), 1);
+    }
+}
+
+// Tab stopped at every radio button, the unchecked first: now a group is one
+// stop, its checked button, and the arrow keys choose within it.
+void MainWindowTest::TabIntoAnOptionGroupLandsOnItsChoice() {
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.ConvertButton.setFocus();
+    const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        return QApplication::focusWidget()->objectName();
+    };
+    QCOMPARE(press(Qt::Key_Tab), QString("BinaryButton"));
+    QCOMPARE(press(Qt::Key_Tab), QString("SepBox"));
+    QCOMPARE(press(Qt::Key_Tab), QString("AlphaButton"));
+    QCOMPARE(press(Qt::Key_Down), QString("SolidButton"));
+    QVERIFY(form.SolidButton.isChecked());
+    QCOMPARE(press(Qt::Key_Tab), QString("NameEdit"));
+    QCOMPARE(press(Qt::Key_Backtab, Qt::ShiftModifier), QString("SolidButton"));
+    QCOMPARE(press(Qt::Key_Backtab, Qt::ShiftModifier), QString("SepBox"));
+    QCOMPARE(press(Qt::Key_Backtab, Qt::ShiftModifier), QString("BinaryButton"));
+    QCOMPARE(press(Qt::Key_Up), QString("AssemblyButton"));
+    QCOMPARE(press(Qt::Key_Backtab, Qt::ShiftModifier), QString("ConvertButton"));
+    QCOMPARE(press(Qt::Key_Tab), QString("AssemblyButton"));
+    for (const char* name : {"YOEdit", "RLECheck", "ShadowCheck"}) {
+        form.findChild<QWidget*>(QString::fromLatin1(name))->setFocus();
+    }
+    QCOMPARE(press(Qt::Key_Tab), QString("Mode32Button"));
+    QCOMPARE(press(Qt::Key_Tab), QString("DirTree"));
+    // A click still focuses any button.
+    QTest::mouseClick(&form.Mode64Button, Qt::LeftButton);
+    QVERIFY(form.Mode64Button.hasFocus() && form.Mode64Button.isChecked());
+}
+
+// With no rows there is no current row to show the focus on, and the list
+// showed none at all.
+void MainWindowTest::AnEmptyFileListShowsItsFocus() {
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QCOMPARE(form.Files.topLevelItemCount(), 0);
+    form.DirTree.setFocus();
+    const QImage unfocused = form.Files.grab().toImage();
+    // Styles show the focus once the keyboard has moved it.
+    QTest::keyClick(&form.DirTree, Qt::Key_Tab);
+    QVERIFY(form.Files.hasFocus());
+    QVERIFY(form.Files.grab().toImage() != unfocused);
+    QTest::keyClick(&form.Files, Qt::Key_Tab);
+    QVERIFY(!form.Files.hasFocus());
+    QCOMPARE(form.Files.grab().toImage(), unfocused);
+}
+
+void MainWindowTest::NoStyleClipsAControl_data() {
+    QTest::addColumn<QString>("style");
+    for (const char* style : {"Fusion", "Windows", "Adwaita", "Adwaita-Dark"}) {
+        QTest::newRow(style) << QString::fromLatin1(style);
+    }
+}
+
+// Adwaita's group boxes have wider margins: the Name and Y fields stood
+// beyond their box's edge, cut off by 6 pixels.
+void MainWindowTest::NoStyleClipsAControl() {
+    QFETCH(QString, style);
+    const QString usual = QApplication::style()->name();
+    QStyle* chosen = QStyleFactory::create(style);
+    QVERIFY2(chosen != nullptr, "the style is not installed: scripts/install-deps test");
+    QApplication::setStyle(chosen);
+    QStringList clipped;
+    QSize size;
+    {
+        TForm1 form;
+        clipped = skarvo::test::ClippedControls(form);
+        size = form.ClientArea.size();
+    }
+    QApplication::setStyle(QStyleFactory::create(usual));
+    QCOMPARE(clipped, QStringList());
+    if (style == "Fusion" || style == "Windows") {
+        QCOMPARE(size, QSize(992, 368));
+    }
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -1,7 +1,9 @@
 #include <QDir>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <poll.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include "tests/app/window_test_support.h"
 
 using skarvo::TForm1;
+using skarvo::test::AwaitPreview;
 using skarvo::test::Filled;
 using skarvo::test::RowNamed;
 using skarvo::test::SavePng;
@@ -59,6 +62,16 @@ public:
 
     bool Watching() const { return watching_; }
 
+    // Waits for the file to be opened, reading the events before it.
+    bool AwaitOpened(const QString& name) const {
+        QStringList names;
+        for (pollfd wait{fd_, POLLIN, 0}; !names.contains(name);) {
+            if (poll(&wait, 1, 20000) <= 0) return false;
+            names << Names();
+        }
+        return true;
+    }
+
     QStringList Names() const {
         QStringList names;
         alignas(inotify_event) std::array<char, 4096> buffer{};
@@ -93,6 +106,11 @@ private slots:
     void FirstSelectionThatFailsStillTurnsWhite();
     void UnselectingAndChangingFolderLeaveThePreview();
     void SelectingManyRowsAtOnceDecodesOnlyTheLast();
+    void TheWindowAnswersWhileAPictureDecodes();
+    void ANewerSelectionSupersedesAnOlderDecode();
+    void KeepsOnlyWhatShows_data();
+    void KeepsOnlyWhatShows();
+    void TheToolTipNamesTheFileAndItsSize();
 
 private:
     QTemporaryDir temp_;
@@ -117,6 +135,7 @@ void PreviewTest::SmallPictureSitsCentredOnWhite() {
     TForm1 form;
     QVERIFY(SelectFolder(form.DirTree, temp_.path()) != nullptr);
     RowNamed(form.Files, "wide.png")->setSelected(true);
+    QVERIFY(AwaitPreview(form));
     const QImage& surface = form.Img.Surface();
     QCOMPARE(surface.size(), QSize(270, 269));
     // (270 - 100) / 2 = 85 and (269 - 50) / 2 = 109.
@@ -133,6 +152,7 @@ void PreviewTest::LargePictureShowsItsCentre() {
     TForm1 form;
     QVERIFY(SelectFolder(form.DirTree, temp_.path()) != nullptr);
     RowNamed(form.Files, "big.png")->setSelected(true);
+    QVERIFY(AwaitPreview(form));
     const QImage& surface = form.Img.Surface();
     // Drawn at (-15, -15), truncated toward zero: columns 15 to 284, rows 15 to 283.
     const QImage source = Coordinates(301, 300);
@@ -145,6 +165,7 @@ void PreviewTest::HalfTransparentRedShowsPink() {
     TForm1 form;
     QVERIFY(SelectFolder(form.DirTree, temp_.path()) != nullptr);
     RowNamed(form.Files, "pink.png")->setSelected(true);
+    QVERIFY(AwaitPreview(form));
     const QImage& surface = form.Img.Surface();
     const QRgb pink = surface.pixel(134, 134);
     QCOMPARE(qRed(pink), 255);
@@ -157,9 +178,11 @@ void PreviewTest::FailedLoadLeavesWhiteAndKeepsThePicture() {
     QVERIFY(SelectFolder(form.DirTree, temp_.path()) != nullptr);
     for (const char* bad : {"broken.png", "fake.png"}) {
         RowNamed(form.Files, "wide.png")->setSelected(true);
+        QVERIFY(AwaitPreview(form));
         QVERIFY(!AllWhite(form.Img.Surface()));
         form.Files.clearSelection();
         RowNamed(form.Files, QString::fromLatin1(bad))->setSelected(true);
+        QVERIFY(AwaitPreview(form));
         QVERIFY2(AllWhite(form.Img.Surface()), bad);
         QCOMPARE(form.PreviewPicture->Width(), 100);
         QCOMPARE(form.PreviewPicture->Height(), 50);
@@ -172,6 +195,7 @@ void PreviewTest::FirstSelectionThatFailsStillTurnsWhite() {
     QVERIFY(SelectFolder(form.DirTree, temp_.path()) != nullptr);
     QVERIFY(!form.Img.HasSurface());
     RowNamed(form.Files, "broken.png")->setSelected(true);
+    QVERIFY(AwaitPreview(form));
     QVERIFY(form.Img.HasSurface());
     QCOMPARE(form.Img.Surface().size(), QSize(270, 269));
     QVERIFY(AllWhite(form.Img.Surface()));
@@ -184,6 +208,7 @@ void PreviewTest::UnselectingAndChangingFolderLeaveThePreview() {
     TForm1 form;
     QVERIFY(SelectFolder(form.DirTree, temp_.path()) != nullptr);
     RowNamed(form.Files, "wide.png")->setSelected(true);
+    QVERIFY(AwaitPreview(form));
     // A mark that any redraw would wipe out.
     form.Img.Surface().setPixel(0, 0, qRgb(1, 2, 3));
     const QImage before = form.Img.Surface().copy();
@@ -214,6 +239,7 @@ void PreviewTest::SelectingManyRowsAtOnceDecodesOnlyTheLast() {
     TForm1 alone;
     QVERIFY(SelectFolder(alone.DirTree, temp.path()) != nullptr);
     RowNamed(alone.Files, last)->setSelected(true);
+    QVERIFY(AwaitPreview(alone));
 
     {
         const OpenedFiles opened(temp.path());
@@ -221,6 +247,7 @@ void PreviewTest::SelectingManyRowsAtOnceDecodesOnlyTheLast() {
         form.Files.setFocus();
         QTest::keyClick(&form.Files, Qt::Key_A, Qt::ControlModifier);
         QCOMPARE(form.Files.selectedItems().size(), 5);
+        QVERIFY(AwaitPreview(form));
         QCOMPARE(opened.Names(), QStringList{last});
     }
     QCOMPARE(form.Img.Surface(), alone.Img.Surface());
@@ -232,20 +259,114 @@ void PreviewTest::SelectingManyRowsAtOnceDecodesOnlyTheLast() {
     {
         const OpenedFiles opened(temp.path());
         form.Files.selectAll();
+        QVERIFY(AwaitPreview(form));
         QCOMPARE(opened.Names(), QStringList{last});
     }
     QVERIFY(AllWhite(form.Img.Surface()));
 
-    // Rows selected one by one are each drawn, the last one staying.
+    // Rows selected one by one, each shown before the next, are each drawn.
     form.Files.clearSelection();
     {
         const OpenedFiles opened(temp.path());
         for (int row : {1, 3}) {
             form.Files.topLevelItem(row)->setSelected(true);
+            QVERIFY(AwaitPreview(form));
         }
         QCOMPARE(opened.Names(),
                  (QStringList{form.Files.topLevelItem(1)->text(0), form.Files.topLevelItem(3)->text(0)}));
     }
+}
+
+// Selecting a large picture blocked the window until it was decoded: now
+// the selection returns at once, the area white, and the picture follows.
+void PreviewTest::TheWindowAnswersWhileAPictureDecodes() {
+    QTemporaryDir temp;
+    const QDir folder(temp.path());
+    QVERIFY(SavePng(folder.filePath("large.png"), Coordinates(1500, 1200)));
+    TForm1 form;
+    QVERIFY(SelectFolder(form.DirTree, temp.path()) != nullptr);
+    RowNamed(form.Files, "large.png")->setSelected(true);
+    QVERIFY(AllWhite(form.Img.Surface()));
+    QVERIFY(form.PreviewPicture->IsEmpty());
+    QVERIFY(AwaitPreview(form));
+    QCOMPARE(form.PreviewPicture->Width(), 1500);
+    QCOMPARE(form.Img.Surface().pixel(0, 0), Coordinates(1500, 1200).pixel(615, 465));
+}
+
+// A selection made while an older one decodes takes its place: the older
+// picture, once decoded, is never drawn.
+void PreviewTest::ANewerSelectionSupersedesAnOlderDecode() {
+    QTemporaryDir temp;
+    const QDir folder(temp.path());
+    QVERIFY(SavePng(folder.filePath("first.png"), Coordinates(800, 600)));
+    QVERIFY(SavePng(folder.filePath("second.png"), Filled(20, 10, qRgb(0, 200, 0))));
+    TForm1 form;
+    QVERIFY(SelectFolder(form.DirTree, temp.path()) != nullptr);
+    {
+        const OpenedFiles opened(temp.path());
+        RowNamed(form.Files, "first.png")->setSelected(true);
+        // Its decoding has begun: the file is open.
+        QVERIFY(opened.AwaitOpened("first.png"));
+    }
+    form.Files.clearSelection();
+    RowNamed(form.Files, "second.png")->setSelected(true);
+    QVERIFY(AwaitPreview(form));
+    QCOMPARE(form.PreviewPicture->Width(), 20);
+    QCOMPARE(form.Img.Surface().pixel(135, 134), qRgb(0, 200, 0));
+    QCOMPARE(form.Img.Surface().pixel(0, 0), White);
+}
+
+// The preview held the whole decoded picture, twice over while it was made,
+// to show 270 x 269 pixels of it.
+void PreviewTest::KeepsOnlyWhatShows_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QRect>("kept");  // in the picture
+    QTest::newRow("larger both ways") << QSize(2001, 1500) << QRect(865, 615, 270, 269);
+    QTest::newRow("smaller both ways") << QSize(100, 50) << QRect(0, 0, 100, 50);
+    QTest::newRow("wide and low") << QSize(900, 20) << QRect(315, 0, 270, 20);
+    QTest::newRow("exactly the area") << QSize(270, 269) << QRect(0, 0, 270, 269);
+}
+
+void PreviewTest::KeepsOnlyWhatShows() {
+    QFETCH(QSize, size);
+    QFETCH(QRect, kept);
+    QTemporaryDir temp;
+    const QImage picture = Coordinates(size.width(), size.height());
+    QVERIFY(SavePng(QDir(temp.path()).filePath("p.png"), picture));
+    TForm1 form;
+    QVERIFY(SelectFolder(form.DirTree, temp.path()) != nullptr);
+    form.Files.topLevelItem(0)->setSelected(true);
+    QVERIFY(AwaitPreview(form));
+    QCOMPARE(QSize(form.PreviewPicture->Width(), form.PreviewPicture->Height()), size);
+    QCOMPARE(form.PreviewPicture->Kept().size(), kept.size());
+    QCOMPARE(form.PreviewPicture->Kept().convertToFormat(QImage::Format_RGB32),
+             picture.copy(kept).convertToFormat(QImage::Format_RGB32));
+    // What shows is what drawing the whole picture centred would show.
+    QImage whole(270, 269, QImage::Format_RGB32);
+    whole.fill(Qt::white);
+    QPainter(&whole).drawImage((270 - size.width()) / 2, (269 - size.height()) / 2, picture);
+    QCOMPARE(form.Img.Surface(), whole);
+}
+
+// A cropped large picture left the user guessing how large it was.
+void PreviewTest::TheToolTipNamesTheFileAndItsSize() {
+    QTemporaryDir temp;
+    const QDir folder(temp.path());
+    QVERIFY(SavePng(folder.filePath("ship.png"), Filled(48, 32, qRgb(9, 9, 9))));
+    QVERIFY(SavePng(folder.filePath("huge.png"), Filled(3000, 2001, qRgb(9, 9, 9))));
+    QVERIFY(WriteBytes(folder.filePath("broken.png"), QByteArray("\x89PNG\r\n\x1a\n broken", 16)));
+    TForm1 form;
+    QVERIFY(SelectFolder(form.DirTree, temp.path()) != nullptr);
+    QCOMPARE(form.Img.toolTip(), QString());
+    const auto show = [&form](const char* name) {
+        form.Files.clearSelection();
+        RowNamed(form.Files, QString::fromLatin1(name))->setSelected(true);
+        return AwaitPreview(form) ? form.Img.toolTip() : QString("(not shown)");
+    };
+    QCOMPARE(show("ship.png"), QString::fromUtf8("ship.png \u2014 48 \u00d7 32 pixels"));
+    QCOMPARE(show("huge.png"), QString::fromUtf8("huge.png \u2014 3000 \u00d7 2001 pixels"));
+    // A file that does not load shows white, and no picture to describe.
+    QCOMPARE(show("broken.png"), QString());
 }
 
 QTEST_MAIN(PreviewTest)

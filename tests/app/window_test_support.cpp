@@ -2,9 +2,13 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QGroupBox>
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <QTimer>
 
+#include "app/Main.h"
+#include "app/caption_fit.h"
 #include "app/file_list.h"
 #include "app/folder_tree.h"
 
@@ -64,6 +68,38 @@ QStringList RowNames(const FileList& list) {
         names << list.topLevelItem(i)->text(0);
     }
     return names;
+}
+
+void ClickConvertAndWait(TForm1& form) {
+    QSignalSpy ended(&form, &TForm1::BatchEnded);
+    form.ConvertButton.click();
+    if (form.BatchRunning()) {
+        ended.wait(60000);
+    }
+}
+
+bool AwaitPreview(TForm1& form) {
+    QSignalSpy shown(&form, &TForm1::PreviewShown);
+    return shown.wait(20000);
+}
+
+QStringList ClippedControls(const TForm1& form) {
+    QStringList clipped;
+    for (const QWidget* control : form.ClientArea.findChildren<QWidget*>()) {
+        // The named controls, not the parts the toolkit makes them of.
+        if (control->objectName().isEmpty() || control->objectName().startsWith(u"qt_")) {
+            continue;
+        }
+        const QWidget* parent = control->parentWidget();
+        const auto* frame = qobject_cast<const QFrame*>(parent);
+        const QRect contents = frame != nullptr || qobject_cast<const QGroupBox*>(parent) != nullptr
+                                   ? parent->contentsRect()
+                                   : parent->rect();
+        if (!contents.contains(control->geometry()) || !CaptionFits(*control)) {
+            clipped << control->objectName();
+        }
+    }
+    return clipped;
 }
 
 QString CloseMessageBoxOf(const std::function<void()>& action) {

@@ -1,6 +1,7 @@
 // What a window manager sees of the window: run under a real X server.
 #include <QtGui/qguiapplication_platform.h>
 #include <QApplication>
+#include <QScrollArea>
 #include <QTest>
 
 #include <xcb/xcb.h>
@@ -13,6 +14,7 @@
 #include "app/application_title.h"
 #include "app/failure_report.h"
 #include "app/window_placement.h"
+#include "tests/app/window_test_support.h"
 
 using skarvo::TForm1;
 
@@ -63,6 +65,11 @@ QRect PlaceOnScreen(xcb_window_t window) {
     return {place->dst_x, place->dst_y, geometry->width, geometry->height};
 }
 
+// A rectangle in Qt's scaled pixels as the X server has it.
+QRect Physical(const QRect& rect, qreal scale) {
+    return {(rect.topLeft().toPointF() * scale).toPoint(), (rect.size().toSizeF() * scale).toSize()};
+}
+
 }  // namespace
 
 class X11WindowTest : public QObject {
@@ -72,7 +79,8 @@ private slots:
     void initTestCase();
     void WindowManagersSeeOneCaption();
     void TheFailureReportHasTheApplicationTitle();
-    void OnAScreenSmallerThanTheWindowItsTopLeftIsOnTheScreen();
+    void ItsTopLeftIsOnTheScreen();
+    void EveryControlCanBeReached();
 };
 
 void X11WindowTest::initTestCase() {
@@ -105,16 +113,46 @@ void X11WindowTest::TheFailureReportHasTheApplicationTitle() {
 
 // Centred on an 800 x 600 screen the window started at x = -96, its left
 // edge and the way to move it out of reach.
-void X11WindowTest::OnAScreenSmallerThanTheWindowItsTopLeftIsOnTheScreen() {
+void X11WindowTest::ItsTopLeftIsOnTheScreen() {
     TForm1 form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    const QRect screen = form.screen()->geometry();
-    QCOMPARE(screen.size(), QSize(800, 600));
     const QRect place = PlaceOnScreen(static_cast<xcb_window_t>(form.winId()));
+    const QRect screen = form.screen()->availableGeometry();
     QCOMPARE(place,
-             QRect(skarvo::CentredOnScreen(form.screen()->availableGeometry(), QSize(992, 368)), QSize(992, 368)));
-    QCOMPARE(place.topLeft(), QPoint(0, 116));
+             Physical(QRect(skarvo::CentredOnScreen(screen, form.size()), form.size()), form.devicePixelRatio()));
+    QVERIFY(Physical(screen, form.devicePixelRatio()).contains(place.topLeft()));
+}
+
+// Run on several screens. Where the available area holds the window nothing
+// changes; where it does not, Convert, the preview and the Name and Y fields
+// lay beyond its edge: now the window takes the room there is and every
+// control can be scrolled to.
+void X11WindowTest::EveryControlCanBeReached() {
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QRect screen = form.screen()->availableGeometry();
+    const QRect place = PlaceOnScreen(static_cast<xcb_window_t>(form.winId()));
+    auto* scroller = form.findChild<QScrollArea*>();
+    QCOMPARE(skarvo::test::ClippedControls(form), QStringList());
+    if (qEnvironmentVariableIsEmpty("QT_STYLE_OVERRIDE")) {
+        QCOMPARE(form.ClientArea.size(), QSize(992, 368));
+    }
+    if (screen.width() >= form.ClientArea.width() && screen.height() >= form.ClientArea.height()) {
+        QCOMPARE(form.size(), form.ClientArea.size());
+        QCOMPARE(place.size(), Physical(form.ClientArea.rect(), form.devicePixelRatio()).size());
+        QVERIFY(scroller == nullptr);
+        QCOMPARE(form.ClientArea.pos(), QPoint(0, 0));
+        return;
+    }
+    QVERIFY(Physical(screen, form.devicePixelRatio()).contains(place));
+    QVERIFY(scroller != nullptr);
+    for (QWidget* control : form.ClientArea.findChildren<QWidget*>()) {
+        scroller->ensureWidgetVisible(control, 0, 0);
+        QVERIFY2(form.rect().contains(QRect(control->mapTo(&form, QPoint()), control->size())),
+                 qPrintable(control->objectName()));
+    }
 }
 
 QTEST_MAIN(X11WindowTest)

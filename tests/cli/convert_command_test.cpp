@@ -1,11 +1,6 @@
-#include <fcntl.h>
-#include <grp.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -171,43 +166,8 @@ TEST_F(ConvertCommand, UsageErrorsConvertNothing) {
     }
 }
 
-// Runs skarvo-sprite with the arguments in a child process that may start
-// at most `threads` more threads or processes; gives its exit status.
-int RunUnderThreadLimit(const std::vector<std::string>& args, const std::string& folder, rlim_t threads) {
-    // A copy in the folder, which the unprivileged user can reach wherever the build lies.
-    const std::string program = (std::filesystem::path(folder) / "skarvo-sprite").string();
-    std::filesystem::copy_file(SKARVO_SPRITE_PROGRAM, program, std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::permissions(program, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
-                                              std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
-                                              std::filesystem::perms::others_exec);
-    std::vector<std::string> elements = {program};
-    elements.insert(elements.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& element : elements) argv.push_back(element.data());
-    argv.push_back(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        // Root is not held to RLIMIT_NPROC: the child becomes nobody first.
-        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
-        const rlimit limit{threads, threads};
-        const int devNull = open("/dev/null", O_WRONLY);
-        if (setrlimit(RLIMIT_NPROC, &limit) != 0 || chdir(folder.c_str()) != 0 || devNull < 0 ||
-            dup2(devNull, STDOUT_FILENO) < 0 || dup2(devNull, STDERR_FILENO) < 0) {
-            _exit(125);
-        }
-        execv(argv[0], argv.data());
-        _exit(126);
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 // Regression: -j 64 where the system refuses threads aborted the program.
 TEST_F(ConvertCommand, ManyJobsUnderAThreadLimitStillConvertEveryFile) {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "ThreadSanitizer's own threads do not fit under the limit";
-#endif
     std::filesystem::permissions(dir_.Path(), std::filesystem::perms::all);
     std::vector<std::string> args = {"convert", "-j", "64"};
     for (int i = 0; i < 20; ++i) {
@@ -215,9 +175,12 @@ TEST_F(ConvertCommand, ManyJobsUnderAThreadLimitStillConvertEveryFile) {
         test::WriteRgbaPng(dir_.File(name), test::MakeImage(1, 1, {1, 2, 3, 255}));
         args.push_back(name);
     }
-    const int status = RunUnderThreadLimit(args, dir_.Path(), 2);
-    if (status == 125) GTEST_SKIP() << "cannot set a thread limit here";
-    EXPECT_EQ(status, 0);
+    test::ProgramSetup setup;
+    setup.Folder = dir_.Path();
+    setup.Processes = 2;
+    const test::SetUpRun run = test::RunSkarvoSpriteUnder(setup, args);
+    if (!run.Unavailable.empty()) GTEST_SKIP() << run.Unavailable;
+    EXPECT_EQ(run.Result.Status, 0) << run.Result.Err;
     for (int i = 0; i < 20; ++i) EXPECT_TRUE(Exists("s" + std::to_string(i) + ".spr")) << i;
 }
 
@@ -246,6 +209,100 @@ TEST_F(ConvertCommand, FramesAndCSource) {
         EXPECT_TRUE(Exists("ship_1_spr"));
         EXPECT_FALSE(Exists("ghost_0_spr"));
         EXPECT_FALSE(Exists("ghost_1_spr"));
+    }
+}
+
+// Two files of one call whose C arrays and include guards would have the
+// same names: the later on the command line fails, naming the earlier, on
+// one thread and on several, also when the later is the larger and starts
+// first. Files with one output replace each other and never clash.
+TEST_F(ConvertCommand, CNamesThatWouldBeTheSameFailTheLaterFile) {
+    const struct {
+        std::vector<std::string> Files;
+        std::vector<std::string> Options;
+        std::vector<std::pair<std::string, std::string>> Failures;  // the later file, the earlier one
+    } cases[] = {
+        {{"a-b.png", "a_b.png"}, {}, {{"a_b.png", "a-b.png"}}},
+        {{"\xC3\xA9.png", "\xC3\xA8.png"}, {}, {{"\xC3\xA8.png", "\xC3\xA9.png"}}},
+        {{"a b.png", "a-b.png", "a_b.png"}, {}, {{"a-b.png", "a b.png"}, {"a_b.png", "a b.png"}}},
+        {{"Ship.png", "ship.png"}, {"--frames", "1x1"}, {{"ship.png", "Ship.png"}}},
+        {{"one.png", "two.png"}, {"--name", "hero"}, {{"two.png", "one.png"}}},
+        {{"x.png", "./x.png"}, {}, {}},
+        {{"a-b.png", "a_b.png"}, {"--format", "asm"}, {}},
+    };
+    for (const auto& c : cases) {
+        for (const char* jobs : {"1", "4"}) {
+            const test::TempDir dir;
+            bool larger = false;
+            for (const std::string& file : c.Files) {
+                // Each file larger than the one before, so that the last starts first.
+                const int32_t side = larger ? 64 : 2;
+                larger = true;
+                test::WriteRgbaPng(dir.File(file), test::FilledImage(side, side, {1, 2, 3, 255}));
+            }
+            std::vector<std::string> args = {"convert", "--format", "c", "-j", jobs};
+            args.insert(args.end(), c.Options.begin(), c.Options.end());
+            args.insert(args.end(), c.Files.begin(), c.Files.end());
+            const auto result = RunSkarvoSprite(args, dir.Path());
+            EXPECT_EQ(result.Status, c.Failures.empty() ? 0 : 1) << c.Files[0] << "\n" << result.Err;
+            const auto source = [&](const std::string& file) {
+                return dir.File(file.substr(0, file.size() - 4) + ".c");
+            };
+            for (const auto& [later, earlier] : c.Failures) {
+                const std::size_t at = result.Err.find(later + ": its C names");
+                ASSERT_NE(at, std::string::npos) << result.Err;
+                const std::string line = result.Err.substr(at, result.Err.find('\n', at) - at);
+                EXPECT_NE(line.find("would be those of " + earlier + ","), std::string::npos) << line;
+                EXPECT_NE(line.find("--name"), std::string::npos) << line;
+                EXPECT_FALSE(std::filesystem::exists(source(later))) << line;
+                EXPECT_TRUE(std::filesystem::exists(source(earlier))) << line;
+            }
+            EXPECT_EQ(static_cast<std::size_t>(std::count(result.Err.begin(), result.Err.end(), '\n')),
+                      c.Failures.size())
+                << result.Err;
+        }
+    }
+}
+
+// A frame left out as empty whose file an earlier run wrote is named, as the
+// folder now holds frames of two runs; the file stays and the exit status is
+// the batch's. Assembler and C output hold every frame in one file, so no
+// frame of theirs can be left behind.
+TEST(ConvertCommandSkipEmpty, AFrameLeftOutWhoseFileIsFromAnEarlierRunIsNamed) {
+    const std::string ghost = "ghost.png: every frame is fully transparent; nothing was written\n";
+    const std::string stale = " is from an earlier run: its frame is fully transparent now and was left out\n";
+    const struct {
+        const char* Format;
+        std::string Err;
+    } cases[] = {
+        {"binary", "sheet.png: sheet_1.spr" + stale + "sheet.png: sheet_2.spr" + stale + ghost},
+        {"asm", ghost},
+        {"c", ghost},
+    };
+    for (const auto& c : cases) {
+        const bool binary = std::string(c.Format) == "binary";
+        test::TempDir dir;
+        test::WriteRgbaPng(dir.File("sheet.png"), test::MakeImage(3, 1, {1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255}));
+        auto result = RunSkarvoSprite({"convert", "--format", c.Format, "--frames", "1x1", "sheet.png"}, dir.Path());
+        ASSERT_EQ(result.Status, 0) << result.Err;
+        const auto files = [&] { return std::distance(std::filesystem::directory_iterator(dir.Path()), {}); };
+        const auto filesBefore = files();
+        const Bytes lastFrame = binary ? ReadFileBytes(dir.File("sheet_2.spr")) : Bytes{};
+
+        // Frames 1 and 2 are empty now; new.png's empty frame 1 never had a file.
+        test::WriteRgbaPng(dir.File("sheet.png"), test::MakeImage(3, 1, {1, 2, 3, 255, 4, 5, 6, 0, 7, 8, 9, 0}));
+        test::WriteRgbaPng(dir.File("new.png"), test::MakeImage(2, 1, {1, 2, 3, 255, 4, 5, 6, 0}));
+        test::WriteRgbaPng(dir.File("ghost.png"), test::MakeImage(1, 1, {1, 2, 3, 0}));
+        result = RunSkarvoSprite(
+            {"convert", "--format", c.Format, "--frames", "1x1", "--skip-empty", "sheet.png", "new.png", "ghost.png"},
+            dir.Path());
+        EXPECT_EQ(result.Status, 1) << c.Format;
+        EXPECT_EQ(result.Err, c.Err) << c.Format;
+        if (binary) {
+            EXPECT_EQ(ReadFileBytes(dir.File("sheet_2.spr")), lastFrame);
+        }
+        // The inputs new.png and ghost.png, and new.png's outputs: nothing was deleted.
+        EXPECT_EQ(files(), filesBefore + 2 + (std::string(c.Format) == "c" ? 2 : 1)) << c.Format;
     }
 }
 

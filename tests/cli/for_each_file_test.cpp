@@ -60,6 +60,7 @@ TEST(ForEachFile, NoFailureNoLine) {
     EXPECT_EQ(errors.Text(), "");
 }
 
+// Failures and warnings (which do not fail a file) alike.
 TEST(ForEachFile, RunsEachFileOnceInGroupOrderAndReportsInFileOrder) {
     std::vector<std::string> files;
     for (int i = 0; i < 30; ++i) files.push_back("f" + std::to_string(i));
@@ -69,7 +70,10 @@ TEST(ForEachFile, RunsEachFileOnceInGroupOrderAndReportsInFileOrder) {
     for (std::size_t i = 1; i < files.size(); i += 2) groups[0].push_back(i);
     for (std::size_t i = 0; i < files.size(); i += 2) groups[1].push_back(i);
     std::string expected;
-    for (std::size_t i = 0; i < files.size(); i += 3) expected += files[i] + ": fails\n";
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (i % 3 == 0) expected += files[i] + ": fails\n";
+        if (i % 3 == 1) expected += files[i] + ": one\n" + files[i] + ": two\\n\n";
+    }
 
     for (const unsigned threads : {1u, 2u}) {
         const auto runs = std::make_unique<std::atomic<int>[]>(files.size());
@@ -81,6 +85,7 @@ TEST(ForEachFile, RunsEachFileOnceInGroupOrderAndReportsInFileOrder) {
             ++runs[i];
             seen[i % 2 == 1 ? 0 : 1].push_back(i);  // a group's files run one at a time
             if (i % 3 == 0) throw Error(file, "fails");
+            return i % 3 == 1 ? std::vector<std::string>{"one", "two\n"} : std::vector<std::string>{};
         });
         EXPECT_EQ(status, ExitFailure) << threads << " threads";
         EXPECT_EQ(errors.Text(), expected) << threads << " threads";
@@ -108,6 +113,7 @@ TEST(ForEachFile, AThreadWithNoGroupLeftJoinsAFileStillRunning) {
             taken.get_future().wait();
             EXPECT_FALSE(spare.Withdraw(offer));
             spare.AwaitEnd(offer);
+            return std::vector<std::string>{};
         },
         &spare);
     EXPECT_EQ(status, ExitSuccess);

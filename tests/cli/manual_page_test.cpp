@@ -52,7 +52,7 @@ std::set<std::string> ManualOptions(const std::string& page, const std::string& 
 TEST(ManualPage, ListsExactlyTheOptionsOfEachCommandsHelp) {
     const std::string page = ManualPage();
     ASSERT_FALSE(page.empty());
-    for (const std::string command : {"convert", "info", "decode", "thumbnail"}) {
+    for (const std::string command : {"convert", "build", "info", "decode", "thumbnail"}) {
         const auto help = test::RunSkarvoSprite({command, "--help"});
         ASSERT_EQ(help.Status, 0) << command;
         const std::set<std::string> helpOptions = HelpOptions(help.Out);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sys/resource.h>
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,5 +16,29 @@ struct ProgramResult {
 
 // Runs skarvo-sprite with the arguments, in the given folder, and collects its exit status and output.
 ProgramResult RunSkarvoSprite(const std::vector<std::string>& args, const std::string& folder = ".");
+
+// Where the program's standard output goes.
+enum class StandardOutputTo { Captured, FullDevice, Closed };
+
+// How a child process is set up for the program, as a user's shell might.
+struct ProgramSetup {
+    std::string Folder = ".";
+    StandardOutputTo Output = StandardOutputTo::Captured;
+    // RLIMIT_NPROC: the threads and processes the user may have. Root is not
+    // held to it, so the program then runs as nobody, from a copy in Folder,
+    // which everyone must be able to write.
+    std::optional<rlim_t> Processes;
+    // RLIMIT_FSIZE: the largest file the program may write, in bytes.
+    std::optional<rlim_t> FileBytes;
+};
+
+struct SetUpRun {
+    // Why this system cannot set the program up so; empty when it ran.
+    std::string Unavailable;
+    ProgramResult Result{-1, {}, {}};
+};
+
+// Runs skarvo-sprite with the arguments under the setup.
+SetUpRun RunSkarvoSpriteUnder(const ProgramSetup& setup, const std::vector<std::string>& args);
 
 }  // namespace skarvo::test

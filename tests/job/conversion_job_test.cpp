@@ -30,9 +30,10 @@ TEST(ConvertFile, RefusesWhatWouldDestroyTheInputOrMisleadTheAssembler) {
     } cases[] = {
         // A PNG named like its own sprite: the content decides the format.
         {"input is its own output", "picture.spr", true, "", "is the input file itself", "picture.spr"},
-        {"a semicolon in the file name", "logo;v2.png", false, "", "holds \";\"", "logo;v2.asm"},
-        {"a line break in the file name", "two\nlines.png", false, "", "holds a control character", "two\nlines.asm"},
-        {"a semicolon typed as the name", "ship.png", false, "ship;2", "--name", "ship.asm"},
+        // A label from the file name is mended instead; a typed one stands as typed.
+        {"a semicolon typed as the name", "ship.png", false, "ship;2", "holds \";\"", "ship.asm"},
+        {"a line break typed as the name", "ship.png", false, "two\nlines", "holds a control character", "ship.asm"},
+        {"a hyphen typed as the name", "ship.png", false, "hero-ship", "--name", "ship.asm"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -118,6 +118,17 @@ protected:
         return names;
     }
 
+    // The files a conversion says it wrote, and the image beside them: what Files() finds.
+    std::vector<std::string> WithImage(const std::vector<std::string>& written) const {
+        std::vector<std::string> names = {"sheet.png"};
+        for (const std::string& path : written) {
+            EXPECT_EQ(std::filesystem::path(path).parent_path(), dir_.Path()) << path;
+            names.push_back(std::filesystem::path(path).filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
     test::TempDir dir_;
     test::TempDir framesDir_;
     ConversionSettings settings_;
@@ -125,7 +136,7 @@ protected:
 };
 
 TEST_P(SheetConversion, BinaryFilesAreTheFramesOwn) {
-    ConvertFile(dir_.File("sheet.png"), settings_);
+    const std::vector<std::string> written = ConvertFile(dir_.File("sheet.png"), settings_).Written;
     std::vector<std::string> expectedFiles = {"sheet.png"};
     for (int64_t frame = 0; frame < Columns * Rows; ++frame) {
         const std::string name = "sheet_" + std::to_string(frame) + ".spr";
@@ -135,13 +146,15 @@ TEST_P(SheetConversion, BinaryFilesAreTheFramesOwn) {
     }
     std::sort(expectedFiles.begin(), expectedFiles.end());
     EXPECT_EQ(Files(), expectedFiles);
+    EXPECT_EQ(WithImage(written), expectedFiles);
 }
 
 TEST_P(SheetConversion, AssemblerSourceAssemblesToTheFramesOwnBytes) {
     test::RequireTool(test::Assembler, "binutils-m68k-linux-gnu");
     settings_.BinaryOutput = false;
-    ConvertFile(dir_.File("sheet.png"), settings_);
+    const std::vector<std::string> written = ConvertFile(dir_.File("sheet.png"), settings_).Written;
     EXPECT_EQ(Files(), (std::vector<std::string>{"sheet.asm", "sheet.png"}));
+    EXPECT_EQ(WithImage(written), Files());
     test::Assembled assembled;
     ASSERT_NO_FATAL_FAILURE(test::Assemble(dir_.File("sheet.asm"), dir_, assembled));
 
@@ -168,8 +181,9 @@ TEST_P(SheetConversion, AssemblerSourceAssemblesToTheFramesOwnBytes) {
 TEST_P(SheetConversion, CSourceCompilesToTheFramesOwnBytes) {
     test::RequireTool("cc", "gcc");
     settings_.CSource = true;
-    ConvertFile(dir_.File("sheet.png"), settings_);
+    const std::vector<std::string> written = ConvertFile(dir_.File("sheet.png"), settings_).Written;
     EXPECT_EQ(Files(), (std::vector<std::string>{"sheet.c", "sheet.h", "sheet.png"}));
+    EXPECT_EQ(WithImage(written), Files());
 
     // The program writes each frame's array, and checks the table against them.
     const std::string name = CIdentifier(Label());

@@ -104,6 +104,34 @@ TEST(CSource, FollowsTheSeparatorAndRefusesAHeaderNameThatCannotBeIncluded) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 4);
 }
 
+// A header name that an #include line cannot hold, or that a compiler
+// reads as another (a trigraph), is refused, saying what it holds.
+TEST(CheckCHeaderName, RefusesWhatAnIncludeLineCannotHoldOrReadsOtherwise) {
+    for (const char* name : {"a.h", "what?.h", "x??y.h", "a?\?.h", "??", "a b-c.h", "\xC3\xA4.h"}) {
+        EXPECT_NO_THROW(CheckCHeaderName(name)) << name;
+    }
+    const struct {
+        const char* Name;
+        const char* Shown;
+    } refused[] = {
+        {"say\"hi\".h", "holds '\"'"},
+        {"a\\b.h", "holds '\\'"},
+        {"tab\t.h", "holds a control character"},
+        {"x?\?=y.h", "holds the trigraph \"?\?=\""},
+        {"x?\?/.h", "holds the trigraph \"?\?/\""},
+        {"??\?-.h", "holds the trigraph \"?\?-\""},
+        {"?\?(", "holds the trigraph \"?\?(\""},
+    };
+    for (const auto& c : refused) {
+        try {
+            CheckCHeaderName(c.Name);
+            ADD_FAILURE() << c.Name << " was accepted";
+        } catch (const Error& error) {
+            EXPECT_NE(error.Reason().find(c.Shown), std::string::npos) << error.Reason();
+        }
+    }
+}
+
 struct Case {
     ColourMode Mode;
     MaskType Mask;

@@ -8,10 +8,10 @@
 namespace skarvo {
 namespace {
 
-// A label name that would make the assembler read other bytes than the
-// binary file holds is refused; every other name stands as given.
-TEST(CheckLabelName, RefusesWhatChangesTheSourceAndKeepsTheRest) {
-    for (const std::string name : {"dot", "ship.big", "\xC3\xA4rger", "my sprite", "a$b", "1ab", ""}) {
+// A name the assembler reads as one symbol stands as given; a typed name
+// that it would not is refused, naming the character.
+TEST(CheckLabelName, RefusesWhatTheAssemblerWouldNotReadAsOneSymbol) {
+    for (const std::string name : {"dot", "ship.big", "\xC3\xA4rger", "a$b", "1ab", "what?", "\xFF", ""}) {
         EXPECT_NO_THROW(CheckLabelName(name)) << name;
     }
     const struct {
@@ -20,9 +20,13 @@ TEST(CheckLabelName, RefusesWhatChangesTheSourceAndKeepsTheRest) {
     } refused[] = {
         {"logo;v2", "logo;v2\" holds \";\""},
         {"a|b", "a|b\" holds \"|\""},
+        {"my sprite", "my sprite\" holds a blank"},
+        {"hero-ship", "hero-ship\" holds \"-\""},
+        {"x=5", "x=5\" holds \"=\""},
         {"two\nlines", "two\\nlines\" holds a control character"},
         {"tab\there", "tab\\there\" holds a control character"},
         {"esc\x1B[0m", "esc\\x1B[0m\" holds a control character"},
+        {"del\x7F", "del\\x7F\" holds a control character"},
     };
     for (const auto& c : refused) {
         try {
@@ -32,6 +36,29 @@ TEST(CheckLabelName, RefusesWhatChangesTheSourceAndKeepsTheRest) {
             EXPECT_NE(error.Reason().find(c.Shown), std::string::npos) << error.Reason();
             EXPECT_NE(error.Reason().find("--name"), std::string::npos) << error.Reason();
         }
+    }
+}
+
+// A name from a file name is mended: what the assembler cannot take becomes
+// "_", one for each byte; every name that assembled before stays as it was.
+TEST(AsmLabelName, MakesEveryOtherCharacterAnUnderscore) {
+    const struct {
+        const char* Text;
+        const char* Label;
+    } cases[] = {
+        {"hero-ship", "hero_ship"},
+        {"my ship", "my_ship"},
+        {"a+b", "a_b"},
+        {"x equ 5", "x_equ_5"},
+        {"tab\t\x7F", "tab__"},
+        {"ship.big", "ship.big"},
+        {"\xC3\xA4rger 2", "\xC3\xA4rger_2"},
+        {"1$a?_", "1$a?_"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AsmLabelName(c.Text), c.Label) << c.Text;
+        EXPECT_NO_THROW(CheckLabelName(AsmLabelName(c.Text))) << c.Text;
     }
 }
 

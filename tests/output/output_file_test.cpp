@@ -247,6 +247,24 @@ TEST(OutputFile, RemoveTemporaryFilesOfTakesOnlyThatProcesssFiles) {
     for (const std::string& name : others) EXPECT_TRUE(std::filesystem::exists(dir.File(name))) << name;
 }
 
+// The temporary files made through one TemporaryFiles go, wherever they
+// lie: beside an output, or beside the file an output's link points to.
+TEST(OutputFile, RemoveAllTakesTheTemporaryFilesOfEveryFolderUsed) {
+    test::TempDir dir;
+    test::TempDir elsewhere;
+    test::WriteFileBytes(elsewhere.File("linked.spr"), OldBytes);
+    std::filesystem::create_symlink(elsewhere.File("linked.spr"), dir.File("linked.spr"));
+    TemporaryFiles temporaries;
+    OutputFile plain(dir.File("plain.spr"), {}, &temporaries);
+    OutputFile linked(dir.File("linked.spr"), {}, &temporaries);
+    ASSERT_EQ(EntriesIn(dir.Path()), 2u);  // the link and plain.spr's temporary file
+    ASSERT_EQ(EntriesIn(elsewhere.Path()), 2u);
+    temporaries.RemoveAll();
+    EXPECT_EQ(EntriesIn(dir.Path()), 1u);
+    EXPECT_EQ(EntriesIn(elsewhere.Path()), 1u);
+    EXPECT_EQ(test::ReadFileBytes(dir.File("linked.spr")), OldBytes);
+}
+
 // Runs in a child process: the file size limit stands in for a full disk.
 void WriteBeyondAFullDisk(const std::string& path) {
     std::signal(SIGXFSZ, SIG_IGN);

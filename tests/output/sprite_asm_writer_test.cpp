@@ -128,10 +128,10 @@ TEST(WriteSpriteAsm, HeaderPrintsFullSignedValuesAndTheNameUnchanged) {
     ConversionSettings settings = Settings(ColourMode::Mode64, MaskType::Solid, false);
     settings.XOriginText = "-5";
     settings.YOriginText = "70000";
-    const std::string file = AsmFile(test::FilledImage(1, 1, {1, 2, 3, 255}), settings, "\xC3\xA4 x");
+    const std::string file = AsmFile(test::FilledImage(1, 1, {1, 2, 3, 255}), settings, "\xC3\xA4.X");
     EXPECT_TRUE(
-        file.starts_with("sp_\xC3\xA4 x\n\tdc.w\t$0240,$0000\n\tdc.w\t1,1,-5,70000\n"
-                         "\tdc.l\ts32p_\xC3\xA4 x-*\n\tdc.l\t0\n\tdc.l\t0\ns32p_\xC3\xA4 x\n\tdc.l\t$01020300\n\n"));
+        file.starts_with("sp_\xC3\xA4.X\n\tdc.w\t$0240,$0000\n\tdc.w\t1,1,-5,70000\n"
+                         "\tdc.l\ts32p_\xC3\xA4.X-*\n\tdc.l\t0\n\tdc.l\t0\ns32p_\xC3\xA4.X\n\tdc.l\t$01020300\n\n"));
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iomanip>
@@ -88,6 +91,77 @@ void Assemble(const std::string& source, const TempDir& dir, Assembled& out) {
     std::string kind;
     std::string name;
     while (lines >> value >> kind >> name) out.Labels[name] = std::stoull(value, nullptr, 16);
+}
+
+void AssembleEach(const std::vector<std::string>& sources, const TempDir& dir, AssembledEach& out) {
+    constexpr std::string_view bitmaskSymbol = "\nx\tequ\t-1\n";
+    std::string all;
+    std::vector<std::size_t> firstLines;  // of each source in the whole text, counted from 1
+    std::size_t lines = 0;
+    bool bitmaskSymbolDefined = false;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        // The label at the end gives the source's length: the assembler pads
+        // a section to an even length when it switches to the next.
+        std::string text = "\tsection\tcase" + std::to_string(i) + "\n" + sources[i];
+        if (!text.ends_with('\n')) text += '\n';
+        text += "caseend" + std::to_string(i) + "\n";
+        if (const std::size_t at = text.find(bitmaskSymbol); at != std::string::npos) {
+            if (bitmaskSymbolDefined) text.replace(at + 1, bitmaskSymbol.size() - 1, "\n");
+            bitmaskSymbolDefined = true;
+        }
+        firstLines.push_back(lines + 2);
+        lines += static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+        all += text;
+    }
+    const std::string source = dir.File("all.asm");
+    WriteFileBytes(source, std::vector<uint8_t>(all.begin(), all.end()));
+    const std::string object = dir.File("all.o");
+    const ToolResult as = RunTool({Assembler, "--mri", "-o", object, source}, dir.File("as.txt"));
+    if (as.Status != 0 || !as.Messages.empty()) {
+        // "all.asm:123: Error: ...": the first message with a line names its source.
+        std::size_t failed = 0;
+        std::istringstream messages(as.Messages);
+        for (std::string message; std::getline(messages, message);) {
+            const char* const number = message.c_str() + source.size() + 1;
+            if (!message.starts_with(source + ":") || std::isdigit(static_cast<unsigned char>(*number)) == 0) continue;
+            const auto after =
+                std::upper_bound(firstLines.begin(), firstLines.end(), std::strtoull(number, nullptr, 10));
+            failed = static_cast<std::size_t>(std::max<std::ptrdiff_t>(after - firstLines.begin() - 1, 0));
+            break;
+        }
+        FAIL() << "the assembler refused source " << failed << ":\n"
+               << as.Messages << "\nsource " << failed << ":\n"
+               << sources[failed];
+    }
+    std::vector<std::string> copy = {ObjCopy};
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        copy.push_back("--dump-section");
+        copy.push_back("case" + std::to_string(i) + "=" + dir.File("case" + std::to_string(i) + ".bin"));
+    }
+    copy.push_back(object);
+    copy.push_back(dir.File("copy.o"));
+    const ToolResult copied = RunTool(copy, dir.File("objcopy.txt"));
+    ASSERT_EQ(copied.Status, 0) << copied.Messages;
+    const ToolResult symbols = RunTool({SymbolLister, "--defined-only", object}, dir.File("nm.txt"));
+    ASSERT_EQ(symbols.Status, 0) << symbols.Messages;
+    std::map<std::string, uint64_t> labels;
+    std::istringstream listed(symbols.Messages);
+    std::string value;
+    std::string kind;
+    std::string name;
+    while (listed >> value >> kind >> name) labels[name] = std::stoull(value, nullptr, 16);
+    out.Bytes.clear();
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        std::vector<uint8_t> bytes = ReadFileBytes(dir.File("case" + std::to_string(i) + ".bin"));
+        const std::string end = "caseend" + std::to_string(i);
+        ASSERT_TRUE(labels.contains(end)) << "source " << i << " has no end:\n" << sources[i];
+        ASSERT_LE(labels[end], bytes.size());
+        bytes.resize(labels[end]);
+        out.Bytes.push_back(std::move(bytes));
+        labels.erase(end);
+    }
+    out.Labels.clear();
+    for (const auto& [label, offset] : labels) out.Labels.insert(label);
 }
 
 std::string CProgram(const std::string& includes, const std::string& statements) {

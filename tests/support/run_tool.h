@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,17 @@ struct Assembled {
 // Fails the test, with the assembler's messages and the source, when the
 // source does not assemble cleanly.
 void Assemble(const std::string& source, const TempDir& dir, Assembled& out);
+
+// Many assembler sources put through one assembler run, each in a section of
+// its own: the bytes of each section, in the order of sources, and every
+// label defined. Only the first definition of the bitmask symbol x is kept, as
+// the assembler refuses a second and each file with a bitmask defines it.
+// Fails the test, naming the source, when one does not assemble cleanly.
+struct AssembledEach {
+    std::vector<std::vector<uint8_t>> Bytes;
+    std::set<std::string> Labels;
+};
+void AssembleEach(const std::vector<std::string>& sources, const TempDir& dir, AssembledEach& out);
 
 // A C program that includes the given lines, then runs the given statements
 // in main, which may call save(path, bytes, size) and set bits of `failed`,

@@ -1,0 +1,150 @@
+#include "cli/convert_options.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <string_view>
+#include <system_error>
+#include <thread>
+
+#include "cli/subcommand.h"
+
+namespace skarvo::cli {
+namespace {
+
+constexpr option ConversionLongOptions[] = {
+    {"mode", required_argument, nullptr, ModeOption},        {"mask", required_argument, nullptr, MaskOption},
+    {"format", required_argument, nullptr, FormatOption},    {"underscore", no_argument, nullptr, UnderscoreOption},
+    {"no-rle", no_argument, nullptr, NoRleOption},           {"shadow", no_argument, nullptr, ShadowOption},
+    {"name", required_argument, nullptr, NameOption},        {"x-origin", required_argument, nullptr, XOriginOption},
+    {"y-origin", required_argument, nullptr, YOriginOption}, {"frames", required_argument, nullptr, FramesOption},
+    {"skip-empty", no_argument, nullptr, SkipEmptyOption},
+};
+
+// "WxH": a frame's width and height in pixels, each at least 1.
+void ParseFrameSize(const std::string& text, ConversionSettings& settings) {
+    const auto number = [](std::string_view digits, int32_t& value) {
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        return error == std::errc() && end == digits.data() + digits.size() && value >= 1;
+    };
+    const std::size_t x = text.find_first_of("xX");
+    int32_t width = 0;
+    int32_t height = 0;
+    if (x == std::string::npos || !number(std::string_view(text).substr(0, x), width) ||
+        !number(std::string_view(text).substr(x + 1), height)) {
+        throw UsageError(
+            "--frames must be WIDTHxHEIGHT in pixels, each a whole number from 1 to 2147483647 (like "
+            "32x32), not '" +
+            text + "'");
+    }
+    settings.FrameWidth = width;
+    settings.FrameHeight = height;
+}
+
+}  // namespace
+
+std::vector<option> WithConversionOptions(std::span<const option> own) {
+    std::vector<option> table(std::begin(ConversionLongOptions), std::end(ConversionLongOptions));
+    table.insert(table.end(), own.begin(), own.end());
+    table.push_back({nullptr, 0, nullptr, 0});
+    return table;
+}
+
+void ApplyConversionOption(int code, const std::string& text, ConversionSettings& settings) {
+    switch (code) {
+        case ModeOption:
+            if (text == "16")
+                settings.ColourChoice = ColourMode::Mode16;
+            else if (text == "32")
+                settings.ColourChoice = ColourMode::Mode32;
+            else if (text == "64")
+                settings.ColourChoice = ColourMode::Mode64;
+            else
+                throw UsageError("--mode must be 16, 32 or 64, not '" + text + "'");
+            break;
+        case MaskOption:
+            if (text == "bitmask")
+                settings.MaskChoice = MaskType::Bitmask;
+            else if (text == "alpha")
+                settings.MaskChoice = MaskType::Alpha;
+            else if (text == "solid")
+                settings.MaskChoice = MaskType::Solid;
+            else
+                throw UsageError("--mask must be bitmask, alpha or solid, not '" + text + "'");
+            break;
+        case FormatOption:
+            if (text != "binary" && text != "asm" && text != "c") {
+                throw UsageError("--format must be binary, asm or c, not '" + text + "'");
+            }
+            settings.CSource = text == "c";
+            settings.BinaryOutput = text != "asm";
+            break;
+        case UnderscoreOption: settings.UnderscoreSeparator = true; break;
+        case NoRleOption: settings.RLECompression = false; break;
+        case ShadowOption: settings.ShadowEnabled = true; break;
+        case NameOption: settings.SpriteName = text; break;
+        case XOriginOption: settings.XOriginText = text; break;
+        case YOriginOption: settings.YOriginText = text; break;
+        case FramesOption: ParseFrameSize(text, settings); break;
+        case SkipEmptyOption: settings.SkipEmptyFrames = true; break;
+    }
+}
+
+void CheckConversionOptions(const ConversionSettings& settings) {
+    if (settings.ShadowEnabled && settings.MaskChoice != MaskType::Alpha) {
+        throw UsageError("--shadow needs the alpha mask");
+    }
+    if (settings.SkipEmptyFrames && !CutsFrames(settings)) throw UsageError("--skip-empty needs --frames");
+}
+
+std::vector<std::string> ConversionOptionWords(const ConversionSettings& settings) {
+    const auto mode = [](ColourMode choice) {
+        switch (choice) {
+            case ColourMode::Mode16: return "16";
+            case ColourMode::Mode32: return "32";
+            case ColourMode::Mode64: return "64";
+        }
+        return "32";
+    };
+    const auto mask = [](MaskType choice) {
+        switch (choice) {
+            case MaskType::Bitmask: return "bitmask";
+            case MaskType::Alpha: return "alpha";
+            case MaskType::Solid: return "solid";
+        }
+        return "alpha";
+    };
+    const auto format = [](OutputFormat choice) {
+        switch (choice) {
+            case OutputFormat::Binary: return "binary";
+            case OutputFormat::Asm: return "asm";
+            case OutputFormat::C: return "c";
+        }
+        return "binary";
+    };
+    std::vector<std::string> words = {"--mode",   mode(settings.ColourChoice), "--mask", mask(settings.MaskChoice),
+                                      "--format", format(FormatOf(settings))};
+    if (settings.UnderscoreSeparator) words.emplace_back("--underscore");
+    if (!settings.RLECompression) words.emplace_back("--no-rle");
+    if (settings.ShadowEnabled) words.emplace_back("--shadow");
+    if (!settings.SpriteName.empty()) words.insert(words.end(), {"--name", settings.SpriteName});
+    words.insert(words.end(), {"--x-origin", settings.XOriginText, "--y-origin", settings.YOriginText});
+    if (CutsFrames(settings)) {
+        words.insert(words.end(),
+                     {"--frames", std::to_string(settings.FrameWidth) + "x" + std::to_string(settings.FrameHeight)});
+    }
+    if (settings.SkipEmptyFrames) words.emplace_back("--skip-empty");
+    return words;
+}
+
+unsigned ParseJobs(const std::string& text) {
+    if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoi(text) < 1) {
+        throw UsageError("--jobs must be a whole number from 1 to 9999, not '" + text + "'");
+    }
+    return static_cast<unsigned>(std::stoi(text));
+}
+
+unsigned DefaultJobs() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+}  // namespace skarvo::cli

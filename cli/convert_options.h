@@ -1,0 +1,51 @@
+#pragma once
+
+#include <getopt.h>
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "conversion/conversion_settings.h"
+
+namespace skarvo::cli {
+
+// Codes of the options that shape a conversion, the same wherever they are
+// read: on convert's command line and on the lines of a build list.
+enum : int {
+    ModeOption = 256,
+    MaskOption,
+    FormatOption,
+    UnderscoreOption,
+    NoRleOption,
+    ShadowOption,
+    NameOption,
+    XOriginOption,
+    YOriginOption,
+    FramesOption,
+    SkipEmptyOption,
+    // A command's own options without a short form start here.
+    FirstCommandOption
+};
+
+// A command's getopt_long table: the options that shape a conversion, then
+// the command's own, then the closing entry of zeros.
+std::vector<option> WithConversionOptions(std::span<const option> own);
+
+// Applies one option that shapes a conversion, as ReadOptions hands it over.
+// Throws UsageError for a bad value.
+void ApplyConversionOption(int code, const std::string& value, ConversionSettings& settings);
+
+// The rules between options, checked once all of them are read, as --mask
+// may come after --shadow. Throws UsageError.
+void CheckConversionOptions(const ConversionSettings& settings);
+
+// Options that give these settings when read from the defaults, in one
+// order and spelling: equal settings give equal words.
+std::vector<std::string> ConversionOptionWords(const ConversionSettings& settings);
+
+// -j: the value of "--jobs N", and its default, the number of cores.
+unsigned ParseJobs(const std::string& text);
+unsigned DefaultJobs();
+
+}  // namespace skarvo::cli
