@@ -15,6 +15,7 @@
 #include "base/text_format.h"
 #include "cli/build_options.h"
 #include "cli/subcommand.h"
+#include "conversion/check_settings.h"
 #include "job/sprite_names.h"
 
 namespace skarvo::cli {
@@ -155,7 +156,7 @@ std::vector<ListEntry> ParseBuildList(std::string_view text, const std::string& 
                 defaults = std::move(settings);
                 continue;
             }
-            CheckConversionOptions(settings);
+            CheckSettings(settings);
             ListEntry& entry = entries.emplace_back();
             entry.Line = line.Number;
             entry.Settings = std::move(settings);
@@ -164,6 +165,8 @@ std::vector<ListEntry> ParseBuildList(std::string_view text, const std::string& 
                 entry.Images.push_back(std::move(line.Words[at]));
             }
         } catch (const UsageError& error) {
+            throw ListError(listName, line.Number, error.what());
+        } catch (const SettingsError& error) {
             throw ListError(listName, line.Number, error.what());
         }
     }

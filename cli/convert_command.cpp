@@ -6,6 +6,7 @@
 #include "cli/convert_options.h"
 #include "cli/signal_cleanup.h"
 #include "cli/subcommand.h"
+#include "conversion/check_settings.h"
 
 namespace skarvo::cli {
 namespace {
@@ -71,7 +72,8 @@ ConvertOptions ParseConvertArguments(const std::vector<std::string>& args) {
             default: ApplyConversionOption(code, text, options.Settings); break;
         }
     });
-    CheckConversionOptions(options.Settings);
+    // Once all options are read, as --mask may come after --shadow.
+    CheckSettings(options.Settings);
     if (!options.Help && options.Images.empty()) throw UsageError("no image given");
     return options;
 }

@@ -21,17 +21,18 @@ constexpr option ConversionLongOptions[] = {
     {"skip-empty", no_argument, nullptr, SkipEmptyOption},
 };
 
-// "WxH": a frame's width and height in pixels, each at least 1.
+// "WxH": a frame's width and height in pixels. CheckSettings refuses a frame
+// smaller than 1 x 1; 0x0 is refused here, as it would read as no frames.
 void ParseFrameSize(const std::string& text, ConversionSettings& settings) {
     const auto number = [](std::string_view digits, int32_t& value) {
         const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-        return error == std::errc() && end == digits.data() + digits.size() && value >= 1;
+        return !digits.starts_with('-') && error == std::errc() && end == digits.data() + digits.size();
     };
     const std::size_t x = text.find_first_of("xX");
     int32_t width = 0;
     int32_t height = 0;
     if (x == std::string::npos || !number(std::string_view(text).substr(0, x), width) ||
-        !number(std::string_view(text).substr(x + 1), height)) {
+        !number(std::string_view(text).substr(x + 1), height) || (width == 0 && height == 0)) {
         throw UsageError(
             "--frames must be WIDTHxHEIGHT in pixels, each a whole number from 1 to 2147483647 (like "
             "32x32), not '" +
@@ -88,13 +89,6 @@ void ApplyConversionOption(int code, const std::string& text, ConversionSettings
         case FramesOption: ParseFrameSize(text, settings); break;
         case SkipEmptyOption: settings.SkipEmptyFrames = true; break;
     }
-}
-
-void CheckConversionOptions(const ConversionSettings& settings) {
-    if (settings.ShadowEnabled && settings.MaskChoice != MaskType::Alpha) {
-        throw UsageError("--shadow needs the alpha mask");
-    }
-    if (settings.SkipEmptyFrames && !CutsFrames(settings)) throw UsageError("--skip-empty needs --frames");
 }
 
 std::vector<std::string> ConversionOptionWords(const ConversionSettings& settings) {

@@ -36,10 +36,6 @@ std::vector<option> WithConversionOptions(std::span<const option> own);
 // Throws UsageError for a bad value.
 void ApplyConversionOption(int code, const std::string& value, ConversionSettings& settings);
 
-// The rules between options, checked once all of them are read, as --mask
-// may come after --shadow. Throws UsageError.
-void CheckConversionOptions(const ConversionSettings& settings);
-
 // Options that give these settings when read from the defaults, in one
 // order and spelling: equal settings give equal words.
 std::vector<std::string> ConversionOptionWords(const ConversionSettings& settings);

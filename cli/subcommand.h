@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "conversion/check_settings.h"
 
 namespace skarvo::cli {
 
@@ -39,17 +40,23 @@ std::vector<std::size_t> ReadOptionsAt(const std::vector<std::string>& args, con
                                        std::string_view valueWords = "a value");
 
 // Parses a subcommand's arguments into its options (which say whether --help
-// was asked for), prints a usage error or the help text, or runs it.
+// was asked for), prints a usage error (UsageError or SettingsError) or the
+// help text, or runs it.
 template <typename Options, typename Parse, typename Run>
 int RunSubcommand(std::string_view name, std::string_view help, const std::vector<std::string>& args, Parse parse,
                   Run run) {
+    const auto usageError = [&](const std::exception& error) {
+        std::cerr << "skarvo-sprite " << name << ": " << error.what() << "\n"
+                  << "Run 'skarvo-sprite " << name << " --help' for the options.\n";
+        return ExitUsage;
+    };
     Options options;
     try {
         options = parse(args);
     } catch (const UsageError& error) {
-        std::cerr << "skarvo-sprite " << name << ": " << error.what() << "\n"
-                  << "Run 'skarvo-sprite " << name << " --help' for the options.\n";
-        return ExitUsage;
+        return usageError(error);
+    } catch (const SettingsError& error) {
+        return usageError(error);
     }
     if (options.Help) {
         std::cout << help;

@@ -2,19 +2,18 @@
 
 #include <string>
 
-#include "base/error.h"
-
 namespace skarvo {
 
 void CheckSettings(const ConversionSettings& settings) {
     if (settings.ShadowEnabled && settings.MaskChoice != MaskType::Alpha) {
-        throw Error("the shadow needs the alpha mask");
+        throw SettingsError("the shadow needs the alpha mask");
     }
     if (CutsFrames(settings) && (settings.FrameWidth < 1 || settings.FrameHeight < 1)) {
-        throw Error("a frame must be at least 1 x 1 pixels, not " + std::to_string(settings.FrameWidth) + " x " +
-                    std::to_string(settings.FrameHeight));
+        throw SettingsError("a frame must be at least 1 x 1 pixels, not " + std::to_string(settings.FrameWidth) +
+                            " x " + std::to_string(settings.FrameHeight));
     }
-    if (settings.SkipEmptyFrames && !CutsFrames(settings)) throw Error("leaving out empty frames needs a frame size");
+    if (settings.SkipEmptyFrames && !CutsFrames(settings))
+        throw SettingsError("leaving out empty frames needs a frame size");
 }
 
 }  // namespace skarvo

@@ -1,12 +1,20 @@
 #pragma once
 
+#include "base/error.h"
 #include "conversion/conversion_settings.h"
 
 namespace skarvo {
 
-// Throws Error for settings that no image can be converted with, before
-// anything is decoded: the shadow needs the alpha mask, a frame at least one
-// pixel each way, and leaving out empty frames a frame size.
+// Settings that no image can be converted with: the fault is in the
+// settings, not in any file.
+class SettingsError : public Error {
+public:
+    using Error::Error;
+};
+
+// Throws SettingsError for settings that no image can be converted with,
+// before anything is decoded: the shadow needs the alpha mask, a frame at
+// least one pixel each way, and leaving out empty frames a frame size.
 void CheckSettings(const ConversionSettings& settings);
 
 }  // namespace skarvo

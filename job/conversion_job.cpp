@@ -8,10 +8,24 @@
 #include "conversion/decode_and_build.h"
 #include "conversion/drop_shadow.h"
 #include "job/convert_sheet.h"
+#include "job/sprite_files.h"
 #include "job/sprite_names.h"
-#include "job/write_sprite_file.h"
 
 namespace skarvo {
+namespace {
+
+// Writes the finished sprite to the files the names give; the files appear
+// only once they are complete, and never over sourcePath, the image it was
+// made from. Returns the files written.
+std::vector<std::string> WriteSpriteFile(const SpriteNames& names, const Sprite& sprite,
+                                         const ConversionSettings& settings, const std::string& sourcePath,
+                                         ConversionThreads threads, TemporaryFiles* temporaries) {
+    SpriteFiles files(sourcePath, settings, names, threads, temporaries);
+    files.Add(sprite);
+    return files.Commit();
+}
+
+}  // namespace
 
 ConvertedFiles ConvertFile(const std::string& inputPath, const ConversionSettings& settings, ConversionThreads threads,
                            MemoryBudget* batchMemory, SpareThreads* spareThreads, TemporaryFiles* temporaries) {

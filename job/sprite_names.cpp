@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include "job/lower_case_utf8.h"
-#include "job/path_names.h"
 #include "output/sprite_asm_writer.h"
 #include "output/sprite_c_writer.h"
 
@@ -22,6 +21,20 @@ std::string Extension(OutputFormat format) {
 }
 
 }  // namespace
+
+std::string StripExtension(std::string_view path) {
+    for (std::size_t i = path.size(); i-- > 0;) {
+        const char c = path[i];
+        if (c == '\\' || c == '/') break;
+        if (c == '.') return std::string(path.substr(0, i));
+    }
+    return std::string(path);
+}
+
+std::string FileNamePart(std::string_view path) {
+    const std::size_t cut = path.find_last_of("\\/:");
+    return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+}
 
 std::string OutputPathFor(const std::string& inputPath, const ConversionSettings& settings) {
     const OutputFormat format = FormatOf(settings);

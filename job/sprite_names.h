@@ -8,6 +8,13 @@
 
 namespace skarvo {
 
+// The path without the extension of its last component: a.b.png gives a.b; a dot
+// in a folder name is never reached; a path without one comes back unchanged.
+std::string StripExtension(std::string_view path);
+
+// The text after the last "\", "/" or ":"; the whole text when none occurs.
+std::string FileNamePart(std::string_view path);
+
 // The file a conversion of inputPath writes: the input path without its
 // extension, then "_" or ".", then "spr", "asm" or "c" (C source comes with
 // a header beside it). The frames of a sheet in binary files each have a

@@ -1,14 +1,36 @@
 #pragma once
 
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <string>
+#include <utility>
 
-#include "output/file_resources.h"
+#include "base/file_descriptor.h"
 #include "output/output_stream.h"
 #include "output/temporary_files.h"
 
 namespace skarvo {
+
+// A file name that is removed in the destructor unless given up before.
+class RemovedFileName {
+public:
+    RemovedFileName() = default;
+    ~RemovedFileName() { Remove(); }
+    RemovedFileName(const RemovedFileName&) = delete;
+    RemovedFileName& operator=(const RemovedFileName&) = delete;
+
+    const std::string& Get() const { return path_; }
+    void Set(std::string path) { path_ = std::move(path); }
+    // The name now belongs to a file that must stay.
+    void Release() { path_.clear(); }
+    void Remove() {
+        if (!path_.empty()) ::unlink(std::exchange(path_, {}).c_str());
+    }
+
+private:
+    std::string path_;
+};
 
 // A sprite file that appears only when complete. The bytes go to a hidden
 // temporary file in the output folder, which Commit() moves over the output

@@ -208,8 +208,9 @@ TEST(BuildList, ErrorsNameTheListTheLineAndTheWord) {
         {"--dry-run\na.png", "sprites.list:1: option --dry-run is an option of the build command, not of a list line"},
         {"a.png --watch", "sprites.list:1: option --watch is an option of the build command, not of a list line"},
         {"a.png --help", "sprites.list:1: option --help is an option of the build command, not of a list line"},
-        {"--mask bitmask\na.png --shadow", "sprites.list:2: --shadow needs the alpha mask"},
-        {"a.png --skip-empty", "sprites.list:1: --skip-empty needs --frames"},
+        {"--mask bitmask\na.png --shadow", "sprites.list:2: the shadow needs the alpha mask"},
+        {"a.png --skip-empty", "sprites.list:1: leaving out empty frames needs a frame size"},
+        {"a.png --frames 0x3", "sprites.list:1: a frame must be at least 1 x 1 pixels, not 0 x 3"},
         {"a.png\nb.png 'c.png", "sprites.list:2: a single quote is not closed"},
         {"a.png ''", "sprites.list:1: an image name is empty"},
     };

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "job/lower_case_utf8.h"
-#include "job/path_names.h"
 #include "job/sprite_names.h"
 
 namespace skarvo {

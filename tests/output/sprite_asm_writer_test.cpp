@@ -5,7 +5,6 @@
 
 #include "conversion/sprite_builder.h"
 #include "output/sprite_asm_writer.h"
-#include "output/sprite_writer.h"
 #include "tests/support/memory_sink.h"
 #include "tests/support/test_png.h"
 
@@ -18,7 +17,7 @@ std::string AsmFile(const RgbaImage& image, const ConversionSettings& settings, 
     const Sprite sprite = BuildSprite(std::move(copy), settings);
     test::MemorySink sink;
     OutputStream stream(sink);
-    WriteSprite(stream, sprite, name, false);
+    WriteSpriteAsm(stream, sprite.Layout, SpriteFlags(sprite.Layout), name, sprite.Pattern, sprite.Mask);
     return {sink.Bytes().begin(), sink.Bytes().end()};
 }
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "conversion/sprite_builder.h"
-#include "output/sprite_writer.h"
+#include "output/sprite_binary_writer.h"
 #include "tests/support/memory_sink.h"
 #include "tests/support/test_png.h"
 
@@ -18,7 +18,7 @@ Bytes BinaryFile(const RgbaImage& image, ConversionSettings settings) {
     const Sprite sprite = BuildSprite(std::move(copy), settings);
     test::MemorySink sink;
     OutputStream stream(sink);
-    WriteSprite(stream, sprite, "unused", true);
+    WriteSpriteBinary(stream, sprite.Layout, SpriteFlags(sprite.Layout), sprite.Pattern, sprite.Mask);
     return sink.Bytes();
 }
 
