@@ -210,6 +210,7 @@ private:
         const bool whole = reading_ == SpriteReading::Whole;
         if (!head) {
             if (!whole) return {};
+            if (shape.RowPad == 0) return std::vector<uint8_t>(stored.begin(), stored.end());
             std::vector<uint8_t> rowsOnly(rows * shape.RowBytes);
             for (std::size_t y = 0; y < rows; ++y) {
                 std::memcpy(rowsOnly.data() + y * shape.RowBytes, stored.data() + y * (shape.RowBytes + shape.RowPad),

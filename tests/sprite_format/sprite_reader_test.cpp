@@ -206,6 +206,18 @@ TEST(ParseSprite, ReadsNoFurtherThanItsLastBlock) {
     }
 }
 
+// Found by fuzz_sprite_reader: the rows of a sprite without columns were
+// copied from nowhere (the sanitizers see it).
+TEST(ParseSprite, ASpriteWithoutPixelsHasEmptyBlocks) {
+    // 0 x 5 pixels, Mode 32 with a bitmask, neither block compressed.
+    const Bytes file = {0x02, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0x00,
+                        0x00, 0x00, 0x00, 0x0C, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x00};
+    const SpriteFile sprite = ParseSprite(file, "empty.spr");
+    EXPECT_EQ(sprite.MaskKind, MaskType::Bitmask);
+    EXPECT_TRUE(sprite.Pattern.empty());
+    EXPECT_TRUE(sprite.Mask.empty());
+}
+
 TEST(ParseSprite, TheFactsAreThoseOfTheWholeSpriteWithoutItsBlocks) {
     for (const Bytes& file : {AlphaSprite, SolidSprite, CompressedSprite}) {
         const SpriteFile whole = ParseSprite(file, "ship.spr");
