@@ -127,10 +127,9 @@ void Register(const std::string& name, const std::vector<uint8_t>& file,
 }
 
 Pixels DecodeWithSkarvo(const std::vector<uint8_t>& file) {
-    // Our decoder gives back the file's memory as it reads, so every round
-    // decodes a fresh copy, as every conversion reads a fresh file.
+    // Bytes held in memory, as the other two read them; a conversion maps its file.
     NoDecodeProgress nobody;
-    FileBytes bytes = FileBytes::CopyOf(file);
+    FileBytes bytes(file);
     const RgbaImage image = DecodePng("bench.png", bytes, nobody);
     benchmark::DoNotOptimize(image.Data());
     return nullptr;

@@ -17,7 +17,8 @@ constexpr const char* InfoUsage =
     "\n"
     "Describes each binary sprite file: its colour mode, flags, size, origin and\n"
     "the length of its pattern and mask blocks, with the uncompressed length and\n"
-    "the ratio of a compressed block. The whole file is checked on the way.\n"
+    "the ratio of a compressed block. Every block is checked on the way without\n"
+    "being expanded; what follows the last block is not read.\n"
     "\n"
     "Options:\n"
     "  --json                         print a JSON array with one object per sprite\n"
@@ -190,7 +191,7 @@ int DescribeSprites(const InfoOptions& options) {
     bool first = true;
     if (options.Json) std::cout << "[";
     const int status = ForEachFile(options.Sprites, [&](const std::string& path) {
-        const SpriteFile sprite = ReadSprite(path);
+        const SpriteFile sprite = ReadSprite(path, {}, SpriteReading::Facts);
         if (options.Json) {
             std::cout << (first ? "\n  " : ",\n  ") << DescribeAsJson(path, sprite) << std::flush;
         } else {

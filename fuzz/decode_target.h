@@ -54,7 +54,7 @@ template <typename Decoder>
 int DecodeBytes(Decoder decode, const char* path, const uint8_t* data, std::size_t size) {
     CheckedProgress progress;
     try {
-        FileBytes file = FileBytes::CopyOf(std::span<const uint8_t>(data, size));
+        FileBytes file{std::span<const uint8_t>(data, size)};
         const RgbaImage image = decode(path, file, progress, DecodeLimits{});
         progress.CheckFinished(image);
         // Touch the last pixel so that a short image is seen by the sanitizer.

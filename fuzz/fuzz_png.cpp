@@ -56,7 +56,7 @@ struct Outcome {
 Outcome DecodeWith(skarvo::PngImageDataDecoder decoder, const std::vector<uint8_t>& bytes) {
     skarvo::NoDecodeProgress nobody;
     try {
-        skarvo::FileBytes file = skarvo::FileBytes::CopyOf(bytes);
+        skarvo::FileBytes file(bytes);
         const skarvo::RgbaImage image = skarvo::DecodePng("fuzz.png", file, nobody, skarvo::DecodeLimits{}, decoder);
         return {true, {image.Data(), image.Data() + image.ByteCount()}, {}};
     } catch (const skarvo::Error& error) {

@@ -7,7 +7,8 @@
 #include "image/decoders.h"
 
 // Our own BMP reader: the file is in memory, and every read below is checked
-// against its size first, whatever the headers claim.
+// against its size first, whatever the headers claim. Nothing after the pixel
+// data (or the run-length data's end-of-bitmap mark) is read.
 namespace skarvo {
 
 namespace {
@@ -110,6 +111,10 @@ BmpLayout ReadLayout(const std::string& path, std::span<const uint8_t> file) {
         }
         layout.TopDown = height < 0;
         layout.Height = height < 0 ? -height : height;
+    }
+    if (layout.Width == 0 || layout.Height == 0) {
+        throw Error(path, "a BMP image of " + std::to_string(layout.Width) + " x " + std::to_string(layout.Height) +
+                              " pixels has no pixels");
     }
 
     const uint32_t bits = layout.BitCount;
@@ -263,9 +268,8 @@ RgbaImage DecodeUncompressed(const std::string& path, FileBytes& file, const Bmp
     if (needed > file.size() - layout.PixelOffset) {
         throw Error(path, "BMP pixel data extends past the end of the file (truncated)");
     }
-    // Rows of no pixels need no data, but cost their loop all the same.
-    CheckPixelsPerByte(path, static_cast<uint32_t>(layout.Width), static_cast<uint32_t>(layout.Height), file.size(),
-                       limits);
+    CheckPixelsPerByte(path, static_cast<uint32_t>(layout.Width), static_cast<uint32_t>(layout.Height),
+                       layout.PixelOffset + needed, limits);
 
     RgbaImage image(layout.Width, layout.Height, path);
     ProgressReport report(progress, image);

@@ -5,15 +5,15 @@
 #include <string>
 
 #include "base/error.h"
-#include "base/read_whole_file.h"
+#include "base/file_bytes.h"
 #include "image/decode_limits.h"
 #include "image/decode_progress.h"
 #include "image/rgba_image.h"
 
 // The three decoders behind LoadRgbaImage. Each gets the whole file, whose
-// signature has already been checked, which it may give back as it reads
-// past it; the path as given for its messages; someone to tell how far it
-// has got; and what the file may cost.
+// signature has already been checked, reads it no further than the image's
+// end and may give back what it has read past; the path as given for its
+// messages; someone to tell how far it has got; and what the file may cost.
 namespace skarvo {
 
 RgbaImage DecodePng(const std::string& path, FileBytes& file, DecodeProgress& progress,

@@ -6,8 +6,10 @@
 #include <string>
 
 // jpeglib.h needs size_t and FILE declared before it.
-#include <jerror.h>
 #include <jpeglib.h>
+
+// After jpeglib.h, whose settings decide which messages jerror.h defines.
+#include <jerror.h>
 
 #include "image/decoders.h"
 
@@ -34,16 +36,29 @@ struct JpegErrorState {
 
 void OnJpegError(j_common_ptr cinfo) { Fail(cinfo); }
 
-// libjpeg only warns when a segment's data is cut short, and fills the rest
-// with grey; a half-grey sprite is damaged output, so that warning fails.
-// The end of the data itself is only noted: libjpeg also looks past the last
-// scan for the end marker, and a file that lacks only that marker is whole.
-// Whether the scans were complete is decided after decoding. Other warnings
-// and trace messages are dropped.
+// libjpeg only warns when it finds the entropy-coded data corrupt (a bad
+// code, a marker where data should be, bytes left over before the next
+// marker) and decodes on with grey or garbage; a damaged sprite must not come
+// of it, so those warnings fail in libjpeg's words. The end of the data itself
+// is only noted: libjpeg also looks past the last scan for the end marker,
+// and a file that lacks only that marker is whole. Whether the scans were
+// complete is decided after decoding. Other warnings and trace messages are
+// dropped.
+bool IsCorruptData(int code) {
+    switch (code) {
+        case JWRN_HIT_MARKER:
+        case JWRN_HUFF_BAD_CODE:
+        case JWRN_ARITH_BAD_CODE:
+        case JWRN_MUST_RESYNC:
+        case JWRN_EXTRANEOUS_DATA: return true;
+        default: return false;
+    }
+}
+
 void OnJpegMessage(j_common_ptr cinfo, int level) {
     const int code = cinfo->err->msg_code;
     if (level >= 0) return;
-    if (code == JWRN_HIT_MARKER) Fail(cinfo);
+    if (IsCorruptData(code)) Fail(cinfo);
     if (code == JWRN_JPEG_EOF) {
         auto* state = reinterpret_cast<JpegErrorState*>(cinfo->err);
         (*cinfo->err->format_message)(cinfo, state->DataEndedMessage);
@@ -129,7 +144,7 @@ bool StartJpegDecoding(j_decompress_ptr cinfo, JpegErrorState* error, J_COLOR_SP
 
 // Rows are reported as they come only when they are final as read.
 bool ReadJpegRows(j_decompress_ptr cinfo, JpegErrorState* error, uint8_t* pixels, std::size_t rowBytes,
-                  ProgressReport* report, FileBytes* file) {
+                  ProgressReport* report, FileBytes* file, std::size_t dataEnd) {
     if (setjmp(error->Jump)) {
         return false;
     }
@@ -137,11 +152,19 @@ bool ReadJpegRows(j_decompress_ptr cinfo, JpegErrorState* error, uint8_t* pixels
         JSAMPROW row = pixels + rowBytes * cinfo->output_scanline;
         jpeg_read_scanlines(cinfo, &row, 1);
         if (report != nullptr) report->RowsDone(static_cast<int32_t>(cinfo->output_scanline));
-        // What the source has not yet handed to libjpeg lies at the file's end.
-        file->ReleaseBefore(file->size() - std::min<std::size_t>(file->size(), cinfo->src->bytes_in_buffer));
+        // What the source has not yet handed to libjpeg lies at the data's end.
+        file->ReleaseBefore(dataEnd - std::min(dataEnd, cinfo->src->bytes_in_buffer));
     }
-    // No jpeg_finish_decompress: all pixels are in, and whatever follows the
-    // last scan (even a missing EOI) cannot change them.
+    return true;
+}
+
+// Reads the rest of the last scan up to the end marker: data left over there
+// means the scan was not what it claimed.
+bool FinishJpeg(j_decompress_ptr cinfo, JpegErrorState* error) {
+    if (setjmp(error->Jump)) {
+        return false;
+    }
+    jpeg_finish_decompress(cinfo);
     return true;
 }
 
@@ -160,19 +183,30 @@ bool DataCanHoldImage(j_decompress_ptr cinfo, std::size_t fileSize) {
     return blocks / (cinfo->progressive_mode ? 8 : 4) <= fileSize;
 }
 
-// The scans in the file, counted from its markers without decoding: entropy-
-// coded data holds 0xFF only stuffed (FF 00) or as a restart marker.
-int CountScans(std::span<const uint8_t> file) {
-    int scans = 0;
+struct JpegExtent {
+    int Scans = 0;
+    // Just past the end marker, or the file's end without one: whatever
+    // follows is not part of the image.
+    std::size_t End = 0;
+};
+
+// The scans in the file and where it ends, found from its markers without
+// decoding: entropy-coded data holds 0xFF only stuffed (FF 00) or as a
+// restart marker.
+JpegExtent FindScansAndEnd(std::span<const uint8_t> file) {
+    JpegExtent extent{0, file.size()};
     std::size_t pos = 2;
     while (pos + 4 <= file.size()) {
-        if (file[pos] != 0xFF) return scans;
+        if (file[pos] != 0xFF) return extent;
         const uint8_t marker = file[pos + 1];
         if (marker == 0xFF) {
             ++pos;  // fill byte
             continue;
         }
-        if (marker == 0xD9) return scans;
+        if (marker == 0xD9) {
+            extent.End = pos + 2;
+            return extent;
+        }
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
             pos += 2;
             continue;
@@ -180,18 +214,20 @@ int CountScans(std::span<const uint8_t> file) {
         const std::size_t length = std::size_t{file[pos + 2]} << 8 | file[pos + 3];
         pos += 2 + length;
         if (marker != 0xDA) continue;
-        ++scans;
+        ++extent.Scans;
         while (pos + 1 < file.size()) {
             const auto* next = static_cast<const uint8_t*>(std::memchr(file.data() + pos, 0xFF, file.size() - pos));
-            if (next == nullptr) return scans;
+            if (next == nullptr) return extent;
             pos = static_cast<std::size_t>(next - file.data());
-            if (pos + 1 >= file.size()) return scans;
+            if (pos + 1 >= file.size()) return extent;
             const uint8_t after = file[pos + 1];
             if (after != 0x00 && !(after >= 0xD0 && after <= 0xD7) && after != 0xFF) break;
             pos += after == 0xFF ? 1 : 2;
         }
     }
-    return scans;
+    // An end marker in the last four bytes.
+    if (pos + 2 <= file.size() && file[pos] == 0xFF && file[pos + 1] == 0xD9) extent.End = pos + 2;
+    return extent;
 }
 
 // A failure after the data ended comes of the data ending.
@@ -235,14 +271,15 @@ bool HasJpegSignature(std::span<const uint8_t> file) {
 }
 
 RgbaImage DecodeJpeg(const std::string& path, FileBytes& file, DecodeProgress& progress, const DecodeLimits& limits) {
-    if (const int scans = CountScans(file.Bytes()); scans > limits.MaxJpegScans) {
-        throw Error(path, "JPEG file with " + std::to_string(scans) + " scans, more than the limit of " +
+    const JpegExtent extent = FindScansAndEnd(file.Bytes());
+    if (extent.Scans > limits.MaxJpegScans) {
+        throw Error(path, "JPEG file with " + std::to_string(extent.Scans) + " scans, more than the limit of " +
                               std::to_string(limits.MaxJpegScans));
     }
     JpegDecompressor decompressor;
     j_decompress_ptr cinfo = decompressor.Cinfo();
     JpegErrorState* error = &decompressor.Error();
-    if (!ReadJpegHeader(cinfo, error, decompressor.LimitScans(limits.MaxJpegScans), file.data(), file.size())) {
+    if (!ReadJpegHeader(cinfo, error, decompressor.LimitScans(limits.MaxJpegScans), file.data(), extent.End)) {
         throw Error(path, FailureMessage(*error));
     }
 
@@ -265,11 +302,11 @@ RgbaImage DecodeJpeg(const std::string& path, FileBytes& file, DecodeProgress& p
             throw Error(path,
                         "unsupported JPEG colour space with " + std::to_string(cinfo->num_components) + " channels");
     }
-    if (!DataCanHoldImage(cinfo, file.size())) {
+    if (!DataCanHoldImage(cinfo, extent.End)) {
         throw Error(path, "image data too short for " + std::to_string(cinfo->image_width) + " x " +
                               std::to_string(cinfo->image_height) + " pixels");
     }
-    CheckPixelsPerByte(path, cinfo->image_width, cinfo->image_height, file.size(), limits);
+    CheckPixelsPerByte(path, cinfo->image_width, cinfo->image_height, extent.End, limits);
     // Before jpeg_start_decompress: for a progressive or arithmetic-coded file
     // it sets aside and clears coefficients for the whole image, so a size
     // that cannot be held must be refused first.
@@ -282,11 +319,15 @@ RgbaImage DecodeJpeg(const std::string& path, FileBytes& file, DecodeProgress& p
         cinfo->output_height != cinfo->image_height) {
         throw Error(path, "unsupported JPEG layout");
     }
-    if (!ReadJpegRows(cinfo, error, image.Data(), image.RowBytes(), fourChannels ? nullptr : &report, &file)) {
+    if (!ReadJpegRows(cinfo, error, image.Data(), image.RowBytes(), fourChannels ? nullptr : &report, &file,
+                      extent.End)) {
         throw Error(path, FailureMessage(*error));
     }
     if (error->DataEnded && !ScansComplete(cinfo)) {
         throw Error(path, error->DataEndedMessage);
+    }
+    if (!error->DataEnded && !FinishJpeg(cinfo, error)) {
+        throw Error(path, FailureMessage(*error));
     }
     if (fourChannels) {
         for (int32_t y = 0; y < image.Height(); ++y) {

@@ -1,10 +1,11 @@
 #include "image/load_rgba_image.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 
 #include "base/error.h"
-#include "base/read_whole_file.h"
+#include "base/file_bytes.h"
 #include "image/decoders.h"
 
 namespace skarvo {
@@ -96,9 +97,8 @@ ImageFormat CheckSignature(const std::string& path, std::span<const uint8_t> hea
 }  // namespace
 
 RgbaImage LoadRgbaImage(const std::string& path, DecodeProgress& progress, const DecodeLimits& limits) {
-    ImageFormat format = ImageFormat::Unknown;
-    FileBytes file = ReadWholeFile(path, SignatureBytes,
-                                   [&](std::span<const uint8_t> head) { format = CheckSignature(path, head); });
+    FileBytes file = MapFile(path);
+    const ImageFormat format = CheckSignature(path, file.Bytes().first(std::min(SignatureBytes, file.size())));
     switch (format) {
         case ImageFormat::Png: return DecodePng(path, file, progress, limits);
         case ImageFormat::Jpeg: return DecodeJpeg(path, file, progress, limits);

@@ -84,6 +84,7 @@ PngChunkSummary CheckPngChunks(const std::string& path, std::span<const uint8_t>
                                       std::to_string(paletteEntries) + " palette entries");
             }
         } else if (name == "IEND") {
+            summary.End = pos + 12 + std::size_t{length};
             return summary;
         } else if (name != "IDAT" && (chunk[4] & 0x20) == 0) {
             throw Error(path, "unknown critical chunk " + name);

@@ -20,6 +20,8 @@ struct PngChunkSummary {
     // The first run of consecutive IDAT chunks: the image data. IDAT chunks
     // after another chunk are not read, as libpng does not read them.
     std::vector<PngChunkData> ImageData;
+    // Just past the IEND chunk: whatever follows is not part of the image.
+    std::size_t End = 0;
 };
 
 // Walks the chunk list once before anything is decoded. The failures that

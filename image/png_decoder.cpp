@@ -223,7 +223,8 @@ RgbaImage DecodePng(const std::string& path, FileBytes& file, DecodeProgress& pr
                     PngImageDataDecoder decoder) {
     const PngChunkSummary chunks = CheckPngChunks(path, file.Bytes());
 
-    PngState state{file.data(), file.size(), 0, &file, {}};
+    // libpng reads no further than the IEND chunk either.
+    PngState state{file.data(), chunks.End, 0, &file, {}};
     PngReader reader(&state);
     png_structp png = reader.Png();
     png_infop info = reader.Info();
@@ -242,7 +243,7 @@ RgbaImage DecodePng(const std::string& path, FileBytes& file, DecodeProgress& pr
         throw Error(path,
                     "image data too short for " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
     }
-    CheckPixelsPerByte(path, width, height, file.size(), limits);
+    CheckPixelsPerByte(path, width, height, chunks.End, limits);
     const bool keyToAlpha = colourType != PNG_COLOR_TYPE_PALETTE && KeyMatchesSomeSample(png, info);
     if (decoder == PngImageDataDecoder::Libdeflate && png_get_bit_depth(png, info) == 8 &&
         png_get_interlace_type(png, info) == PNG_INTERLACE_NONE) {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "base/read_whole_file.h"
+#include "base/file_bytes.h"
 #include "image/decode_limits.h"
 #include "image/decode_progress.h"
 #include "image/rgba_image.h"

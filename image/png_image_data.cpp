@@ -10,6 +10,7 @@
 #include <span>
 #include <utility>
 
+#include "base/byte_buffer.h"
 #include "base/error.h"
 #include "image/png_unfilter.h"
 
@@ -37,19 +38,34 @@ struct DecompressorRelease {
     }
 };
 
-// Puts the data of the image data chunks one after the other where the first
-// one's data starts, over the chunk headers and CRCs between them, which have
-// been checked already.
-std::span<const uint8_t> JoinImageData(FileBytes& file, const std::vector<PngChunkData>& chunks) {
-    if (chunks.empty()) return {};
-    uint8_t* joined = file.data() + chunks.front().Offset;
-    std::size_t length = chunks.front().Length;
-    for (std::size_t i = 1; i < chunks.size(); ++i) {
-        std::memmove(joined + length, file.data() + chunks[i].Offset, chunks[i].Length);
-        length += chunks[i].Length;
+// The image data in one piece: a single chunk's data where it lies in the
+// file, the data of several joined in memory of their own, the file's pages
+// going back behind each chunk copied.
+class JoinedImageData {
+public:
+    JoinedImageData(FileBytes& file, const std::vector<PngChunkData>& chunks) {
+        if (chunks.size() == 1) {
+            bytes_ = file.Bytes().subspan(chunks.front().Offset, chunks.front().Length);
+            return;
+        }
+        std::size_t length = 0;
+        for (const PngChunkData& chunk : chunks) length += chunk.Length;
+        joined_ = ByteBuffer(length);
+        std::size_t done = 0;
+        for (const PngChunkData& chunk : chunks) {
+            std::memcpy(joined_.data() + done, file.data() + chunk.Offset, chunk.Length);
+            done += chunk.Length;
+            file.ReleaseBefore(chunk.Offset + chunk.Length);
+        }
+        bytes_ = {joined_.data(), length};
     }
-    return {joined, length};
-}
+
+    std::span<const uint8_t> Bytes() const { return bytes_; }
+
+private:
+    ByteBuffer joined_;
+    std::span<const uint8_t> bytes_;
+};
 
 // Owns zlib's inflate state.
 class ZlibInflater {
@@ -187,7 +203,8 @@ RgbaImage DecodePngImageData(const std::string& path, FileBytes& file, const std
     std::string fault;
     std::size_t written = 0;
     {
-        const std::span<const uint8_t> compressed = JoinImageData(file, imageData);
+        const JoinedImageData joined(file, imageData);
+        const std::span<const uint8_t> compressed = joined.Bytes();
         const std::unique_ptr<libdeflate_decompressor, DecompressorRelease> decompressor(
             libdeflate_alloc_decompressor());
         if (!decompressor) throw std::bad_alloc();
@@ -196,7 +213,7 @@ RgbaImage DecodePngImageData(const std::string& path, FileBytes& file, const std
         if (result != LIBDEFLATE_SUCCESS || written != rawBytes) {
             fault = InflateStepwise(compressed, raw, rawBytes, written);
         }
-        file.ReleaseBefore(file.size());
+        if (!imageData.empty()) file.ReleaseBefore(imageData.back().Offset + imageData.back().Length);
     }
 
     const UnfilterFunction unfilter = ChooseUnfilter(channels);

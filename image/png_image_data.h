@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "base/read_whole_file.h"
+#include "base/file_bytes.h"
 #include "image/decode_progress.h"
 #include "image/png_chunk_check.h"
 #include "image/rgba_image.h"
@@ -27,7 +27,8 @@ struct PngPixelLayout {
 
 // Inflates the image data in one piece into the image's own memory and
 // unfilters it row by row into RGBA, telling progress of each row as it
-// becomes final. The compressed data is joined in the file's memory, which
+// becomes final. The compressed data is read where it lies in the file, or
+// joined in memory of its own when it spans several chunks; the file's memory
 // goes back once it is inflated. Throws Error: "Not enough image data", a
 // damaged stream ("... in chunk IDAT"), "bad adaptive filter value".
 RgbaImage DecodePngImageData(const std::string& path, FileBytes& file, const std::vector<PngChunkData>& imageData,

@@ -36,25 +36,26 @@ RleHead ReadRleHead(std::span<const uint8_t> block) {
     return {itemSize, LoadLongBE(&block[4])};
 }
 
-std::vector<uint8_t> ExpandRLE(std::span<const uint8_t> block) {
-    const RleHead header = ReadRleHead(block);
-    const auto itemSize = static_cast<std::size_t>(header.ItemSize);
-    const std::size_t length = header.UncompressedLength;
+void CheckRleLength(std::span<const uint8_t> block, RleHead head) {
+    const auto itemSize = static_cast<std::size_t>(head.ItemSize);
+    const std::size_t length = head.UncompressedLength;
     if (length % itemSize != 0) {
         throw Error("uncompressed length " + std::to_string(length) + " is not a whole number of " +
                     CountOf(itemSize, "byte") + " items");
     }
-    // The densest packet, a repeat of 128 items, takes 1 + itemSize bytes: a
-    // length beyond what the packets could produce is refused before anything
-    // is allocated for it.
+    // The densest packet, a repeat of 128 items, takes 1 + itemSize bytes.
     const std::size_t packetBytes = block.size() - RleHeadBytes;
     const std::size_t mostBytes = packetBytes / (1 + itemSize) * std::size_t{MaxItemsPerPacket} * itemSize;
     if (length > mostBytes) {
         throw Error("uncompressed length " + std::to_string(length) + " is more than " + CountOf(packetBytes, "byte") +
                     " of RLE packets can hold");
     }
+}
 
-    std::vector<uint8_t> out(length);
+std::size_t ExpandPackets(std::span<const uint8_t> block, RleHead head, std::span<uint8_t> out, RleBlockEnd end) {
+    const auto itemSize = static_cast<std::size_t>(head.ItemSize);
+    const std::size_t length = head.UncompressedLength;
+    const bool expand = !out.empty();
     std::size_t produced = 0;
     std::size_t pos = RleHeadBytes;
     while (produced < length) {
@@ -79,21 +80,32 @@ std::vector<uint8_t> ExpandRLE(std::span<const uint8_t> block) {
             throw Error("RLE packets overrun the block's length " + std::to_string(length) + " (packet at offset " +
                         std::to_string(packetStart) + " of the block)");
         }
-        if (literal) {
+        if (expand && literal) {
             std::memcpy(out.data() + produced, block.data() + pos, dataBytes);
-            produced += dataBytes;
-        } else {
-            for (std::size_t i = 0; i < items; ++i, produced += itemSize) {
-                std::memcpy(out.data() + produced, block.data() + pos, itemSize);
+        } else if (expand && itemSize == 1) {
+            std::memset(out.data() + produced, block[pos], items);
+        } else if (expand) {
+            for (std::size_t i = 0; i < items; ++i) {
+                std::memcpy(out.data() + produced + i * itemSize, block.data() + pos, itemSize);
             }
         }
+        produced += items * itemSize;
         pos += dataBytes;
     }
-    const bool padded = pos + 1 == block.size() && pos % 2 == 1 && block[pos] == 0;
-    if (pos != block.size() && !padded) {
+    const bool padByte = pos < block.size() && pos % 2 == 1 && block[pos] == 0;
+    if (end == RleBlockEnd::AtPackets) return pos + (padByte ? 1 : 0);
+    if (pos != block.size() && !(padByte && pos + 1 == block.size())) {
         throw Error(CountOf(block.size() - pos, "byte") + " after the last RLE packet at offset " +
                     std::to_string(pos) + " of the block (at most a pad byte 00 may follow)");
     }
+    return block.size();
+}
+
+std::vector<uint8_t> ExpandRLE(std::span<const uint8_t> block) {
+    const RleHead head = ReadRleHead(block);
+    CheckRleLength(block, head);
+    std::vector<uint8_t> out(head.UncompressedLength);
+    ExpandPackets(block, head, out, RleBlockEnd::Given);
     return out;
 }
 

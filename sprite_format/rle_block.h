@@ -26,6 +26,24 @@ void WriteRleHead(std::span<uint8_t> block, RleHead head);
 // head. Throws Error saying what is wrong; the caller adds the file.
 RleHead ReadRleHead(std::span<const uint8_t> block);
 
+// Checks that the head's uncompressed length is a whole number of items and
+// no more than the block's packets could produce, before anything that size
+// is allocated. Throws Error.
+void CheckRleLength(std::span<const uint8_t> block, RleHead head);
+
+// Where a compressed block ends: where the span given for it does, or where
+// its packets do, a pad byte 00 after them included when it makes the
+// block's length even; what follows is not read.
+enum class RleBlockEnd { Given, AtPackets };
+
+// Expands the packets of a compressed block whose head and length have been
+// checked, from byte 8 on until the head's length is produced, into out,
+// which holds that length; with out empty they are only checked. Every
+// packet is checked against the block's bytes and the length. Returns the
+// block's length. Throws Error with the fault and the block offset where it
+// was found.
+std::size_t ExpandPackets(std::span<const uint8_t> block, RleHead head, std::span<uint8_t> out, RleBlockEnd end);
+
 // Expands a compressed block into the uncompressed block it stands for, row
 // pads included. Every packet is checked against the block's bytes and its
 // uncompressed length; a pad byte 00 after the last packet is allowed when it

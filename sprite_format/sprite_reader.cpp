@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "base/error.h"
-#include "base/read_whole_file.h"
+#include "base/file_bytes.h"
 #include "base/text_format.h"
 #include "sprite_format/rle_block.h"
 #include "sprite_format/sprite_header.h"
@@ -24,19 +24,24 @@ struct BlockShape {
 
 class SpriteParser {
 public:
-    SpriteParser(std::span<const uint8_t> bytes, const std::string& name, const SpriteLimits& limits)
-        : bytes_(bytes), name_(name), limits_(limits) {}
-
-    // The header's own faults, which its 24 bytes show.
-    void CheckHeader() { ReadHeader(); }
+    SpriteParser(std::span<const uint8_t> bytes, const std::string& name, const SpriteLimits& limits,
+                 SpriteReading reading)
+        : bytes_(bytes), name_(name), limits_(limits), reading_(reading) {}
 
     SpriteFile Parse() {
         ReadHeader();
         LocateBlocks();
-        sprite_.Pattern = ReadBlock(sprite_.PatternBlock, PatternShape(), (sprite_.Flags & PatternCompressedFlag) != 0);
-        if (sprite_.MaskKind != MaskType::Solid) {
-            sprite_.Mask = ReadBlock(sprite_.MaskBlock, MaskShape(), (sprite_.Flags & MaskCompressedFlag) != 0);
+        // What the size costs is decided before anything else is looked at.
+        if (reading_ == SpriteReading::Whole) CheckMemory();
+        const bool hasMask = sprite_.MaskKind != MaskType::Solid;
+        const std::optional<RleHead> patternHead =
+            CheckBlock(sprite_.PatternBlock, PatternShape(), (sprite_.Flags & PatternCompressedFlag) != 0, !hasMask);
+        std::optional<RleHead> maskHead;
+        if (hasMask) {
+            maskHead = CheckBlock(sprite_.MaskBlock, MaskShape(), (sprite_.Flags & MaskCompressedFlag) != 0, true);
         }
+        sprite_.Pattern = ReadBlock(sprite_.PatternBlock, PatternShape(), patternHead, !hasMask);
+        if (hasMask) sprite_.Mask = ReadBlock(sprite_.MaskBlock, MaskShape(), maskHead, true);
         return std::move(sprite_);
     }
 
@@ -134,74 +139,118 @@ private:
         return shape;
     }
 
-    std::vector<uint8_t> ReadBlock(SpriteBlock& block, const BlockShape& shape, bool compressed) const {
-        const std::size_t rows = static_cast<std::size_t>(sprite_.Height);
-        const std::size_t expected = rows * (shape.RowBytes + shape.RowPad);
+    static std::size_t BlockBytes(const BlockShape& shape, std::size_t rows) {
+        return rows * (shape.RowBytes + shape.RowPad);
+    }
+
+    std::string Where(const BlockShape& shape, const SpriteBlock& block) const {
+        return std::string(shape.Name) + " block at byte " + std::to_string(block.Offset) + ": ";
+    }
+
+    // Checks what the header and a compressed block's head say of the block;
+    // returns the head of a compressed one. The last block ends where its
+    // content does.
+    std::optional<RleHead> CheckBlock(SpriteBlock& block, const BlockShape& shape, bool compressed, bool last) const {
+        const std::size_t expected = BlockBytes(shape, static_cast<std::size_t>(sprite_.Height));
         const std::span<const uint8_t> stored = bytes_.subspan(block.Offset, block.StoredLength);
-        const std::string where = std::string(shape.Name) + " block at byte " + std::to_string(block.Offset) + ": ";
         block.Compressed = compressed;
-        block.UncompressedLength = stored.size();
+        if (!compressed) {
+            if (last ? stored.size() < expected : stored.size() != expected) {
+                Fail(std::string(shape.Name) + " block at byte " + std::to_string(block.Offset) + " has " +
+                     CountOf(stored.size(), "byte") + ", but " + shape.Description + " has " +
+                     CountOf(expected, "byte") + (last && stored.size() < expected ? ": the file is cut short" : ""));
+            }
+            block.StoredLength = expected;
+            block.UncompressedLength = expected;
+            return std::nullopt;
+        }
+        RleHead head{};
+        try {
+            head = ReadRleHead(stored);
+        } catch (const Error& error) {
+            Fail(Where(shape, block) + error.what());
+        }
+        if (head.ItemSize != shape.ItemSize) {
+            Fail(Where(shape, block) + "RLE items of " + CountOf(static_cast<std::size_t>(head.ItemSize), "byte") +
+                 ", but " + shape.Description + " has items of " +
+                 CountOf(static_cast<std::size_t>(shape.ItemSize), "byte"));
+        }
+        if (head.UncompressedLength != expected) {
+            Fail(Where(shape, block) + "uncompressed length " + std::to_string(head.UncompressedLength) + ", but " +
+                 shape.Description + " has " + CountOf(expected, "byte"));
+        }
+        try {
+            CheckRleLength(stored, head);
+        } catch (const Error& error) {
+            Fail(Where(shape, block) + error.what());
+        }
+        block.UncompressedLength = expected;
+        return head;
+    }
 
-        std::vector<uint8_t> expanded;
-        std::span<const uint8_t> padded = stored;
-        if (compressed) {
-            RleHead header{};
-            try {
-                header = ReadRleHead(stored);
-            } catch (const Error& error) {
-                Fail(where + error.what());
-            }
-            if (header.ItemSize != shape.ItemSize) {
-                Fail(where + "RLE items of " + CountOf(static_cast<std::size_t>(header.ItemSize), "byte") + ", but " +
-                     shape.Description + " has items of " + CountOf(static_cast<std::size_t>(shape.ItemSize), "byte"));
-            }
-            if (header.UncompressedLength != expected) {
-                Fail(where + "uncompressed length " + std::to_string(header.UncompressedLength) + ", but " +
-                     shape.Description + " has " + CountOf(expected, "byte"));
-            }
-            try {
-                expanded = ExpandRLE(stored);
-            } catch (const Error& error) {
-                Fail(where + error.what());
-            }
-            block.UncompressedLength = expanded.size();
-            padded = expanded;
-        } else if (stored.size() != expected) {
-            const bool last = block.Offset + block.StoredLength == bytes_.size();
-            Fail(std::string(shape.Name) + " block at byte " + std::to_string(block.Offset) + " has " +
-                 CountOf(stored.size(), "byte") + ", but " + shape.Description + " has " + CountOf(expected, "byte") +
-                 (last && stored.size() < expected ? ": the file is cut short" : ""));
-        }
+    // The blocks as they are held expanded, row pads included until they are
+    // dropped in place, and the picture drawn of them.
+    void CheckMemory() const {
+        const auto rows = static_cast<std::size_t>(sprite_.Height);
+        const uint64_t pixels = uint64_t{static_cast<uint32_t>(sprite_.Width)} * static_cast<uint32_t>(sprite_.Height);
+        const uint64_t bytes = uint64_t{BlockBytes(PatternShape(), rows)} +
+                               (sprite_.MaskKind == MaskType::Solid ? 0 : uint64_t{BlockBytes(MaskShape(), rows)}) +
+                               pixels * 4;
+        if (bytes <= limits_.MemoryAvailable) return;
+        constexpr uint64_t bytesPerMib = uint64_t{1} << 20;
+        Fail("a " + SizeText() + " Mode " + std::to_string(sprite_.Mode) + " sprite needs " +
+             std::to_string(bytes / bytesPerMib) + " MiB to expand and show, more than the " +
+             std::to_string(limits_.MemoryAvailable / bytesPerMib) + " MiB of memory available");
+    }
 
-        if (shape.RowPad == 0) {
-            return compressed ? std::move(expanded) : std::vector<uint8_t>(stored.begin(), stored.end());
+    std::vector<uint8_t> ReadBlock(SpriteBlock& block, const BlockShape& shape, const std::optional<RleHead>& head,
+                                   bool last) const {
+        const std::size_t rows = static_cast<std::size_t>(sprite_.Height);
+        const std::span<const uint8_t> stored = bytes_.subspan(block.Offset, block.StoredLength);
+        const bool whole = reading_ == SpriteReading::Whole;
+        if (!head) {
+            if (!whole) return {};
+            if (shape.RowPad == 0) return std::vector<uint8_t>(stored.begin(), stored.end());
+            std::vector<uint8_t> rowsOnly(rows * shape.RowBytes);
+            for (std::size_t y = 0; y < rows; ++y) {
+                std::memcpy(rowsOnly.data() + y * shape.RowBytes, stored.data() + y * (shape.RowBytes + shape.RowPad),
+                            shape.RowBytes);
+            }
+            return rowsOnly;
         }
-        std::vector<uint8_t> rowsOnly(rows * shape.RowBytes);
-        for (std::size_t y = 0; y < rows; ++y) {
-            std::memcpy(rowsOnly.data() + y * shape.RowBytes, padded.data() + y * (shape.RowBytes + shape.RowPad),
-                        shape.RowBytes);
+        std::vector<uint8_t> expanded(whole ? head->UncompressedLength : 0);
+        try {
+            block.StoredLength =
+                ExpandPackets(stored, *head, expanded, last ? RleBlockEnd::AtPackets : RleBlockEnd::Given);
+        } catch (const Error& error) {
+            Fail(Where(shape, block) + error.what());
         }
-        return rowsOnly;
+        if (!whole || shape.RowPad == 0) return expanded;
+        for (std::size_t y = 1; y < rows; ++y) {
+            std::memmove(expanded.data() + y * shape.RowBytes, expanded.data() + y * (shape.RowBytes + shape.RowPad),
+                         shape.RowBytes);
+        }
+        expanded.resize(rows * shape.RowBytes);
+        return expanded;
     }
 
     std::span<const uint8_t> bytes_;
     const std::string& name_;
     const SpriteLimits& limits_;
+    const SpriteReading reading_;
     SpriteFile sprite_;
 };
 
 }  // namespace
 
-SpriteFile ParseSprite(std::span<const uint8_t> bytes, const std::string& name, const SpriteLimits& limits) {
-    return SpriteParser(bytes, name, limits).Parse();
+SpriteFile ParseSprite(std::span<const uint8_t> bytes, const std::string& name, const SpriteLimits& limits,
+                       SpriteReading reading) {
+    return SpriteParser(bytes, name, limits, reading).Parse();
 }
 
-SpriteFile ReadSprite(const std::string& path, const SpriteLimits& limits) {
-    // A file that is no sprite is refused on its header, before the rest is read.
-    const FileBytes bytes = ReadWholeFile(path, SpriteHeaderBytes, [&](std::span<const uint8_t> head) {
-        SpriteParser(head, path, limits).CheckHeader();
-    });
-    return ParseSprite(bytes.Bytes(), path, limits);
+SpriteFile ReadSprite(const std::string& path, const SpriteLimits& limits, SpriteReading reading) {
+    const FileBytes file = MapFile(path);
+    return ParseSprite(file.Bytes(), path, limits, reading);
 }
 
 }  // namespace skarvo

@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "base/available_memory.h"
+#include "tests/cli/sprite_fixtures.h"
+#include "tests/support/bmp_builder.h"
 #include "tests/support/png_chunks.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_jpeg.h"
@@ -144,7 +147,7 @@ const Hostile HostileFiles[] = {
      "32000 x 32000 pixels in a file of"},
     // Found by fuzz_bmp: rows without pixels need no data, but a billion of them took minutes.
     {"BmpOfNoColumnsAndABillionRows", "no-columns.bmp", [] { return EmptyBmp(0, 1000000000, false); },
-     "0 x 1000000000 pixels in a file of"},
+     "a BMP image of 0 x 1000000000 pixels has no pixels"},
     {"OneBitPngDeflatedAThousandToOne", "black.png", [] { return BlackOneBitPng(4096); },
      "4096 x 4096 pixels in a file of"},
 };
@@ -168,6 +171,93 @@ TEST_P(HostileInput, IsRefusedAtTheCostOfASmallFile) {
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileInput, testing::ValuesIn(HostileFiles),
                          [](const testing::TestParamInfo<Hostile>& info) { return std::string(info.param.Name); });
+
+// A small valid file followed by a tail that is no part of it: the tool reads
+// no further than the image's or the sprite's end.
+struct TailedFile {
+    const char* Name;
+    const char* FileName;
+    std::function<Bytes()> Content;
+    std::vector<std::string> Command;  // the file's path goes after these words
+    std::vector<std::string> After;    // and these after it
+};
+
+Bytes SmallPng() {
+    test::PngImage image;
+    image.width = 3;
+    image.height = 2;
+    image.colourType = 2;
+    image.samples = {255, 0, 0, 0, 255, 0, 0, 0, 255, 9, 9, 9, 90, 90, 90, 200, 200, 200};
+    return test::AssemblePng(test::PngChunks(image));
+}
+
+Bytes SmallBmp() {
+    test::BmpImage image;
+    image.width = 2;
+    image.height = 2;
+    image.pixels = {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 9, 9, 9, 0, 0};
+    return test::BuildBmp(image);
+}
+
+const TailedFile TailedFiles[] = {
+    {"Png", "t.png", SmallPng, {"convert"}, {}},
+    {"Jpeg", "t.jpg", [] { return Jpeg(false, false); }, {"convert"}, {}},
+    {"ProgressiveJpeg", "p.jpg", [] { return Jpeg(true, false); }, {"convert"}, {}},
+    {"Bmp", "t.bmp", SmallBmp, {"convert"}, {}},
+    {"RunLengthBmp", "r.bmp", [] { return EmptyBmp(4, 4, true); }, {"convert"}, {}},
+    {"SpriteInfo", "s.spr", [] { return test::AlphaSpriteFile; }, {"info"}, {}},
+    {"CompressedSpriteInfo", "c.spr", [] { return test::CompressedSpriteFile; }, {"info", "--json"}, {}},
+    {"SpriteDecode", "s.spr", [] { return test::AlphaSpriteFile; }, {"decode"}, {}},
+    {"CompressedSpriteDecode", "c.spr", [] { return test::CompressedSpriteFile; }, {"decode"}, {}},
+    {"SpriteThumbnail", "s.spr", [] { return test::AlphaSpriteFile; }, {"thumbnail"}, {"thumb.png"}},
+};
+
+class TailedInput : public testing::TestWithParam<TailedFile> {};
+
+TEST_P(TailedInput, CostsNoMoreThanTheFileWithoutItsTail) {
+    const TailedFile& c = GetParam();
+    const test::TempDir dir;
+    const fs::path file = dir.Path() / c.FileName;
+    const Bytes content = c.Content();
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
+    // A sparse gigabyte: it takes no disk, but read it costs a gigabyte of memory.
+    fs::resize_file(file, content.size() + (std::uintmax_t{1} << 30));
+    std::vector<std::string> args = c.Command;
+    args.push_back(file.string());
+    for (const std::string& after : c.After) args.push_back((dir.Path() / after).string());
+    const MeasuredRun run = RunMeasured(args, dir.Path() / "err.txt");
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_LT(run.PeakKiB, 64 * 1024) << "a " << content.size() << "-byte file with a tail cost " << run.PeakKiB
+                                      << " KiB";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TailedInput, testing::ValuesIn(TailedFiles),
+                         [](const testing::TestParamInfo<TailedFile>& info) { return std::string(info.param.Name); });
+
+// A sprite whose blocks would not fit in the memory available is refused on
+// its header, with the figures, before anything is expanded.
+TEST(HugeSprite, IsRefusedBeforeItIsExpanded) {
+    // 65535 x 65535 Mode 64 without mask: a pattern and a picture of 16 GiB each.
+    constexpr uint64_t needed = uint64_t{65535} * 65535 * 8;
+    if (AvailableMemory() > needed) GTEST_SKIP() << "this machine has the memory to expand it";
+    const test::TempDir dir;
+    const fs::path file = dir.Path() / "huge.spr";
+    const Bytes header = {0x02, 0x40, 0x00, 0x40, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00,
+                          0x00, 0x00, 0x0C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 'R',  'L',
+                          'E',  '4',  0xFF, 0xFC, 0x00, 0x04, 0x81, 1,    2,    3,    4,    0x00};
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
+    const MeasuredRun run = RunMeasured({"decode", file.string()}, dir.Path() / "err.txt");
+    EXPECT_EQ(run.Status, 1) << run.Err;
+    EXPECT_NE(run.Err.find(file.string() + ": a 65535 x 65535 Mode 64 sprite needs 32767 MiB to expand and show, "
+                                           "more than the "),
+              std::string::npos)
+        << run.Err;
+    EXPECT_NE(run.Err.find(" MiB of memory available"), std::string::npos) << run.Err;
+    EXPECT_LT(run.PeakKiB, 64 * 1024);
+    EXPECT_FALSE(fs::exists(dir.Path() / "huge.spr.png"));
+}
 
 // Odd places to read from: nothing hangs, nothing is read whole before its
 // first bytes are checked.

@@ -230,11 +230,16 @@ std::vector<BrokenBmp> Breakages() {
         {"BitFieldsWith24Bits",
          WithMasks(Make(40, 1, 1, 24, BitFieldsCompression, {0, 0, 0, 0}), {0xFF, 0xFF00, 0xFF0000}), nullptr,
          "bit fields do not fit 24 bits per pixel"},
-        {"BitFieldsCut", Make(40, 0, 0, 16, BitFieldsCompression, {}), nullptr,
+        {"BitFieldsCut", Make(40, 1, 1, 16, BitFieldsCompression, {}), nullptr,
          "bit fields extend past the end of the file"},
         {"SizeBeyondTheFile", TwentyFour, [](std::vector<uint8_t>& f) { SetField32(f, kBmpInfoHeaderAt + 4, 100000); },
          "pixel data extends past the end of the file"},
         {"NegativeWidth", Make(40, -2, 1, 24, 0, std::vector<uint8_t>(8, 0)), nullptr, "negative BMP width -2"},
+        // Refused as PNG and JPEG refuse an image without pixels.
+        {"NoColumns", Make(40, 0, 5, 24, 0, {}), nullptr, "a BMP image of 0 x 5 pixels has no pixels"},
+        {"NoRows", Make(40, 5, 0, 24, 0, {}), nullptr, "a BMP image of 5 x 0 pixels has no pixels"},
+        {"NoColumnsCoreHeader", Make(12, 0, 3, 24, 0, {}), nullptr, "a BMP image of 0 x 3 pixels has no pixels"},
+        {"NoRowsRunLength", Rle8({0, 1}, 0), nullptr, "a BMP image of 4 x 0 pixels has no pixels"},
         {"RunPastRowEnd", Rle8({5, 1, 0, 1}), nullptr, "run-length data runs past the end of row 2"},
         {"LiteralPastRowEnd", Rle8({2, 0, 0, 3, 1, 1, 1, 0, 0, 1}), nullptr,
          "run-length data runs past the end of row 2"},
@@ -270,7 +275,7 @@ TEST(BmpRobustness, DamagedFilesFailCleanly) {
     const auto decode = [](const std::vector<uint8_t>& bytes) {
         try {
             NoDecodeProgress nobody;
-            FileBytes file = FileBytes::CopyOf(bytes);
+            FileBytes file(bytes);
             DecodeBmp("damaged.bmp", file, nobody);
         } catch (const Error&) {
         }

@@ -58,7 +58,7 @@ inline std::ostream& operator<<(std::ostream& os, const PngOutcome& outcome) {
 
 inline PngOutcome DecodePngWith(PngImageDataDecoder decoder, const std::vector<uint8_t>& bytes) {
     NoDecodeProgress nobody;
-    FileBytes file = FileBytes::CopyOf(bytes);
+    FileBytes file(bytes);
     try {
         const RgbaImage image = DecodePng("same.png", file, nobody, DecodeLimits{}, decoder);
         return {true, image.Width(), Pixels(image), {}};

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <jpeglib.h>
@@ -218,6 +219,41 @@ TEST(JpegFailures, NameTheFileAndTheFault) {
     ExpectBytesFail(dir, "signature-only.jpg", {0xFF, 0xD8, 0xFF}, "Premature end of JPEG file");
 }
 
+// The entropy-coded data of the first scan: from just past its header to the next marker.
+std::pair<std::size_t, std::size_t> FirstScanData(const std::vector<uint8_t>& file) {
+    constexpr std::array<uint8_t, 2> scanStart = {0xFF, 0xDA};
+    const auto header = std::search(file.begin(), file.end(), scanStart.begin(), scanStart.end());
+    if (header == file.end()) return {0, 0};
+    std::size_t pos = static_cast<std::size_t>(header - file.begin()) + 2;
+    const std::size_t begin = pos + (std::size_t{file[pos]} << 8 | file[pos + 1]);
+    pos = begin;
+    while (pos + 1 < file.size() && !(file[pos] == 0xFF && file[pos + 1] != 0x00)) ++pos;
+    return {begin, pos};
+}
+
+// libjpeg only warns of entropy-coded data it finds corrupt and decodes on
+// with garbage; the file fails in libjpeg's words.
+TEST(JpegFailures, CorruptScanDataFails) {
+    TempDir dir;
+    for (bool progressive : {false, true}) {
+        JpegImage source = Textured(3);
+        source.width = 160;
+        source.height = 120;
+        source.samples.resize(std::size_t{160} * 120 * 3);
+        for (std::size_t i = 0; i < source.samples.size(); ++i) {
+            source.samples[i] = static_cast<uint8_t>((i * 7919) >> 3);
+        }
+        source.progressive = progressive;
+        std::vector<uint8_t> file = EncodeJpeg(source);
+        const auto [begin, end] = FirstScanData(file);
+        ASSERT_GT(end - begin, 200u);
+        const std::size_t middle = begin + (end - begin) / 2;
+        std::fill(file.begin() + static_cast<std::ptrdiff_t>(middle),
+                  file.begin() + static_cast<std::ptrdiff_t>(middle + 32), 0);
+        ExpectBytesFail(dir, progressive ? "zeroed-progressive.jpg" : "zeroed.jpg", file, "Corrupt JPEG data");
+    }
+}
+
 // Every cut before the end-of-image marker fails cleanly, for sequential
 // and progressive files alike. A file that lacks only that marker has all
 // its pixels and may decode.
@@ -229,7 +265,7 @@ TEST(JpegRobustness, EveryTruncationFails) {
         for (std::size_t size = 0; size + 2 < file.size(); ++size) {
             const std::vector<uint8_t> cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size));
             NoDecodeProgress nobody;
-            FileBytes cutFile = FileBytes::CopyOf(cut);
+            FileBytes cutFile(cut);
             EXPECT_THROW(DecodeJpeg("cut.jpg", cutFile, nobody), Error)
                 << "cut at " << size << (progressive ? " (progressive)" : "");
         }
@@ -244,12 +280,37 @@ TEST(JpegRobustness, AFileMissingOnlyItsEndMarkerDecodesWhole) {
         ASSERT_EQ(file[file.size() - 2], 0xFF);
         ASSERT_EQ(file[file.size() - 1], 0xD9);
         NoDecodeProgress nobody;
-        FileBytes whole = FileBytes::CopyOf(file);
-        FileBytes withoutEnd = FileBytes::CopyOf(std::span(file).first(file.size() - 2));
+        FileBytes whole(file);
+        FileBytes withoutEnd{std::span(file).first(file.size() - 2)};
         const RgbaImage expected = DecodeJpeg("whole.jpg", whole, nobody);
         const RgbaImage decoded = DecodeJpeg("no-end.jpg", withoutEnd, nobody);
         ASSERT_EQ(decoded.Width(), expected.Width());
         ASSERT_EQ(decoded.Height(), expected.Height());
+        EXPECT_TRUE(std::equal(decoded.Data(), decoded.Data() + decoded.ByteCount(), expected.Data()))
+            << (progressive ? "progressive" : "baseline");
+    }
+}
+
+// Fill bytes 0xFF before a marker, as some cameras write them, are no
+// fault: libjpeg passes over them without a word, and so does the decoder.
+TEST(JpegRobustness, FillBytesBeforeAMarkerDecodeAsWithout) {
+    for (bool progressive : {false, true}) {
+        JpegImage source = Textured(3);
+        source.progressive = progressive;
+        const std::vector<uint8_t> file = EncodeJpeg(source);
+        std::vector<uint8_t> padded = file;
+        padded.insert(padded.end() - 2, 5, 0xFF);  // before the end marker
+        const auto [begin, end] = FirstScanData(padded);
+        padded.insert(padded.begin() + static_cast<std::ptrdiff_t>(end), 3, 0xFF);  // after the first scan
+        constexpr std::array<uint8_t, 2> scanStart = {0xFF, 0xDA};
+        const auto header = std::search(padded.begin(), padded.end(), scanStart.begin(), scanStart.end());
+        padded.insert(header, 4, 0xFF);  // before the first scan's header
+        NoDecodeProgress nobody;
+        FileBytes plainFile(file);
+        FileBytes paddedFile(padded);
+        const RgbaImage expected = DecodeJpeg("plain.jpg", plainFile, nobody);
+        const RgbaImage decoded = DecodeJpeg("padded.jpg", paddedFile, nobody);
+        ASSERT_EQ(decoded.ByteCount(), expected.ByteCount());
         EXPECT_TRUE(std::equal(decoded.Data(), decoded.Data() + decoded.ByteCount(), expected.Data()))
             << (progressive ? "progressive" : "baseline");
     }

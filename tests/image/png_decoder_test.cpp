@@ -389,7 +389,7 @@ TEST(PngRobustness, EveryTruncationFails) {
     for (std::size_t size = 0; size < file.size(); ++size) {
         const std::vector<uint8_t> cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size));
         NoDecodeProgress nobody;
-        FileBytes cutFile = FileBytes::CopyOf(cut);
+        FileBytes cutFile(cut);
         EXPECT_THROW(DecodePng("cut.png", cutFile, nobody), Error) << "cut at " << size;
     }
 }

@@ -102,14 +102,47 @@ TEST(ExpandRLE, RejectsDamagedBlocksSayingWhatAndWhere) {
         {{0x52, 0x4C, 0x45, 0x34, 0, 0, 0, 8, 0xFF, 1, 2, 3, 4, 0x05},
          "1 byte after the last RLE packet at offset 13 of the block"},
     };
-    for (const BadBlock& c : cases) {
-        try {
-            ExpandRLE(c.Block);
-            ADD_FAILURE() << "accepted a block that should fail with: " << c.Fault;
-        } catch (const Error& error) {
-            EXPECT_NE(std::string(error.what()).find(c.Fault), std::string::npos)
-                << "message: " << error.what() << "\nexpected: " << c.Fault;
+    // Checking the packets without expanding them finds the same faults.
+    const auto checkOnly = [](std::span<const uint8_t> block) {
+        const RleHead head = ReadRleHead(block);
+        CheckRleLength(block, head);
+        ExpandPackets(block, head, {}, RleBlockEnd::Given);
+    };
+    for (const bool expand : {true, false}) {
+        for (const BadBlock& c : cases) {
+            try {
+                if (expand) {
+                    ExpandRLE(c.Block);
+                } else {
+                    checkOnly(c.Block);
+                }
+                ADD_FAILURE() << "accepted a block that should fail with: " << c.Fault;
+            } catch (const Error& error) {
+                EXPECT_NE(std::string(error.what()).find(c.Fault), std::string::npos)
+                    << "message: " << error.what() << "\nexpected: " << c.Fault;
+            }
         }
+    }
+}
+
+// A block that ends where its packets do: a pad byte 00 that makes its
+// length even belongs to it, and nothing after that is looked at.
+TEST(ExpandPackets, ABlockEndingAtItsPacketsTakesItsPadAndNoMore) {
+    const Bytes endsEven = {0x52, 0x4C, 0x45, 0x31, 0, 0, 0, 3, 0xFE, 0x07};                   // packets end at 10
+    const Bytes endsOdd = {0x52, 0x4C, 0x45, 0x31, 0, 0, 0, 4, 0x01, 0x07, 0x08, 0xFF, 0x09};  // at 13
+    const struct {
+        const Bytes& Block;
+        Bytes Tail;
+        std::size_t Length;
+    } cases[] = {{endsEven, {}, 10},    {endsEven, {0x00}, 10},      {endsEven, {0xFF, 0xFF}, 10}, {endsOdd, {}, 13},
+                 {endsOdd, {0x00}, 14}, {endsOdd, {0x00, 0x00}, 14}, {endsOdd, {0x01}, 13}};
+    for (const auto& c : cases) {
+        Bytes block = c.Block;
+        block.insert(block.end(), c.Tail.begin(), c.Tail.end());
+        const RleHead head = ReadRleHead(block);
+        Bytes out(head.UncompressedLength);
+        EXPECT_EQ(ExpandPackets(block, head, out, RleBlockEnd::AtPackets), c.Length) << c.Tail.size();
+        EXPECT_EQ(ExpandPackets(block, head, {}, RleBlockEnd::AtPackets), c.Length) << c.Tail.size();
     }
 }
 

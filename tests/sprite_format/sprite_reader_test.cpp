@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/error.h"
@@ -139,8 +140,6 @@ TEST(ParseSprite, RejectsDamagedAndForeignFilesSayingWhatAndWhere) {
          "short"},
         {"pattern block too long", Changed(AlphaSprite, 16, {0x00, 0x00, 0x00, 0x0E}),
          "bad.spr: pattern block at byte 24 has 6 bytes, but a 2 x 1 Mode 32 pattern has 4 bytes"},
-        {"trailing bytes", Changed(AlphaSprite, 30, {0x00}),
-         "bad.spr: mask block at byte 28 has 3 bytes, but a 2 x 1 alpha mask has 2 bytes"},
         {"compressed flag without tag", Changed(AlphaSprite, 2, {0x00, 0x60}),
          "bad.spr: pattern block at byte 24: compressed block of 4 bytes is shorter than its 8-byte head"},
         {"wrong item size", Changed(CompressedSprite, 24, {0x52, 0x4C, 0x45, 0x31}),
@@ -156,15 +155,115 @@ TEST(ParseSprite, RejectsDamagedAndForeignFilesSayingWhatAndWhere) {
         {"packets short of the length", Changed(CompressedSprite, 44, {0xF2}),
          "bad.spr: mask block at byte 36: RLE packets end at offset 10 of the block after 15 bytes"},
     };
-    for (const BadFile& c : cases) {
-        try {
-            ParseSprite(c.Content, "bad.spr");
-            ADD_FAILURE() << c.Name << ": accepted";
-        } catch (const Error& error) {
-            EXPECT_EQ(std::string(error.what()).find(c.Fault), 0u)
-                << c.Name << "\n message: " << error.what() << "\nexpected: " << c.Fault;
+    // Reading the facts alone checks as much as reading the whole sprite.
+    for (const SpriteReading reading : {SpriteReading::Whole, SpriteReading::Facts}) {
+        for (const BadFile& c : cases) {
+            try {
+                ParseSprite(c.Content, "bad.spr", {}, reading);
+                ADD_FAILURE() << c.Name << ": accepted";
+            } catch (const Error& error) {
+                EXPECT_EQ(std::string(error.what()).find(c.Fault), 0u)
+                    << c.Name << "\n message: " << error.what() << "\nexpected: " << c.Fault;
+            }
         }
     }
+}
+
+// Whatever follows a sprite's last block (a transfer's padding, a tail of
+// gigabytes) is not part of it and is not read.
+TEST(ParseSprite, ReadsNoFurtherThanItsLastBlock) {
+    const struct {
+        const char* Name;
+        const Bytes& Sprite;
+    } cases[] = {{"uncompressed mask", AlphaSprite}, {"no mask", SolidSprite}, {"compressed mask", CompressedSprite}};
+    for (const auto& c : cases) {
+        const SpriteFile plain = ParseSprite(c.Sprite, "ship.spr");
+        for (const Bytes& tail : {Bytes{0x00}, Bytes{0x1A, 0x1A, 0x1A}, Bytes{0x52, 0x4C, 0x45}}) {
+            Bytes file = c.Sprite;
+            file.insert(file.end(), tail.begin(), tail.end());
+            const SpriteFile sprite = ParseSprite(file, "ship.spr");
+            EXPECT_EQ(sprite.Pattern, plain.Pattern) << c.Name;
+            EXPECT_EQ(sprite.Mask, plain.Mask) << c.Name;
+            EXPECT_EQ(sprite.PatternBlock.StoredLength, plain.PatternBlock.StoredLength) << c.Name;
+            EXPECT_EQ(sprite.MaskBlock.StoredLength, plain.MaskBlock.StoredLength) << c.Name;
+        }
+    }
+    // A compressed last block whose packets end at an odd offset takes a pad
+    // byte 00 after them, and nothing more.
+    Bytes odd(CompressedSprite.begin(), CompressedSprite.begin() + 36);
+    const Bytes oddMask = {0x52, 0x4C, 0x45, 0x31, 0x00, 0x00, 0x00, 0x10, 0x01, 0xFF, 0xFF, 0xF3, 0xFF};
+    odd.insert(odd.end(), oddMask.begin(), oddMask.end());
+    const struct {
+        Bytes Tail;
+        std::size_t Length;
+    } oddCases[] = {{{}, 13}, {{0x00}, 14}, {{0x00, 0x00}, 14}, {{0x07}, 13}};
+    for (const auto& c : oddCases) {
+        Bytes file = odd;
+        file.insert(file.end(), c.Tail.begin(), c.Tail.end());
+        const SpriteFile sprite = ParseSprite(file, "ship.spr");
+        EXPECT_EQ(sprite.MaskBlock.StoredLength, c.Length) << c.Tail.size() << " bytes after the packets";
+        EXPECT_EQ(sprite.Mask, Repeat({0xFF}, 16));
+    }
+}
+
+// Found by fuzz_sprite_reader: the rows of a sprite without columns were
+// copied from nowhere (the sanitizers see it).
+TEST(ParseSprite, ASpriteWithoutPixelsHasEmptyBlocks) {
+    // 0 x 5 pixels, Mode 32 with a bitmask, neither block compressed.
+    const Bytes file = {0x02, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0x00,
+                        0x00, 0x00, 0x00, 0x0C, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x00};
+    const SpriteFile sprite = ParseSprite(file, "empty.spr");
+    EXPECT_EQ(sprite.MaskKind, MaskType::Bitmask);
+    EXPECT_TRUE(sprite.Pattern.empty());
+    EXPECT_TRUE(sprite.Mask.empty());
+}
+
+TEST(ParseSprite, TheFactsAreThoseOfTheWholeSpriteWithoutItsBlocks) {
+    for (const Bytes& file : {AlphaSprite, SolidSprite, CompressedSprite}) {
+        const SpriteFile whole = ParseSprite(file, "ship.spr");
+        SpriteFile facts = ParseSprite(file, "ship.spr", {}, SpriteReading::Facts);
+        EXPECT_TRUE(facts.Pattern.empty());
+        EXPECT_TRUE(facts.Mask.empty());
+        facts.Pattern = whole.Pattern;
+        facts.Mask = whole.Mask;
+        EXPECT_EQ(std::tie(facts.FormWord, facts.Flags, facts.MaskKind, facts.Width, facts.Height, facts.Pattern,
+                           facts.Mask, facts.PatternBlock.Offset, facts.PatternBlock.StoredLength,
+                           facts.PatternBlock.Compressed, facts.PatternBlock.UncompressedLength, facts.MaskBlock.Offset,
+                           facts.MaskBlock.StoredLength, facts.MaskBlock.UncompressedLength),
+                  std::tie(whole.FormWord, whole.Flags, whole.MaskKind, whole.Width, whole.Height, whole.Pattern,
+                           whole.Mask, whole.PatternBlock.Offset, whole.PatternBlock.StoredLength,
+                           whole.PatternBlock.Compressed, whole.PatternBlock.UncompressedLength, whole.MaskBlock.Offset,
+                           whole.MaskBlock.StoredLength, whole.MaskBlock.UncompressedLength));
+    }
+}
+
+TEST(ParseSprite, RefusesASpriteBeyondTheMemoryAvailableOnItsHeader) {
+    // 16000 x 16000 Mode 16 without mask, claimed by a header alone: a
+    // pattern of 256000000 bytes and a picture of 1024000000.
+    const Bytes header = {0x02, 0x10, 0x00, 0x40, 0x3E, 0x80, 0x3E, 0x80, 0x00, 0x00, 0x00, 0x00,
+                          0x00, 0x00, 0x00, 0x0C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    SpriteLimits limits;
+    limits.MemoryAvailable = uint64_t{1280000000} - 1;
+    try {
+        ParseSprite(header, "big.spr", limits);
+        ADD_FAILURE() << "accepted a sprite beyond the memory available";
+    } catch (const Error& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "big.spr: a 16000 x 16000 Mode 16 sprite needs 1220 MiB to expand and show, more than the 1220 MiB "
+                  "of memory available");
+    }
+    // Enough memory: the header passes, and the missing block is the fault.
+    limits.MemoryAvailable = uint64_t{1280000000};
+    try {
+        ParseSprite(header, "big.spr", limits);
+        ADD_FAILURE() << "accepted a sprite without its pattern block";
+    } catch (const Error& error) {
+        EXPECT_NE(std::string(error.what()).find("compressed block of 0 bytes"), std::string::npos) << error.what();
+    }
+    // The facts alone expand nothing and need no such memory.
+    limits.MemoryAvailable = 0;
+    const SpriteFile facts = ParseSprite(CompressedSprite, "ship.spr", limits, SpriteReading::Facts);
+    EXPECT_EQ(facts.PatternBlock.UncompressedLength, 32u);
 }
 
 TEST(ParseSprite, ALyingLengthIsRefusedBeforeItIsAllocated) {

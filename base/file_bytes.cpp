@@ -1,0 +1,59 @@
+#include "base/file_bytes.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "base/error.h"
+#include "base/file_descriptor.h"
+
+namespace skarvo {
+namespace {
+
+// Memory goes back in steps of at least this much, to keep the system calls few.
+constexpr std::size_t ReleaseStep = std::size_t{1} << 20;
+
+[[noreturn]] void Fail(const std::string& path, int error) { throw Error(path, std::strerror(error)); }
+
+std::size_t PageSize() {
+    const long size = ::sysconf(_SC_PAGE_SIZE);
+    return size > 0 ? static_cast<std::size_t>(size) : 4096;
+}
+
+}  // namespace
+
+void FileMappingRelease::operator()(uint8_t* bytes) const noexcept { ::munmap(bytes, Length); }
+
+void FileBytes::ReleaseBefore(std::size_t offset) noexcept {
+    if (!mapping_ || offset < released_ + ReleaseStep) return;
+    const std::size_t end = std::min(offset, bytes_.size()) / PageSize() * PageSize();
+    if (end <= released_) return;
+    // Read again, the pages would come back from the file.
+    ::madvise(mapping_.get() + released_, end - released_, MADV_DONTNEED);
+    released_ = end;
+}
+
+FileBytes MapFile(const std::string& path) {
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (file.Get() < 0) Fail(path, errno);
+    struct stat status {};
+    if (::fstat(file.Get(), &status) != 0) Fail(path, errno);
+    if (S_ISDIR(status.st_mode)) Fail(path, EISDIR);
+    if (!S_ISREG(status.st_mode)) throw Error(path, "not a regular file");
+
+    FileBytes bytes;
+    const auto size = static_cast<std::size_t>(status.st_size);
+    if (size == 0) return bytes;  // nothing to map
+    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.Get(), 0);
+    if (mapped == MAP_FAILED) Fail(path, errno);
+    bytes.mapping_ = std::unique_ptr<uint8_t, FileMappingRelease>(static_cast<uint8_t*>(mapped), {size});
+    bytes.bytes_ = {static_cast<const uint8_t*>(mapped), size};
+    return bytes;
+}
+
+}  // namespace skarvo
