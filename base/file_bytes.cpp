@@ -25,6 +25,14 @@ std::size_t PageSize() {
     return size > 0 ? static_cast<std::size_t>(size) : 4096;
 }
 
+void OpenRegularFile(const std::string& path, FileDescriptor& file, struct stat& status) {
+    file.Reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (file.Get() < 0) Fail(path, errno);
+    if (::fstat(file.Get(), &status) != 0) Fail(path, errno);
+    if (S_ISDIR(status.st_mode)) Fail(path, EISDIR);
+    if (!S_ISREG(status.st_mode)) throw Error(path, "not a regular file");
+}
+
 }  // namespace
 
 void FileMappingRelease::operator()(uint8_t* bytes) const noexcept { ::munmap(bytes, Length); }
@@ -39,12 +47,9 @@ void FileBytes::ReleaseBefore(std::size_t offset) noexcept {
 }
 
 FileBytes MapFile(const std::string& path) {
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (file.Get() < 0) Fail(path, errno);
+    FileDescriptor file;
     struct stat status {};
-    if (::fstat(file.Get(), &status) != 0) Fail(path, errno);
-    if (S_ISDIR(status.st_mode)) Fail(path, EISDIR);
-    if (!S_ISREG(status.st_mode)) throw Error(path, "not a regular file");
+    OpenRegularFile(path, file, status);
 
     FileBytes bytes;
     const auto size = static_cast<std::size_t>(status.st_size);
@@ -54,6 +59,21 @@ FileBytes MapFile(const std::string& path) {
     bytes.mapping_ = std::unique_ptr<uint8_t, FileMappingRelease>(static_cast<uint8_t*>(mapped), {size});
     bytes.bytes_ = {static_cast<const uint8_t*>(mapped), size};
     return bytes;
+}
+
+std::string ReadTextFile(const std::string& path) {
+    FileDescriptor file;
+    struct stat status {};
+    OpenRegularFile(path, file, status);
+    std::string text;
+    char chunk[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(file.Get(), chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) Fail(path, errno);
+        if (got == 0) return text;
+        text.append(chunk, static_cast<std::size_t>(got));
+    }
 }
 
 }  // namespace skarvo

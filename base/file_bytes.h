@@ -37,6 +37,10 @@ public:
 private:
     friend FileBytes MapFile(const std::string& path);
 
+    // Reads a small text file whole, with the same checks as MapFile. Read, not
+    // mapped: a text that an editor rewrites in place may shrink while read.
+    std::string ReadTextFile(const std::string& path);
+
     std::unique_ptr<uint8_t, FileMappingRelease> mapping_;
     std::span<const uint8_t> bytes_;
     std::size_t released_ = 0;
@@ -48,5 +52,9 @@ private:
 // path and the system's reason. Like every reader of a mapping, the process
 // ends by SIGBUS should another program cut the file short while it is read.
 FileBytes MapFile(const std::string& path);
+
+// Reads a small text file whole, with the same checks as MapFile. Read, not
+// mapped: a text that an editor rewrites in place may shrink while read.
+std::string ReadTextFile(const std::string& path);
 
 }  // namespace skarvo

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "base/error.h"
-#include "base/read_whole_file.h"
+#include "base/file_bytes.h"
 #include "base/text_format.h"
 #include "cli/build_options.h"
 #include "cli/subcommand.h"
@@ -237,8 +237,7 @@ std::vector<ListImage> ListImages(const std::vector<ListEntry>& entries, const s
 BuildList ReadBuildList(const std::string& listPath) {
     std::string text;
     try {
-        const FileBytes bytes = ReadWholeFile(listPath);
-        text.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        text = ReadTextFile(listPath);
     } catch (const Error& error) {
         throw BuildListError(Printable(error.what()));
     }

@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "base/error.h"
-#include "base/read_whole_file.h"
+#include "base/file_bytes.h"
 #include "base/version.h"
 #include "cli/shell_words.h"
 #include "output/output_file.h"
@@ -71,8 +71,7 @@ std::string StatePathFor(const std::string& listPath) {
 BuildState BuildState::Read(const std::string& statePath) {
     BuildState state;
     try {
-        const FileBytes bytes = ReadWholeFile(statePath);
-        state.text_.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        state.text_ = ReadTextFile(statePath);
         state.ReadRecords();
     } catch (const Error&) {
         // None yet, or unreadable: everything is converted.
