@@ -131,7 +131,9 @@ public:
         const int status = ConvertBatch(
             images_, [&](const std::string& image) -> const ConversionSettings& { return SettingsOf(image); },
             options_.Jobs, temporaries,
-            [&](const std::string& image, const std::vector<std::string>& written) { Converted(image, written); });
+            [&](const std::string& image, const std::vector<std::string>& written) {
+                return Converted(image, written);
+            });
         return SaveState(status, temporaries);
     }
 
@@ -166,12 +168,13 @@ private:
         return list_.Entries[list_.Images[work_[workOf_.at(image)]].Entry].Settings;
     }
 
-    void Converted(const std::string& image, const std::vector<std::string>& written) {
+    // The line to print for a converted image.
+    std::string Converted(const std::string& image, const std::vector<std::string>& written) {
+        std::string line = image + ": converted";
         const std::size_t i = work_[workOf_.at(image)];
         const std::scoped_lock lock(mutex_);
-        PrintLine(std::cout, image + ": converted");
         // An image that could not be read before is converted again next time.
-        if (!stamps_[i]) return;
+        if (!stamps_[i]) return line;
         ImageRecord& record = converted_.emplace_back();
         records_[i] = &record;
         record.Image = list_.Images[i].Path;
@@ -180,6 +183,7 @@ private:
         for (const std::string& output : written) {
             record.Outputs.push_back(output.starts_with(prefix_) ? output.substr(prefix_.size()) : output);
         }
+        return line;
     }
 
     std::vector<const ImageRecord*> Records() const {

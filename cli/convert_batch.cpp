@@ -128,13 +128,13 @@ int ConvertBatch(const std::vector<std::string>& images, const SettingsOf& setti
             }
             const ConvertedFiles files =
                 ConvertFile(image, settingsOf(image), threads, &memory, &spareThreads, &temporaries);
-            if (converted) converted(image, files.Written);
-            std::vector<std::string> warnings;
+            FileReport report;
+            if (converted) report.Output = converted(image, files.Written);
             for (const std::string& leftOver : files.LeftOver) {
-                warnings.push_back(leftOver +
-                                   " is from an earlier run: its frame is fully transparent now and was left out");
+                report.Warnings.push_back(
+                    leftOver + " is from an earlier run: its frame is fully transparent now and was left out");
             }
-            return warnings;
+            return report;
         },
         &spareThreads);
 }

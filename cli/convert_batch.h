@@ -12,8 +12,8 @@ namespace skarvo::cli {
 // The settings an image of a batch is converted with.
 using SettingsOf = std::function<const ConversionSettings&(const std::string& image)>;
 // Told of each image that converted, with the files written, on the thread
-// that converted it.
-using ConvertedImage = std::function<void(const std::string& image, const std::vector<std::string>& written)>;
+// that converted it; returns a line for standard output, or none.
+using ConvertedImage = std::function<std::string(const std::string& image, const std::vector<std::string>& written)>;
 
 // Converts the images on up to `jobs` threads, the largest files first,
 // sharing the memory available now; images that give the same output file

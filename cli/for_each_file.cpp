@@ -17,20 +17,25 @@ namespace {
 // end in: a file's lines are printed once every file before it has ended.
 class FailureReport {
 public:
-    explicit FailureReport(std::size_t files) : lines_(files), ended_(files, false) {}
+    explicit FailureReport(std::size_t files) : output_(files), lines_(files), ended_(files, false) {}
 
-    void Ended(std::size_t file, std::string lines, bool failed) {
+    void Ended(std::size_t file, std::string output, std::string lines, bool failed) {
         const std::scoped_lock lock(mutex_);
         failed_ = failed_ || failed;
+        output_[file] = std::move(output);
         lines_[file] = std::move(lines);
         ended_[file] = true;
-        while (printed_ < ended_.size() && ended_[printed_]) std::cerr << lines_[printed_++];
+        for (; printed_ < ended_.size() && ended_[printed_]; ++printed_) {
+            std::cout << output_[printed_];
+            std::cerr << lines_[printed_];
+        }
     }
 
     bool AnyFailed() const { return failed_; }
 
 private:
     std::mutex mutex_;
+    std::vector<std::string> output_;
     std::vector<std::string> lines_;
     std::vector<bool> ended_;
     std::size_t printed_ = 0;
@@ -82,17 +87,20 @@ int ForEachFile(const std::vector<std::string>& files, const std::vector<std::ve
         }
         const GroupsLeft::Ending ending(groupsLeft);
         for (const std::size_t file : groups[group]) {
+            std::string output;
             std::string lines;
             bool failed = false;
             try {
-                for (const std::string& warning : action(files[file])) {
+                const FileReport said = action(files[file]);
+                if (!said.Output.empty()) output = Printable(said.Output) + "\n";
+                for (const std::string& warning : said.Warnings) {
                     lines += Printable(files[file] + ": " + warning) + "\n";
                 }
             } catch (...) {
                 lines = FailureText(files[file], std::current_exception()) + "\n";
                 failed = true;
             }
-            report.Ended(file, std::move(lines), failed);
+            report.Ended(file, std::move(output), std::move(lines), failed);
         }
     });
     return report.AnyFailed() ? ExitFailure : ExitSuccess;
@@ -104,7 +112,7 @@ int ForEachFile(const std::vector<std::string>& files, const FileAction& action)
     ThreadPool callerAlone(1);
     return ForEachFile(files, {inOrder}, callerAlone, [&](const std::string& file) {
         action(file);
-        return std::vector<std::string>{};
+        return FileReport{};
     });
 }
 
