@@ -43,39 +43,11 @@ std::string ReadText(const std::string& path) {
 class WatchingBuild {
 public:
     WatchingBuild(const test::TempDir& folder, const test::TempDir& capture)
-        : out_(capture.File("out")), err_(capture.File("err")) {
-        std::vector<std::string> elements{SKARVO_SPRITE_PROGRAM, "build", "--watch", "-j1"};
-        std::vector<char*> argv;
-        for (std::string& element : elements) argv.push_back(element.data());
-        argv.push_back(nullptr);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        sigaddset(&defaults, SIGINT);
-        sigset_t none;
-        sigemptyset(&none);
-        posix_spawnattr_setsigdefault(&attributes, &defaults);
-        posix_spawnattr_setsigmask(&attributes, &none);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, folder.Path().c_str());
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-    }
-    ~WatchingBuild() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    WatchingBuild(const WatchingBuild&) = delete;
-    WatchingBuild& operator=(const WatchingBuild&) = delete;
+        : out_(capture.File("out")),
+          err_(capture.File("err")),
+          program_({"build", "--watch", "-j1"}, {folder.Path().string(), out_, err_}) {}
 
-    bool Started() const { return pid_ > 0; }
+    bool Started() const { return program_.Started(); }
     std::string Out() const { return ReadText(out_); }
     std::string Err() const { return ReadText(err_); }
 
@@ -98,16 +70,14 @@ public:
 
     // Sends Ctrl-C's signal and returns the wait status.
     int Interrupt() {
-        ::kill(pid_, SIGINT);
-        int status = 0;
-        ::waitpid(std::exchange(pid_, -1), &status, 0);
-        return status;
+        ::kill(program_.Pid(), SIGINT);
+        return program_.WaitForEnd();
     }
 
 private:
     std::string out_;
     std::string err_;
-    pid_t pid_ = -1;
+    test::RunningProgram program_;
 };
 
 // The PNG of a w x h image, as bytes to write in steps.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/file_descriptor.h"
@@ -214,6 +216,60 @@ SetUpRun RunSkarvoSpriteUnder(const ProgramSetup& setup, const std::vector<std::
     if (setup.Output == StandardOutputTo::Captured) run.Result.Out = Slurp(capture.File("out"));
     run.Result.Err = Slurp(capture.File("err"));
     return run;
+}
+
+RunningProgram::RunningProgram(const std::vector<std::string>& args, const Place& place) {
+    std::vector<std::string> elements{SKARVO_SPRITE_PROGRAM};
+    elements.insert(elements.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& element : elements) argv.push_back(element.data());
+    argv.push_back(nullptr);
+
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, signal);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!place.Folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, place.Folder.c_str());
+    const auto sendTo = [&](int fd, const std::string& file) {
+        if (file.empty()) {
+            posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_WRONLY, 0);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, fd, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        }
+    };
+    sendTo(STDOUT_FILENO, place.Out);
+    if (!place.Err.empty()) sendTo(STDERR_FILENO, place.Err);
+    const int failure = posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (failure != 0) pid_ = -1;
+}
+
+RunningProgram::~RunningProgram() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+}
+
+std::optional<int> RunningProgram::Ended() {
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) != pid_) return std::nullopt;
+    pid_ = -1;
+    return status;
+}
+
+int RunningProgram::WaitForEnd() {
+    int status = 0;
+    ::waitpid(std::exchange(pid_, -1), &status, 0);
+    return status;
 }
 
 }  // namespace skarvo::test

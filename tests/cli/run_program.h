@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sys/resource.h>
+#include <sys/types.h>
 
 #include <optional>
 #include <string>
@@ -40,5 +41,31 @@ struct SetUpRun {
 
 // Runs skarvo-sprite with the arguments under the setup.
 SetUpRun RunSkarvoSpriteUnder(const ProgramSetup& setup, const std::vector<std::string>& args);
+
+// skarvo-sprite started without waiting for it, in Folder, its standard
+// output and error going to the files named (nowhere when empty), with
+// SIGINT, SIGTERM and SIGHUP at their default action whatever the test runner
+// ignores. Killed and reaped if the test leaves early.
+class RunningProgram {
+public:
+    struct Place {
+        std::string Folder;
+        std::string Out;
+        std::string Err;
+    };
+    explicit RunningProgram(const std::vector<std::string>& args, const Place& place = {});
+    ~RunningProgram();
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    bool Started() const { return pid_ > 0; }
+    pid_t Pid() const { return pid_; }
+    // The wait status once it has ended, or nothing yet.
+    std::optional<int> Ended();
+    int WaitForEnd();
+
+private:
+    pid_t pid_ = -1;
+};
 
 }  // namespace skarvo::test

@@ -28,62 +28,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// skarvo-sprite started without waiting for it, with the three signals at
-// their default action whatever the test runner ignores; killed and reaped
-// if the test leaves early.
-class RunningProgram {
-public:
-    explicit RunningProgram(const std::vector<std::string>& args) {
-        std::vector<std::string> elements{SKARVO_SPRITE_PROGRAM};
-        elements.insert(elements.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& element : elements) argv.push_back(element.data());
-        argv.push_back(nullptr);
-
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, signal);
-        sigset_t none;
-        sigemptyset(&none);
-        posix_spawnattr_setsigdefault(&attributes, &defaults);
-        posix_spawnattr_setsigmask(&attributes, &none);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        const int failure = posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-        if (failure != 0) pid_ = -1;
-    }
-    ~RunningProgram() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    RunningProgram(const RunningProgram&) = delete;
-    RunningProgram& operator=(const RunningProgram&) = delete;
-
-    bool Started() const { return pid_ > 0; }
-    pid_t Pid() const { return pid_; }
-    // The wait status once it has ended, or nothing yet.
-    std::optional<int> Ended() {
-        int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) != pid_) return std::nullopt;
-        pid_ = -1;
-        return status;
-    }
-    int WaitForEnd() {
-        int status = 0;
-        ::waitpid(std::exchange(pid_, -1), &status, 0);
-        return status;
-    }
-
-private:
-    pid_t pid_ = -1;
-};
+using test::RunningProgram;
 
 bool HasTemporaryFile(const std::filesystem::path& folder) {
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
