@@ -28,7 +28,7 @@ std::vector<std::string> WriteSpriteFile(const SpriteNames& names, const Sprite&
 }  // namespace
 
 ConvertedFiles ConvertFile(const std::string& inputPath, const ConversionSettings& settings, ConversionThreads threads,
-                           MemoryBudget* batchMemory, SpareThreads* spareThreads, TemporaryFiles* temporaries) {
+                           MemoryBudget* batchMemory, TemporaryFiles* temporaries) {
     std::optional<MemoryBudget> ownMemory;
     MemoryBudget& memory = batchMemory != nullptr ? *batchMemory : ownMemory.emplace();
     if (CutsFrames(settings)) return ConvertSheet(inputPath, settings, memory, temporaries);
@@ -41,7 +41,7 @@ ConvertedFiles ConvertFile(const std::string& inputPath, const ConversionSetting
         // before anything is decoded.
         names = NameSprite(inputPath, settings);
         CheckSpriteNames(names, settings);
-        BuiltBlocks built = DecodeAndBuild(inputPath, settings, threads, memory, spareThreads);
+        BuiltBlocks built = DecodeAndBuild(inputPath, settings, threads, memory);
         held = std::move(built.Memory);
         sprite = std::move(built.Blocks);
         if (settings.ShadowEnabled) AddShadow(sprite.Mask, sprite.Layout);
