@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <exception>
 #include <mutex>
-#include <optional>
 #include <span>
 #include <stdexcept>
 #include <stop_token>
@@ -13,7 +12,6 @@
 
 #include "base/error.h"
 #include "conversion/pattern_and_mask.h"
-#include "conversion/rle_compression.h"
 #include "conversion/sprite_layout.h"
 #include "image/decode_progress.h"
 #include "image/load_rgba_image.h"
@@ -61,8 +59,6 @@ public:
 
     bool SecondThreadRan() const { return secondThread_; }
     MemoryBudget::Reservation TakeMemory() { return std::move(reservation_); }
-    // Once finished: the pattern's compression as far as it got while building.
-    std::optional<RleStream> TakePatternCompression() { return std::move(patternCompression_); }
     // The decoded image, once decoding has returned it: the finished blocks.
     Sprite Finish(const RgbaImage& image);
 
@@ -84,8 +80,6 @@ private:
     RgbaImageView image_;
     // Set only when the second thread puts it in place.
     std::span<uint8_t> imageMemory_;
-    // Rows that have been built are not read again: the pattern's packets go there.
-    std::span<uint8_t> scratch_;
     SpriteLayout layout_;
     // The decoding thread's.
     bool mayStart_ = false;
@@ -97,7 +91,6 @@ private:
     int32_t finalRows_ = 0;  // guarded by mutex_
     // The building thread's until it has been joined.
     Sprite sprite_;
-    std::optional<RleStream> patternCompression_;
     std::exception_ptr failure_;
     // Last, so that it is stopped and joined before anything it uses goes.
     std::jthread builder_;
@@ -113,7 +106,6 @@ void BlockBuilder::Started(RgbaImage& image) {
                     std::to_string(memory_.Total() / bytesPerMib) + " MiB of memory available");
     }
     image_ = image.View();
-    scratch_ = {image.Data(), image.ByteCount()};
     bandRows_ = static_cast<int32_t>(std::max<std::size_t>(1, BandBytes / std::max<std::size_t>(1, image.RowBytes())));
     mayStart_ = threads_ == ConversionThreads::Two && int64_t{image.Width()} * image.Height() >= MinPixelsForTwoThreads;
     // The decoder's first writes would wait for fresh memory, at up to a
@@ -179,29 +171,16 @@ int32_t BlockBuilder::WaitForRows(int32_t built, const std::stop_token& stop) {
     return finalRows_;
 }
 
-// The pattern is also compressed as far as each band decides, in the image
-// rows already built, so that little of it is left once decoding has ended.
-// The mask is left whole: the shadow may still change it.
 void BlockBuilder::BuildBands(const std::stop_token& stop) {
     try {
         PutImageInPlace(stop);
         if (WaitForRows(0, stop) <= 0) return;
         sprite_ = AllocateSprite(layout_);
-        const SpriteSizes sizes = SizesOf(layout_);
-        // Where CompressBlocks would collect the packets, and only there.
-        if (settings_.RLECompression && std::ssize(scratch_) >= sizes.ScratchBytes) {
-            patternCompression_.emplace(sprite_.Pattern, static_cast<int32_t>(sizes.PatternLength),
-                                        layout_.BytesPerPixel, scratch_);
-        }
         for (int32_t built = 0; built < image_.Height;) {
             const int32_t ready = WaitForRows(built, stop);
             if (ready <= built) return;
             BuildPatternAndMask(image_, sprite_.Pattern, sprite_.Mask, sprite_.Layout, built, ready);
             built = ready;
-            if (patternCompression_) {
-                patternCompression_->Advance(built * sizes.PatternRowLength,
-                                             static_cast<int64_t>(built * image_.RowBytes()));
-            }
         }
         BuildPatternAndMask(image_, sprite_.Pattern, sprite_.Mask, sprite_.Layout, image_.Height,
                             sprite_.Layout.Height);
@@ -235,7 +214,6 @@ BuiltBlocks DecodeAndBuild(const std::string& inputPath, const ConversionSetting
     built.SpentImage = LoadRgbaImage(inputPath, builder);
     built.Blocks = builder.Finish(built.SpentImage);
     built.SecondThreadRan = builder.SecondThreadRan();
-    built.PatternCompression = builder.TakePatternCompression();
     built.Memory = builder.TakeMemory();
     return built;
 }

@@ -1,11 +1,9 @@
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include "conversion/conversion_settings.h"
 #include "conversion/memory_budget.h"
-#include "conversion/rle_compression.h"
 #include "conversion/sprite.h"
 #include "image/rgba_image.h"
 
@@ -18,8 +16,6 @@ struct BuiltBlocks {
     RgbaImage SpentImage;
     // Whether a second thread built the blocks.
     bool SecondThreadRan = false;
-    // The pattern's RLE compression, begun by that thread as it built.
-    std::optional<RleStream> PatternCompression;
     // The memory the conversion holds, given back when this goes.
     MemoryBudget::Reservation Memory;
 };

@@ -45,8 +45,7 @@ ConvertedFiles ConvertFile(const std::string& inputPath, const ConversionSetting
         held = std::move(built.Memory);
         sprite = std::move(built.Blocks);
         if (settings.ShadowEnabled) AddShadow(sprite.Mask, sprite.Layout);
-        CompressBlocks(sprite, settings.RLECompression, std::move(built.SpentImage),
-                       std::move(built.PatternCompression));
+        CompressBlocks(sprite, settings.RLECompression, std::move(built.SpentImage));
     } catch (const Error& error) {
         throw error.WithPath(inputPath);
     }
