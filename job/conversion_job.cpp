@@ -19,8 +19,8 @@ namespace {
 // made from. Returns the files written.
 std::vector<std::string> WriteSpriteFile(const SpriteNames& names, const Sprite& sprite,
                                          const ConversionSettings& settings, const std::string& sourcePath,
-                                         ConversionThreads threads, TemporaryFiles* temporaries) {
-    SpriteFiles files(sourcePath, settings, names, threads, temporaries);
+                                         TemporaryFiles* temporaries) {
+    SpriteFiles files(sourcePath, settings, names, temporaries);
     files.Add(sprite);
     return files.Commit();
 }
@@ -49,7 +49,7 @@ ConvertedFiles ConvertFile(const std::string& inputPath, const ConversionSetting
     } catch (const Error& error) {
         throw error.WithPath(inputPath);
     }
-    return {WriteSpriteFile(names, sprite, settings, inputPath, threads, temporaries), {}};
+    return {WriteSpriteFile(names, sprite, settings, inputPath, temporaries), {}};
 }
 
 }  // namespace skarvo
