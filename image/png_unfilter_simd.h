@@ -13,9 +13,6 @@
 #if defined(__SSSE3__)
 #include <tmmintrin.h>
 #endif
-#if defined(__SSE4_1__)
-#include <smmintrin.h>
-#endif
 
 #include <cstring>
 
@@ -77,11 +74,7 @@ inline __m128i Absolute16(__m128i x) {
 
 // where mask is set, yes; elsewhere no.
 inline __m128i Select(__m128i mask, __m128i yes, __m128i no) {
-#if defined(__SSE4_1__)
-    return _mm_blendv_epi8(no, yes, mask);
-#else
     return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
-#endif
 }
 
 // In 16-bit lanes: a left, b above, c above left. Only a comes from the
