@@ -112,31 +112,25 @@ int ConvertBatch(const std::vector<std::string>& images, const SettingsOf& setti
     // none are left when the system refused some of the pool's.
     const ConversionThreads threads =
         pool.Threads() == workers && jobs >= 2 * workers ? ConversionThreads::Two : ConversionThreads::One;
-    // The files converting at the same time share the memory available now,
-    // and a thread that has no file left joins one that is still converting.
+    // The files converting at the same time share the memory available now.
     MemoryBudget memory;
-    SpareThreads spareThreads;
-    return ForEachFile(
-        images, groups, pool,
-        [&](const std::string& image) {
-            if (const auto clash = clashes.find(image); clash != clashes.end()) {
-                const std::string identifier = CIdentifier(NameSprite(image, settingsOf(image)).LabelName);
-                throw Error("its C names (made from \"" + identifier +
-                            "\": the arrays and the include guard) would be those of " + Printable(clash->second) +
-                            ", converted in the same call, so the two could not be used in one program; convert it "
-                            "on its own with --name to give it another name");
-            }
-            const ConvertedFiles files =
-                ConvertFile(image, settingsOf(image), threads, &memory, &spareThreads, &temporaries);
-            FileReport report;
-            if (converted) report.Output = converted(image, files.Written);
-            for (const std::string& leftOver : files.LeftOver) {
-                report.Warnings.push_back(
-                    leftOver + " is from an earlier run: its frame is fully transparent now and was left out");
-            }
-            return report;
-        },
-        &spareThreads);
+    return ForEachFile(images, groups, pool, [&](const std::string& image) {
+        if (const auto clash = clashes.find(image); clash != clashes.end()) {
+            const std::string identifier = CIdentifier(NameSprite(image, settingsOf(image)).LabelName);
+            throw Error("its C names (made from \"" + identifier +
+                        "\": the arrays and the include guard) would be those of " + Printable(clash->second) +
+                        ", converted in the same call, so the two could not be used in one program; convert it "
+                        "on its own with --name to give it another name");
+        }
+        const ConvertedFiles files = ConvertFile(image, settingsOf(image), threads, &memory, &temporaries);
+        FileReport report;
+        if (converted) report.Output = converted(image, files.Written);
+        for (const std::string& leftOver : files.LeftOver) {
+            report.Warnings.push_back(leftOver +
+                                      " is from an earlier run: its frame is fully transparent now and was left out");
+        }
+        return report;
+    });
 }
 
 }  // namespace skarvo::cli

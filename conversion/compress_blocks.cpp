@@ -6,7 +6,7 @@
 
 namespace skarvo {
 
-void CompressBlocks(Sprite& sprite, bool rleCompression, RgbaImage spentImage, std::optional<RleStream> patternBegun) {
+void CompressBlocks(Sprite& sprite, bool rleCompression, RgbaImage spentImage) {
     if (!rleCompression) return;
     SpriteLayout& layout = sprite.Layout;
     std::span<uint8_t> scratch(spentImage.Data(), spentImage.ByteCount());
@@ -15,8 +15,7 @@ void CompressBlocks(Sprite& sprite, bool rleCompression, RgbaImage spentImage, s
         scratch = {};
     }
 
-    if (!patternBegun) patternBegun.emplace(sprite.Pattern, layout.PatternLength, layout.BytesPerPixel, scratch);
-    layout.PatternCompressed = patternBegun->Finish(layout.PatternLength);
+    layout.PatternCompressed = CompressRLE(sprite.Pattern, layout.PatternLength, layout.BytesPerPixel, true, scratch);
     if (layout.PatternCompressed) {
         layout.PatternRowPad = 0;
         layout.PatternRowLength = NoRows;

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <exception>
 #include <mutex>
-#include <optional>
 #include <span>
 #include <stdexcept>
 #include <stop_token>
@@ -13,8 +12,6 @@
 
 #include "base/error.h"
 #include "conversion/pattern_and_mask.h"
-#include "conversion/rle_compression.h"
-#include "conversion/spare_threads.h"
 #include "conversion/sprite_layout.h"
 #include "image/decode_progress.h"
 #include "image/load_rgba_image.h"
@@ -46,14 +43,12 @@ constexpr std::size_t MinBytesToPlaceAhead = std::size_t{8} << 20;
 constexpr std::size_t PlaceStepBytes = std::size_t{2} << 20;
 
 // Plans the sprite as soon as the decoder knows the image's size and, on two
-// threads, builds it band by band while the image is being decoded. The
-// second thread is its own, or one of the batch's spare threads that takes
-// the work whenever it comes free.
+// threads, builds it band by band on a thread of its own while the image is
+// being decoded.
 class BlockBuilder final : public DecodeProgress {
 public:
-    BlockBuilder(const ConversionSettings& settings, ConversionThreads threads, MemoryBudget& memory,
-                 SpareThreads* spareThreads)
-        : settings_(settings), threads_(threads), memory_(memory), spareThreads_(spareThreads) {}
+    BlockBuilder(const ConversionSettings& settings, ConversionThreads threads, MemoryBudget& memory)
+        : settings_(settings), threads_(threads), memory_(memory) {}
     BlockBuilder(const BlockBuilder&) = delete;
     BlockBuilder& operator=(const BlockBuilder&) = delete;
     ~BlockBuilder() { Abandoned(); }
@@ -64,52 +59,39 @@ public:
 
     bool SecondThreadRan() const { return secondThread_; }
     MemoryBudget::Reservation TakeMemory() { return std::move(reservation_); }
-    // Once finished: the pattern's compression as far as it got while building.
-    std::optional<RleStream> TakePatternCompression() { return std::move(patternCompression_); }
     // The decoded image, once decoding has returned it: the finished blocks.
     Sprite Finish(const RgbaImage& image);
 
 private:
-    void BuildBands(std::stop_token stop);
+    void BuildBands(const std::stop_token& stop);
     // The number of final rows once it exceeds built; no more than built when stopped.
-    int32_t WaitForRows(int32_t built, std::stop_token stop);
+    int32_t WaitForRows(int32_t built, const std::stop_token& stop);
     void StartBuilder() noexcept;
     void Report(int32_t rows) noexcept;
-    // Whether a second thread builds: an offer that no spare thread has
-    // taken is taken back, so that none will.
-    bool Helped() noexcept;
     // Waits until the second thread has ended; asked to stop, it ends early.
     void AwaitHelper(bool stop) noexcept;
     // Puts the image's memory in place, when asked to, ahead of the decoder.
-    void PutImageInPlace(std::stop_token stop) noexcept;
+    void PutImageInPlace(const std::stop_token& stop) noexcept;
 
     const ConversionSettings& settings_;
     const ConversionThreads threads_;
     MemoryBudget& memory_;
-    SpareThreads* const spareThreads_;
     MemoryBudget::Reservation reservation_;
     RgbaImageView image_;
-    // Set only when the thread of its own puts it in place.
+    // Set only when the second thread puts it in place.
     std::span<uint8_t> imageMemory_;
-    // Rows that have been built are not read again: the pattern's packets go there.
-    std::span<uint8_t> scratch_;
     SpriteLayout layout_;
     // The decoding thread's.
-    enum class Helper { None, Offered, SpareThread, OwnThread };
     bool mayStart_ = false;
-    Helper helper_ = Helper::None;
     bool secondThread_ = false;
     int32_t bandRows_ = 1;
     int32_t reportedRows_ = 0;
     std::mutex mutex_;
     std::condition_variable_any rowsReady_;
     int32_t finalRows_ = 0;  // guarded by mutex_
-    // The building thread's until it has been joined, or its offer taken back.
+    // The building thread's until it has been joined.
     Sprite sprite_;
-    std::optional<RleStream> patternCompression_;
     std::exception_ptr failure_;
-    std::stop_source stopOffer_;
-    SpareThreads::Offer offer_{[this] { BuildBands(stopOffer_.get_token()); }};
     // Last, so that it is stopped and joined before anything it uses goes.
     std::jthread builder_;
 };
@@ -124,14 +106,12 @@ void BlockBuilder::Started(RgbaImage& image) {
                     std::to_string(memory_.Total() / bytesPerMib) + " MiB of memory available");
     }
     image_ = image.View();
-    scratch_ = {image.Data(), image.ByteCount()};
     bandRows_ = static_cast<int32_t>(std::max<std::size_t>(1, BandBytes / std::max<std::size_t>(1, image.RowBytes())));
-    mayStart_ = (threads_ == ConversionThreads::Two || spareThreads_ != nullptr) &&
-                int64_t{image.Width()} * image.Height() >= MinPixelsForTwoThreads;
+    mayStart_ = threads_ == ConversionThreads::Two && int64_t{image.Width()} * image.Height() >= MinPixelsForTwoThreads;
     // The decoder's first writes would wait for fresh memory, at up to a
-    // millisecond per MiB on a virtual machine, while the thread of its own
-    // would wait for rows: it starts now and puts the memory in place first.
-    if (mayStart_ && threads_ == ConversionThreads::Two && image.MemoryBytes() >= MinBytesToPlaceAhead) {
+    // millisecond per MiB on a virtual machine, while the second thread
+    // would wait for rows: the second thread starts now and puts the memory in place first.
+    if (mayStart_ && image.MemoryBytes() >= MinBytesToPlaceAhead) {
         imageMemory_ = {image.Data(), image.MemoryBytes()};
         StartBuilder();
     }
@@ -144,14 +124,8 @@ void BlockBuilder::Started(RgbaImage& image) {
 // would only hold its file and the blocks at once.
 void BlockBuilder::StartBuilder() noexcept {
     mayStart_ = false;
-    if (threads_ == ConversionThreads::One) {
-        spareThreads_->Post(offer_);
-        helper_ = Helper::Offered;
-        return;
-    }
     try {
         builder_ = std::jthread([this](std::stop_token stop) { BuildBands(stop); });
-        helper_ = Helper::OwnThread;
         secondThread_ = true;
     } catch (const std::exception&) {
         // No thread to be had: Finish builds the blocks alone.
@@ -159,10 +133,10 @@ void BlockBuilder::StartBuilder() noexcept {
 }
 
 void BlockBuilder::RowsDone(int32_t rows) noexcept {
-    if (helper_ == Helper::None) {
+    if (!builder_.joinable()) {
         if (!mayStart_ || rows >= image_.Height) return;
         StartBuilder();
-        if (helper_ == Helper::None) return;
+        if (!builder_.joinable()) return;
     }
     if (rows < image_.Height && rows - reportedRows_ < bandRows_) return;
     reportedRows_ = rows;
@@ -177,64 +151,36 @@ void BlockBuilder::Report(int32_t rows) noexcept {
     rowsReady_.notify_one();
 }
 
-bool BlockBuilder::Helped() noexcept {
-    if (helper_ == Helper::Offered) {
-        helper_ = spareThreads_->Withdraw(offer_) ? Helper::None : Helper::SpareThread;
-        secondThread_ = helper_ == Helper::SpareThread;
-    }
-    return helper_ != Helper::None;
-}
-
 void BlockBuilder::AwaitHelper(bool stop) noexcept {
-    if (helper_ == Helper::SpareThread) {
-        if (stop) stopOffer_.request_stop();
-        spareThreads_->AwaitEnd(offer_);
-    } else if (helper_ == Helper::OwnThread) {
-        if (stop) builder_.request_stop();
-        builder_.join();
-    }
-    helper_ = Helper::None;
+    if (!builder_.joinable()) return;
+    if (stop) builder_.request_stop();
+    builder_.join();
 }
 
-void BlockBuilder::Abandoned() noexcept {
-    if (Helped()) AwaitHelper(true);
-}
+void BlockBuilder::Abandoned() noexcept { AwaitHelper(true); }
 
-void BlockBuilder::PutImageInPlace(std::stop_token stop) noexcept {
+void BlockBuilder::PutImageInPlace(const std::stop_token& stop) noexcept {
     for (std::size_t at = 0; at < imageMemory_.size() && !stop.stop_requested(); at += PlaceStepBytes) {
         if (!PutPagesInPlace(imageMemory_.subspan(at, std::min(PlaceStepBytes, imageMemory_.size() - at)))) return;
     }
 }
 
-int32_t BlockBuilder::WaitForRows(int32_t built, std::stop_token stop) {
+int32_t BlockBuilder::WaitForRows(int32_t built, const std::stop_token& stop) {
     std::unique_lock lock(mutex_);
     rowsReady_.wait(lock, stop, [&] { return finalRows_ > built; });
     return finalRows_;
 }
 
-// The pattern is also compressed as far as each band decides, in the image
-// rows already built, so that little of it is left once decoding has ended.
-// The mask is left whole: the shadow may still change it.
-void BlockBuilder::BuildBands(std::stop_token stop) {
+void BlockBuilder::BuildBands(const std::stop_token& stop) {
     try {
         PutImageInPlace(stop);
         if (WaitForRows(0, stop) <= 0) return;
         sprite_ = AllocateSprite(layout_);
-        const SpriteSizes sizes = SizesOf(layout_);
-        // Where CompressBlocks would collect the packets, and only there.
-        if (settings_.RLECompression && std::ssize(scratch_) >= sizes.ScratchBytes) {
-            patternCompression_.emplace(sprite_.Pattern, static_cast<int32_t>(sizes.PatternLength),
-                                        layout_.BytesPerPixel, scratch_);
-        }
         for (int32_t built = 0; built < image_.Height;) {
             const int32_t ready = WaitForRows(built, stop);
             if (ready <= built) return;
             BuildPatternAndMask(image_, sprite_.Pattern, sprite_.Mask, sprite_.Layout, built, ready);
             built = ready;
-            if (patternCompression_) {
-                patternCompression_->Advance(built * sizes.PatternRowLength,
-                                             static_cast<int64_t>(built * image_.RowBytes()));
-            }
         }
         BuildPatternAndMask(image_, sprite_.Pattern, sprite_.Mask, sprite_.Layout, image_.Height,
                             sprite_.Layout.Height);
@@ -244,7 +190,7 @@ void BlockBuilder::BuildBands(std::stop_token stop) {
 }
 
 Sprite BlockBuilder::Finish(const RgbaImage& image) {
-    if (!Helped()) {
+    if (!builder_.joinable()) {
         Sprite sprite = AllocateSprite(layout_);
         BuildPatternAndMask(image.View(), sprite.Pattern, sprite.Mask, sprite.Layout);
         return sprite;
@@ -262,13 +208,12 @@ Sprite BlockBuilder::Finish(const RgbaImage& image) {
 }  // namespace
 
 BuiltBlocks DecodeAndBuild(const std::string& inputPath, const ConversionSettings& settings, ConversionThreads threads,
-                           MemoryBudget& memory, SpareThreads* spareThreads) {
-    BlockBuilder builder(settings, threads, memory, spareThreads);
+                           MemoryBudget& memory) {
+    BlockBuilder builder(settings, threads, memory);
     BuiltBlocks built;
     built.SpentImage = LoadRgbaImage(inputPath, builder);
     built.Blocks = builder.Finish(built.SpentImage);
     built.SecondThreadRan = builder.SecondThreadRan();
-    built.PatternCompression = builder.TakePatternCompression();
     built.Memory = builder.TakeMemory();
     return built;
 }

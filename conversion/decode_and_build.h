@@ -1,12 +1,9 @@
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include "conversion/conversion_settings.h"
 #include "conversion/memory_budget.h"
-#include "conversion/rle_compression.h"
-#include "conversion/spare_threads.h"
 #include "conversion/sprite.h"
 #include "image/rgba_image.h"
 
@@ -19,22 +16,18 @@ struct BuiltBlocks {
     RgbaImage SpentImage;
     // Whether a second thread built the blocks.
     bool SecondThreadRan = false;
-    // The pattern's RLE compression, begun by that thread as it built.
-    std::optional<RleStream> PatternCompression;
     // The memory the conversion holds, given back when this goes.
     MemoryBudget::Reservation Memory;
 };
 
 // Decodes the image file, lays out the sprite and builds its pattern and
 // mask. With two threads, a large image is built band by band on a second
-// thread while the rows below are still being decoded. On one thread, a
-// large image offers that work to the batch's spare threads, if given: one
-// that comes free meanwhile joins in. The sprite is planned
+// thread while the rows below are still being decoded. The sprite is planned
 // before any row is decoded: one that the format cannot hold, or that the
 // memory budget cannot hold even alone, is refused first; one that fits only
 // once other conversions of the batch have finished waits for them.
 // Throws Error or std::bad_alloc.
 BuiltBlocks DecodeAndBuild(const std::string& inputPath, const ConversionSettings& settings, ConversionThreads threads,
-                           MemoryBudget& memory, SpareThreads* spareThreads = nullptr);
+                           MemoryBudget& memory);
 
 }  // namespace skarvo

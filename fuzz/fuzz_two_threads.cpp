@@ -29,9 +29,7 @@ Outcome Build(const std::string& path, const ConversionSettings& settings, Conve
     try {
         BuiltBlocks built = DecodeAndBuild(path, settings, threads, memory);
         outcome.Blocks = std::move(built.Blocks);
-        // The pattern's compression, begun band by band on the second thread.
-        CompressBlocks(outcome.Blocks, settings.RLECompression, std::move(built.SpentImage),
-                       std::move(built.PatternCompression));
+        CompressBlocks(outcome.Blocks, settings.RLECompression, std::move(built.SpentImage));
     } catch (const Error& error) {
         outcome.Failure = error.what();
     } catch (const std::bad_alloc&) {

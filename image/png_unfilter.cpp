@@ -60,8 +60,6 @@ std::vector<UnfilterVersion> UnfilterVersions(int bytesPerPixel) {
     };
     add("SSE2", true, UnfilterSse2(bytesPerPixel));
     add("SSSE3", __builtin_cpu_supports("ssse3"), UnfilterSsse3(bytesPerPixel));
-    add("SSE4.1", __builtin_cpu_supports("sse4.1"), UnfilterSse41(bytesPerPixel));
-    add("AVX2", __builtin_cpu_supports("avx2"), UnfilterAvx2(bytesPerPixel));
 #endif
     return versions;
 }

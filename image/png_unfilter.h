@@ -44,8 +44,6 @@ void ExpandRgbPortable(const uint8_t* rgb, uint8_t* rgba, std::size_t pixels);
 #if defined(__x86_64__)
 UnfilterFunction UnfilterSse2(int bytesPerPixel);
 UnfilterFunction UnfilterSsse3(int bytesPerPixel);
-UnfilterFunction UnfilterSse41(int bytesPerPixel);
-UnfilterFunction UnfilterAvx2(int bytesPerPixel);
 ExpandRgbFunction ExpandRgbSsse3();
 #endif
 

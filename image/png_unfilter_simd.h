@@ -13,12 +13,6 @@
 #if defined(__SSSE3__)
 #include <tmmintrin.h>
 #endif
-#if defined(__SSE4_1__)
-#include <smmintrin.h>
-#endif
-#if defined(__AVX2__)
-#include <immintrin.h>
-#endif
 
 #include <cstring>
 
@@ -50,20 +44,11 @@ void SubRow(const uint8_t* filtered, uint8_t* out, std::size_t bytes) {
 }
 
 void UpRow(const uint8_t* filtered, uint8_t* out, const uint8_t* prior, std::size_t bytes) {
-    std::size_t i = 0;
-#if defined(__AVX2__)
-    for (; i < bytes; i += 32) {
-        const __m256i sum = _mm256_add_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(filtered + i)),
-                                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(prior + i)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), sum);
-    }
-#else
-    for (; i < bytes; i += 16) {
+    for (std::size_t i = 0; i < bytes; i += 16) {
         const __m128i sum = _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(filtered + i)),
                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(prior + i)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), sum);
     }
-#endif
 }
 
 template <int Bpp>
@@ -89,11 +74,7 @@ inline __m128i Absolute16(__m128i x) {
 
 // where mask is set, yes; elsewhere no.
 inline __m128i Select(__m128i mask, __m128i yes, __m128i no) {
-#if defined(__SSE4_1__)
-    return _mm_blendv_epi8(no, yes, mask);
-#else
     return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
-#endif
 }
 
 // In 16-bit lanes: a left, b above, c above left. Only a comes from the

@@ -19,8 +19,8 @@ namespace {
 // made from. Returns the files written.
 std::vector<std::string> WriteSpriteFile(const SpriteNames& names, const Sprite& sprite,
                                          const ConversionSettings& settings, const std::string& sourcePath,
-                                         ConversionThreads threads, TemporaryFiles* temporaries) {
-    SpriteFiles files(sourcePath, settings, names, threads, temporaries);
+                                         TemporaryFiles* temporaries) {
+    SpriteFiles files(sourcePath, settings, names, temporaries);
     files.Add(sprite);
     return files.Commit();
 }
@@ -28,7 +28,7 @@ std::vector<std::string> WriteSpriteFile(const SpriteNames& names, const Sprite&
 }  // namespace
 
 ConvertedFiles ConvertFile(const std::string& inputPath, const ConversionSettings& settings, ConversionThreads threads,
-                           MemoryBudget* batchMemory, SpareThreads* spareThreads, TemporaryFiles* temporaries) {
+                           MemoryBudget* batchMemory, TemporaryFiles* temporaries) {
     std::optional<MemoryBudget> ownMemory;
     MemoryBudget& memory = batchMemory != nullptr ? *batchMemory : ownMemory.emplace();
     if (CutsFrames(settings)) return ConvertSheet(inputPath, settings, memory, temporaries);
@@ -41,16 +41,15 @@ ConvertedFiles ConvertFile(const std::string& inputPath, const ConversionSetting
         // before anything is decoded.
         names = NameSprite(inputPath, settings);
         CheckSpriteNames(names, settings);
-        BuiltBlocks built = DecodeAndBuild(inputPath, settings, threads, memory, spareThreads);
+        BuiltBlocks built = DecodeAndBuild(inputPath, settings, threads, memory);
         held = std::move(built.Memory);
         sprite = std::move(built.Blocks);
         if (settings.ShadowEnabled) AddShadow(sprite.Mask, sprite.Layout);
-        CompressBlocks(sprite, settings.RLECompression, std::move(built.SpentImage),
-                       std::move(built.PatternCompression));
+        CompressBlocks(sprite, settings.RLECompression, std::move(built.SpentImage));
     } catch (const Error& error) {
         throw error.WithPath(inputPath);
     }
-    return {WriteSpriteFile(names, sprite, settings, inputPath, threads, temporaries), {}};
+    return {WriteSpriteFile(names, sprite, settings, inputPath, temporaries), {}};
 }
 
 }  // namespace skarvo

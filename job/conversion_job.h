@@ -5,7 +5,6 @@
 
 #include "conversion/conversion_settings.h"
 #include "conversion/memory_budget.h"
-#include "conversion/spare_threads.h"
 #include "job/sprite_names.h"
 #include "output/temporary_files.h"
 
@@ -21,12 +20,10 @@ struct ConvertedFiles {
 
 // Converts one image file into a sprite file next to it. The conversions of
 // a batch that run at the same time share batchMemory; without one, the
-// memory available now is this conversion's alone. On one thread, a large
-// image takes one of the batch's spareThreads that comes free as its second.
-// The files pass temporaries' gate, when given. Throws Error or
+// memory available now is this conversion's alone. The files pass temporaries' gate, when given. Throws Error or
 // std::bad_alloc; keeps no state between calls.
 ConvertedFiles ConvertFile(const std::string& inputPath, const ConversionSettings& settings,
                            ConversionThreads threads = ConversionThreads::Two, MemoryBudget* batchMemory = nullptr,
-                           SpareThreads* spareThreads = nullptr, TemporaryFiles* temporaries = nullptr);
+                           TemporaryFiles* temporaries = nullptr);
 
 }  // namespace skarvo

@@ -42,7 +42,7 @@ ConvertedFiles ConvertSheet(const std::string& inputPath, const ConversionSettin
             }
             const Sprite sprite = BuildSprite(std::move(image), settings);
             // Opened only now, so that a sheet refused on the way leaves nothing behind.
-            if (!files) files.emplace(inputPath, settings, names, ConversionThreads::One, temporaries);
+            if (!files) files.emplace(inputPath, settings, names, temporaries);
             files->Add(sprite, frame);
         }
         if (!files) throw Error("every frame is fully transparent; nothing was written");

@@ -9,7 +9,7 @@
 namespace skarvo {
 
 SpriteFiles::SpriteFiles(const std::string& sourcePath, const ConversionSettings& settings, SpriteNames names,
-                         ConversionThreads threads, TemporaryFiles* temporaries)
+                         TemporaryFiles* temporaries)
     : sourcePath_(sourcePath),
       settings_(settings),
       format_(FormatOf(settings)),
@@ -17,7 +17,7 @@ SpriteFiles::SpriteFiles(const std::string& sourcePath, const ConversionSettings
       temporaries_(temporaries) {
     if (format_ == OutputFormat::Binary) return;
     source_ = std::make_unique<OutputFile>(names_.OutputPath, sourcePath_, temporaries_);
-    sourceStream_ = std::make_unique<OutputStream>(*source_, threads);
+    sourceStream_ = std::make_unique<OutputStream>(*source_);
     if (format_ == OutputFormat::C) WriteCSourceStart(*sourceStream_, HeaderFileName(names_));
 }
 

@@ -22,12 +22,11 @@ namespace skarvo {
 // as they were and no new one. With temporaries, the files pass its gate,
 // and Commit renames them all within one pass, so that an interrupted
 // process leaves either all old files or all new ones. Never writes over
-// sourcePath. On two threads, a long source file is written by the second
-// while it is formatted.
+// sourcePath.
 class SpriteFiles {
 public:
     SpriteFiles(const std::string& sourcePath, const ConversionSettings& settings, SpriteNames names,
-                ConversionThreads threads = ConversionThreads::One, TemporaryFiles* temporaries = nullptr);
+                TemporaryFiles* temporaries = nullptr);
     SpriteFiles(const SpriteFiles&) = delete;
     SpriteFiles& operator=(const SpriteFiles&) = delete;
     ~SpriteFiles();

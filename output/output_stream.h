@@ -5,11 +5,7 @@
 #include <memory>
 #include <string_view>
 
-#include "conversion/conversion_settings.h"
-
 namespace skarvo {
-
-class BufferWriter;
 
 // Where a writer's bytes end up: a file, or memory in tests and benchmarks.
 class ByteSink {
@@ -21,55 +17,44 @@ public:
 
 // The writers' stream: collects small pieces in memory and hands them to the
 // sink in large chunks, so a sprite of millions of items costs a few system
-// calls. Large blocks go straight through. On two threads, a long text is
-// written by a second thread, chunk by chunk, while the next chunk is
-// formatted.
+// calls. Large blocks go straight through.
 class OutputStream {
 public:
-    explicit OutputStream(ByteSink& sink, ConversionThreads threads = ConversionThreads::One);
+    explicit OutputStream(ByteSink& sink);
     OutputStream(const OutputStream&) = delete;
     OutputStream& operator=(const OutputStream&) = delete;
-    ~OutputStream();
 
     void Write(const uint8_t* data, std::size_t size) {
         if (size > capacity_ - used_) {
             WriteSlow(data, size);
             return;
         }
-        std::memcpy(buffer_ + used_, data, size);
+        std::memcpy(buffer_.get() + used_, data, size);
         used_ += size;
     }
     void Write(std::string_view text) { Write(reinterpret_cast<const uint8_t*>(text.data()), text.size()); }
     void Put(char c) {
-        if (used_ == capacity_) HandOver();
+        if (used_ == capacity_) Flush();
         buffer_[used_++] = static_cast<uint8_t>(c);
     }
     // Room for up to size bytes (at most 64 KiB) to be formatted straight
     // into the buffer; Advance then keeps the count actually written.
     uint8_t* Room(std::size_t size) {
-        if (size > capacity_ - used_) HandOver();
-        return buffer_ + used_;
+        if (size > capacity_ - used_) Flush();
+        return buffer_.get() + used_;
     }
     void Advance(std::size_t count) { used_ += count; }
-    // Hands everything collected to the sink and waits until it is there;
-    // the writers end with it.
+    // Hands everything collected to the sink; the writers end with it.
     void Flush();
 
 private:
-    // Passes the buffer's bytes on and starts an empty buffer.
-    void HandOver();
     void WriteSlow(const uint8_t* data, std::size_t size);
 
     ByteSink& sink_;
     // Not zero-filled: a small sprite touches only the start of it.
-    std::unique_ptr<uint8_t[]> ownBuffer_;
-    uint8_t* buffer_;  // ownBuffer_, or one of writer_'s
+    std::unique_ptr<uint8_t[]> buffer_;
     std::size_t capacity_;
     std::size_t used_ = 0;
-    // Full chunks still to be written on this thread before the writing
-    // thread starts; -1 once it has started or when none may.
-    int chunksBeforeWriter_;
-    std::unique_ptr<BufferWriter> writer_;
 };
 
 // The text's UTF-8 bytes, nothing more.

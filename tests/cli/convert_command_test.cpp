@@ -86,8 +86,7 @@ TEST_F(ConvertCommand, TheLaterOfTwoInputsWithOneOutputWins) {
     }
 }
 
-// A batch starts its largest files first, and a thread with no file left
-// joins one still converting; the failures are still printed in
+// A batch starts its largest files first; the failures are still printed in
 // command-line order and every sprite is the one that -j 1 writes.
 TEST_F(ConvertCommand, LargestFirstKeepsTheOrderOfFailuresAndTheBytes) {
     const auto noise = [](int32_t side, uint32_t seed) {

@@ -2,12 +2,10 @@
 
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/error.h"
 #include "conversion/decode_and_build.h"
-#include "conversion/spare_threads.h"
 #include "job/conversion_job.h"
 #include "tests/support/bmp_builder.h"
 #include "tests/support/png_chunks.h"
@@ -88,25 +86,6 @@ std::vector<InputFile> InputFiles(const TempDir& dir) {
     return files;
 }
 
-// A spare thread of a batch, lending itself from the start: a large image
-// on one thread takes it as soon as its first rows are decoded.
-class Lender {
-public:
-    Lender() : thread_([this] { spare_.Lend(); }) {}
-    ~Lender() {
-        spare_.Close();
-        thread_.join();
-    }
-    Lender(const Lender&) = delete;
-    Lender& operator=(const Lender&) = delete;
-
-    SpareThreads* Spare() { return &spare_; }
-
-private:
-    SpareThreads spare_;
-    std::jthread thread_;
-};
-
 struct SettingsCase {
     const char* Name;
     ColourMode Colour;
@@ -116,7 +95,7 @@ struct SettingsCase {
     bool Binary;
 };
 
-TEST(DecodeAndBuild, TwoThreadsOrASpareOneWriteTheSameBytesAsOne) {
+TEST(DecodeAndBuild, TwoThreadsWriteTheSameBytesAsOne) {
     const TempDir dir;
     const std::vector<InputFile> files = InputFiles(dir);
     const SettingsCase cases[] = {
@@ -131,21 +110,12 @@ TEST(DecodeAndBuild, TwoThreadsOrASpareOneWriteTheSameBytesAsOne) {
         {"mode 32, assembler", ColourMode::Mode32, MaskType::Alpha, true, false, false},
     };
     MemoryBudget memory;
-    Lender lender;
     for (const InputFile& file : files) {
         const std::string input = dir.File(file.Name);
         WriteFileBytes(input, file.Bytes);
         EXPECT_EQ(DecodeAndBuild(input, {}, ConversionThreads::Two, memory).SecondThreadRan, file.SecondThread)
             << file.Name;
         EXPECT_FALSE(DecodeAndBuild(input, {}, ConversionThreads::One, memory).SecondThreadRan) << file.Name;
-        // The lender may not be scheduled before a busy machine has decoded the
-        // whole image, so it gets many chances; one is enough.
-        bool spareRan = false;
-        for (int attempt = 0; attempt < 50 && !spareRan; ++attempt) {
-            spareRan = DecodeAndBuild(input, {}, ConversionThreads::One, memory, lender.Spare()).SecondThreadRan;
-            if (!file.SecondThread) break;
-        }
-        EXPECT_EQ(spareRan, file.SecondThread) << file.Name;
         for (const SettingsCase& c : cases) {
             SCOPED_TRACE(file.Name + ", " + c.Name);
             ConversionSettings settings;
@@ -158,8 +128,6 @@ TEST(DecodeAndBuild, TwoThreadsOrASpareOneWriteTheSameBytesAsOne) {
             ConvertFile(input, settings, ConversionThreads::One);
             const std::vector<uint8_t> expected = ReadFileBytes(output);
             ConvertFile(input, settings, ConversionThreads::Two);
-            ASSERT_EQ(ReadFileBytes(output), expected);
-            ConvertFile(input, settings, ConversionThreads::One, nullptr, lender.Spare());
             ASSERT_EQ(ReadFileBytes(output), expected);
         }
     }
@@ -182,9 +150,8 @@ std::vector<uint8_t> PaletteBmp(int32_t badRow) {
     return BuildBmp(bmp);
 }
 
-// A failure after the second thread has started stops and joins it, or
-// waits for the spare thread that took the work; the error is the
-// one-thread error and no output appears.
+// A failure after the second thread has started stops and joins it; the
+// error is the one-thread error and no output appears.
 TEST(DecodeAndBuild, FailuresMatchOneThreadAndLeaveNoOutput) {
     const TempDir dir;
     const std::vector<InputFile> files = InputFiles(dir);
@@ -222,9 +189,9 @@ TEST(DecodeAndBuild, FailuresMatchOneThreadAndLeaveNoOutput) {
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        const auto message = [&](ConversionThreads threads, SpareThreads* spare = nullptr) {
+        const auto message = [&](ConversionThreads threads) {
             try {
-                ConvertFile(c.Input, c.Settings, threads, nullptr, spare);
+                ConvertFile(c.Input, c.Settings, threads);
             } catch (const Error& error) {
                 return std::string(error.what());
             }
@@ -234,10 +201,6 @@ TEST(DecodeAndBuild, FailuresMatchOneThreadAndLeaveNoOutput) {
         EXPECT_EQ(expected.rfind(c.Input + ": ", 0), 0u) << expected;
         EXPECT_NE(expected.find(c.Reason), std::string::npos) << expected;
         EXPECT_EQ(message(ConversionThreads::Two), expected);
-        {
-            Lender lender;
-            EXPECT_EQ(message(ConversionThreads::One, lender.Spare()), expected);
-        }
         EXPECT_FALSE(std::filesystem::exists(OutputPathFor(c.Input, c.Settings)));
     }
 }

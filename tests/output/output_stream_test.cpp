@@ -61,14 +61,14 @@ struct StreamCase {
     std::size_t Size;
 };
 
-class OutputStreamSizes : public ::testing::TestWithParam<std::tuple<StreamCase, ConversionThreads>> {};
+class OutputStreamSizes : public ::testing::TestWithParam<StreamCase> {};
 
 TEST_P(OutputStreamSizes, TheSinkGetsEveryByteOnceAndInOrder) {
-    const auto& [c, threads] = GetParam();
+    const StreamCase& c = GetParam();
     const std::string text = Text(c.Size);
     test::MemorySink sink;
     {
-        OutputStream stream(sink, threads);
+        OutputStream stream(sink);
         WriteMixed(stream, text);
         stream.Flush();
         // Everything is in the sink once Flush returns, before the stream goes.
@@ -78,17 +78,12 @@ TEST_P(OutputStreamSizes, TheSinkGetsEveryByteOnceAndInOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWay, OutputStreamSizes,
-                         ::testing::Combine(::testing::Values(StreamCase{"Empty", 0}, StreamCase{"OneByte", 1},
-                                                              StreamCase{"JustUnderAChunk", Chunk - 1},
-                                                              StreamCase{"AChunk", Chunk},
-                                                              StreamCase{"JustOverAChunk", Chunk + 1},
-                                                              StreamCase{"JustOverTwoChunks", 2 * Chunk + 1},
-                                                              StreamCase{"ManyChunks", 9 * Chunk + 17}),
-                                            ::testing::Values(ConversionThreads::One, ConversionThreads::Two)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).Name) +
-                                    (std::get<1>(info.param) == ConversionThreads::Two ? "TwoThreads" : "OneThread");
-                         });
+                         ::testing::Values(StreamCase{"Empty", 0}, StreamCase{"OneByte", 1},
+                                           StreamCase{"JustUnderAChunk", Chunk - 1}, StreamCase{"AChunk", Chunk},
+                                           StreamCase{"JustOverAChunk", Chunk + 1},
+                                           StreamCase{"JustOverTwoChunks", 2 * Chunk + 1},
+                                           StreamCase{"ManyChunks", 9 * Chunk + 17}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // Fails every write from the given one on, as a full disk does.
 class FailingSink final : public ByteSink {
@@ -110,18 +105,18 @@ private:
     std::size_t written_ = 0;
 };
 
-TEST(OutputStream, AWriteFailureOnTheSecondThreadReachesTheWriterWithTheFileName) {
+TEST(OutputStream, AWriteFailureReachesTheWriterWithTheFileName) {
     for (const int failFrom : {1, 2, 5}) {
         FailingSink sink(failFrom);
         try {
-            OutputStream stream(sink, ConversionThreads::Two);
+            OutputStream stream(sink);
             WriteMixed(stream, Text(20 * Chunk));
             stream.Flush();
             ADD_FAILURE() << "no failure reported, failing from write " << failFrom;
         } catch (const Error& error) {
             EXPECT_NE(std::string(error.what()).find("ship.asm"), std::string::npos) << error.what();
         }
-        // Nothing queued after the failed write is tried.
+        // Nothing after the failed write is tried.
         EXPECT_EQ(sink.FailedCalls(), 1) << "failing from write " << failFrom;
     }
 }

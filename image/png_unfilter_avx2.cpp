@@ -1,8 +1,0 @@
-// Unfiltering compiled for AVX2; chosen at run time where the processor has it.
-#include "image/png_unfilter_simd.h"
-
-namespace skarvo {
-
-UnfilterFunction UnfilterAvx2(int bytesPerPixel) { return VectorUnfilter(bytesPerPixel); }
-
-}  // namespace skarvo
