@@ -15,6 +15,11 @@
 namespace skarvo {
 namespace {
 
+// Files up to this size are read, not mapped: for the many small images of a
+// batch, unmapping (which stops every thread of the process to flush its
+// address cache) cost as much as the conversion.
+constexpr std::size_t MaxBytesToRead = std::size_t{1} << 20;
+
 // Memory goes back in steps of at least this much, to keep the system calls few.
 constexpr std::size_t ReleaseStep = std::size_t{1} << 20;
 
@@ -54,6 +59,20 @@ FileBytes MapFile(const std::string& path) {
     FileBytes bytes;
     const auto size = static_cast<std::size_t>(status.st_size);
     if (size == 0) return bytes;  // nothing to map
+    if (size <= MaxBytesToRead) {
+        bytes.read_.resize(size);
+        std::size_t got = 0;
+        while (got < size) {
+            const ssize_t n = ::read(file.Get(), bytes.read_.data() + got, size - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) Fail(path, errno);
+            if (n == 0) break;  // cut short meanwhile: the decoder finds it short
+            got += static_cast<std::size_t>(n);
+        }
+        bytes.read_.resize(got);
+        bytes.bytes_ = bytes.read_;
+        return bytes;
+    }
     void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.Get(), 0);
     if (mapped == MAP_FAILED) Fail(path, errno);
     bytes.mapping_ = std::unique_ptr<uint8_t, FileMappingRelease>(static_cast<uint8_t*>(mapped), {size});

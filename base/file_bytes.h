@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace skarvo {
 
@@ -42,11 +43,13 @@ private:
     std::string ReadTextFile(const std::string& path);
 
     std::unique_ptr<uint8_t, FileMappingRelease> mapping_;
+    std::vector<uint8_t> read_;  // a small file, read whole
     std::span<const uint8_t> bytes_;
     std::size_t released_ = 0;
 };
 
-// Maps the content of a regular file for reading. Opening never waits (a
+// Maps the content of a regular file for reading; a small one is read whole
+// instead, which costs less than a mapping's page faults and unmapping. Opening never waits (a
 // named pipe would wait for a writer), and anything but a regular file is
 // refused, since a pipe or a device may never end. Throws Error with the
 // path and the system's reason. Like every reader of a mapping, the process
