@@ -19,7 +19,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const auto side = static_cast<int32_t>(1 + size % 160);
     try {
-        const skarvo::SpriteLimits limits{uint64_t{4096} * 4096, skarvo::AvailableMemory()};
+        skarvo::Limits limits;
+        limits.MaxSpritePixels = limits.MaxThumbnailSpritePixels;
+        limits.MemoryAvailable = skarvo::AvailableMemory();
         const skarvo::SpriteFile sprite = skarvo::ParseSprite(std::span<const uint8_t>(data, size), "t.spr", limits);
         if (sprite.Width == 0 || sprite.Height == 0) return 0;  // refused by the thumbnailer
         const skarvo::RgbaImage thumbnail = skarvo::FitImage(skarvo::SpriteToImage(sprite).View(), side);

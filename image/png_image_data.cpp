@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <span>
+#include <stdexcept>
 #include <utility>
 
 #include "base/byte_buffer.h"
@@ -183,22 +184,27 @@ private:
 
 }  // namespace
 
-RgbaImage DecodePngImageData(const std::string& path, FileBytes& file, const std::vector<PngChunkData>& imageData,
-                             const PngPixelLayout& layout, DecodeProgress& progress) {
+std::size_t PngImageDataMemoryBytes(const PngPixelLayout& layout) {
+    const std::size_t rowBytes = std::size_t{layout.Width} * static_cast<std::size_t>(Channels(layout.ColourType));
+    const std::size_t rawBytes = (rowBytes + 1) * layout.Height;
+    const std::size_t pixelBytes = std::size_t{layout.Width} * 4 * layout.Height;
+    return std::max(pixelBytes, rawBytes) + UnfilterPadding;
+}
+
+void DecodePngImageData(const std::string& path, FileBytes& file, const std::vector<PngChunkData>& imageData,
+                        const PngPixelLayout& layout, RgbaImage& image, DecodeProgress& progress) {
     const int channels = Channels(layout.ColourType);
     const std::size_t rowBytes = std::size_t{layout.Width} * static_cast<std::size_t>(channels);
     const std::size_t stride = rowBytes + 1;  // each row starts with its filter type
     const std::size_t rawBytes = stride * layout.Height;
-    const std::size_t pixelBytes = std::size_t{layout.Width} * 4 * layout.Height;
 
     // The filtered rows are inflated into the end of the image's memory. Row
     // y's pixels end no later than row y + 1's filtered bytes begin (its
     // pixels take at least as many bytes as its filtered bytes less one),
     // so that writing a row's pixels never reaches a row still to be read.
-    RgbaImage image(static_cast<int32_t>(layout.Width), static_cast<int32_t>(layout.Height), path,
-                    std::max(pixelBytes, rawBytes) + UnfilterPadding);
+    if (image.MemoryBytes() < PngImageDataMemoryBytes(layout)) throw std::logic_error("PNG image memory too small");
     uint8_t* raw = image.Data() + image.MemoryBytes() - UnfilterPadding - rawBytes;
-    ProgressReport report(progress, image);
+    ProgressReport report(progress, image.Height());
 
     std::string fault;
     std::size_t written = 0;
@@ -233,7 +239,6 @@ RgbaImage DecodePngImageData(const std::string& path, FileBytes& file, const std
     }
     if (!fault.empty()) throw Error(path, fault);
     report.Finished();
-    return image;
 }
 
 }  // namespace skarvo

@@ -1,12 +1,13 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "base/file_bytes.h"
-#include "image/decode_progress.h"
+#include "image/image_file.h"
 #include "image/png_chunk_check.h"
 #include "image/rgba_image.h"
 
@@ -31,7 +32,12 @@ struct PngPixelLayout {
 // joined in memory of its own when it spans several chunks; the file's memory
 // goes back once it is inflated. Throws Error: "Not enough image data", a
 // damaged stream ("... in chunk IDAT"), "bad adaptive filter value".
-RgbaImage DecodePngImageData(const std::string& path, FileBytes& file, const std::vector<PngChunkData>& imageData,
-                             const PngPixelLayout& layout, DecodeProgress& progress);
+// The image must have PngImageDataMemoryBytes of memory.
+void DecodePngImageData(const std::string& path, FileBytes& file, const std::vector<PngChunkData>& imageData,
+                        const PngPixelLayout& layout, RgbaImage& image, DecodeProgress& progress);
+
+// The memory an image of this layout needs for DecodePngImageData: its
+// pixels, or its filtered rows where they take more, and the unfilter's pad.
+std::size_t PngImageDataMemoryBytes(const PngPixelLayout& layout);
 
 }  // namespace skarvo

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/error.h"
@@ -60,7 +61,7 @@ inline PngOutcome DecodePngWith(PngImageDataDecoder decoder, const std::vector<u
     NoDecodeProgress nobody;
     FileBytes file(bytes);
     try {
-        const RgbaImage image = DecodePng("same.png", file, nobody, DecodeLimits{}, decoder);
+        const RgbaImage image = DecodeWhole(*OpenPng("same.png", std::move(file), Limits{}, decoder), nobody);
         return {true, image.Width(), Pixels(image), {}};
     } catch (const Error& error) {
         return {false, 0, {}, error.what()};
