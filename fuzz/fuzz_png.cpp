@@ -1,7 +1,9 @@
 #include <zlib.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fuzz/decode_target.h"
@@ -56,8 +58,10 @@ struct Outcome {
 Outcome DecodeWith(skarvo::PngImageDataDecoder decoder, const std::vector<uint8_t>& bytes) {
     skarvo::NoDecodeProgress nobody;
     try {
-        skarvo::FileBytes file(bytes);
-        const skarvo::RgbaImage image = skarvo::DecodePng("fuzz.png", file, nobody, skarvo::DecodeLimits{}, decoder);
+        const skarvo::Limits limits = skarvo::fuzz::FuzzLimits();
+        const auto file = skarvo::OpenPng("fuzz.png", skarvo::FileBytes(bytes), limits, decoder);
+        if (!skarvo::fuzz::FitsFuzzMemory(*file, limits)) return {false, {}, "beyond the fuzzer's memory"};
+        const skarvo::RgbaImage image = skarvo::DecodeWhole(*file, nobody);
         return {true, {image.Data(), image.Data() + image.ByteCount()}, {}};
     } catch (const skarvo::Error& error) {
         return {false, {}, error.what()};
@@ -95,16 +99,16 @@ void CheckDecodersAgree(const std::vector<uint8_t>& bytes) {
     std::abort();
 }
 
-skarvo::RgbaImage DecodeAsUsual(const std::string& path, skarvo::FileBytes& file, skarvo::DecodeProgress& progress,
-                                const skarvo::DecodeLimits& limits) {
-    return skarvo::DecodePng(path, file, progress, limits);
+std::unique_ptr<skarvo::ImageFile> OpenAsUsual(const std::string& path, skarvo::FileBytes file,
+                                               const skarvo::Limits& limits) {
+    return skarvo::OpenPng(path, std::move(file), limits);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    if (size < 8) return skarvo::fuzz::DecodeBytes(DecodeAsUsual, "fuzz.png", data, size);
+    if (size < 8) return skarvo::fuzz::DecodeBytes(OpenAsUsual, "fuzz.png", data, size);
     const std::vector<uint8_t> file = WithCorrectCrcs(data, size);
     CheckDecodersAgree(file);
-    return skarvo::fuzz::DecodeBytes(DecodeAsUsual, "fuzz.png", file.data(), file.size());
+    return skarvo::fuzz::DecodeBytes(OpenAsUsual, "fuzz.png", file.data(), file.size());
 }

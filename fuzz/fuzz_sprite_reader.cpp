@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "base/error.h"
+#include "fuzz/fuzz_limits.h"
 #include "image/rgba_image.h"
 #include "sprite_format/sprite_reader.h"
 #include "sprite_format/sprite_to_image.h"
@@ -18,7 +19,7 @@ namespace {
 std::optional<skarvo::SpriteFile> Read(std::span<const uint8_t> bytes, skarvo::SpriteReading reading,
                                        std::string& failure) {
     try {
-        return skarvo::ParseSprite(bytes, "fuzz.spr", {}, reading);
+        return skarvo::ParseSprite(bytes, "fuzz.spr", skarvo::fuzz::FuzzLimits(), reading);
     } catch (const skarvo::Error& error) {
         failure = error.what();
         return std::nullopt;

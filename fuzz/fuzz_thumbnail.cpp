@@ -4,7 +4,7 @@
 #include <new>
 #include <span>
 
-#include "base/available_memory.h"
+#include "fuzz/fuzz_limits.h"
 #include "base/error.h"
 #include "image/fit_image.h"
 #include "image/rgba_image.h"
@@ -19,9 +19,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const auto side = static_cast<int32_t>(1 + size % 160);
     try {
-        skarvo::Limits limits;
+        skarvo::Limits limits = skarvo::fuzz::FuzzLimits();
         limits.MaxSpritePixels = limits.MaxThumbnailSpritePixels;
-        limits.MemoryAvailable = skarvo::AvailableMemory();
         const skarvo::SpriteFile sprite = skarvo::ParseSprite(std::span<const uint8_t>(data, size), "t.spr", limits);
         if (sprite.Width == 0 || sprite.Height == 0) return 0;  // refused by the thumbnailer
         const skarvo::RgbaImage thumbnail = skarvo::FitImage(skarvo::SpriteToImage(sprite).View(), side);

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "base/error.h"
 #include "base/file_bytes.h"
 #include "base/limits.h"
 #include "image/image_file.h"
