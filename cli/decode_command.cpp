@@ -86,8 +86,8 @@ int DecodeSprites(const DecodeOptions& options) {
         // Saves reading the sprite in vain; SaveRgbaPng itself never replaces
         // a file that appears meanwhile.
         if (!options.Force && NameTaken(output)) throw Error(output, "already exists; use --force to replace it");
-        SaveRgbaPng(output, SpriteToImage(ReadSprite(path)),
-                    options.Force ? ExistingFile::Replace : ExistingFile::Keep, path, &temporaries);
+        SaveRgbaPng(output, SpriteToImage(ReadSprite(path)), options.Force ? ExistingFile::Replace : ExistingFile::Keep,
+                    path, &temporaries);
     });
 }
 

@@ -1,8 +1,8 @@
 #include <string>
 #include <vector>
 
-#include "base/limits.h"
 #include "base/error.h"
+#include "base/limits.h"
 #include "cli/commands.h"
 #include "cli/for_each_file.h"
 #include "cli/signal_cleanup.h"

@@ -26,8 +26,8 @@ FrameGrid PlanFrameGrid(int32_t imageWidth, int32_t imageHeight, int32_t frameWi
     }
     if (grid.Count() > limits.MaxFrames) {
         throw Error("the image of " + Size(imageWidth, imageHeight) + " pixels holds " + std::to_string(grid.Count()) +
-                    " frames of " + Size(frameWidth, frameHeight) + ", more than the " + std::to_string(limits.MaxFrames) +
-                    " a sheet may hold; choose larger frames");
+                    " frames of " + Size(frameWidth, frameHeight) + ", more than the " +
+                    std::to_string(limits.MaxFrames) + " a sheet may hold; choose larger frames");
     }
     return grid;
 }

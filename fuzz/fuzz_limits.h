@@ -18,8 +18,7 @@ inline Limits FuzzLimits() {
 // Whether an opened image fits that memory, its decoder's working room
 // included, before anything its size is allocated.
 inline bool FitsFuzzMemory(const ImageFile& file, const Limits& limits) {
-    return uint64_t{static_cast<uint32_t>(file.Width())} * static_cast<uint32_t>(file.Height()) * 8 <=
-           limits.Memory();
+    return uint64_t{static_cast<uint32_t>(file.Width())} * static_cast<uint32_t>(file.Height()) * 8 <= limits.Memory();
 }
 
 }  // namespace skarvo::fuzz

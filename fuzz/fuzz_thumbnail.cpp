@@ -4,8 +4,8 @@
 #include <new>
 #include <span>
 
-#include "fuzz/fuzz_limits.h"
 #include "base/error.h"
+#include "fuzz/fuzz_limits.h"
 #include "image/fit_image.h"
 #include "image/rgba_image.h"
 #include "sprite_format/sprite_reader.h"

@@ -46,8 +46,8 @@ Outcome Build(const std::string& path, const ConversionSettings& settings, Conve
     try {
         const std::unique_ptr<ImageFile> file = OpenImageFile(path, limits);
         if (!fuzz::FitsFuzzMemory(*file, limits)) return {"beyond the fuzzer's memory", {}};
-        const ConversionPlan plan =
-            PlanConversion(path, settings, file->Width(), file->Height(), threads, memory, limits);
+        const ConversionPlan plan = PlanConversion(NameSprite(path, settings), settings, file->Width(), file->Height(),
+                                                   threads, memory, limits);
         RgbaImage image = file->AllocateImage();
         {
             BlockBuilder builder(plan.Layout, image, plan.SecondThread, limits);

@@ -298,8 +298,8 @@ void DecodeUncompressed(const std::string& path, FileBytes& file, const BmpLayou
 
 // RLE4 and RLE8. Pixels that the data never reaches (skipped by a delta, an
 // end of line or the end of the bitmap) stay transparent black.
-void DecodeRunLength(const std::string& path, std::span<const uint8_t> file, const BmpLayout& layout,
-                     RgbaImage& image, DecodeProgress& progress) {
+void DecodeRunLength(const std::string& path, std::span<const uint8_t> file, const BmpLayout& layout, RgbaImage& image,
+                     DecodeProgress& progress) {
     const bool fourBits = layout.Compression == Rle4;
     const int64_t width = layout.Width;
     const int64_t height = layout.Height;

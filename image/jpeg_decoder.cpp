@@ -277,8 +277,7 @@ public:
         }
         j_decompress_ptr cinfo = decompressor_.Cinfo();
         JpegErrorState* error = &decompressor_.Error();
-        if (!ReadJpegHeader(cinfo, error, decompressor_.LimitScans(limits.MaxJpegScans), file_.data(),
-                            extent_.End)) {
+        if (!ReadJpegHeader(cinfo, error, decompressor_.LimitScans(limits.MaxJpegScans), file_.data(), extent_.End)) {
             throw Error(path, FailureMessage(*error));
         }
         switch (cinfo->jpeg_color_space) {
@@ -295,8 +294,8 @@ public:
                 fourChannels_ = true;
                 break;
             default:
-                throw Error(path, "unsupported JPEG colour space with " + std::to_string(cinfo->num_components) +
-                                      " channels");
+                throw Error(
+                    path, "unsupported JPEG colour space with " + std::to_string(cinfo->num_components) + " channels");
         }
         if (!DataCanHoldImage(cinfo, extent_.End)) {
             throw Error(path, "image data too short for " + std::to_string(cinfo->image_width) + " x " +

@@ -233,8 +233,8 @@ public:
         const uint64_t rowBits = uint64_t{width} * png_get_channels(png, info) * png_get_bit_depth(png, info);
         const uint64_t rawBytes = uint64_t{height} * ((rowBits + 7) / 8 + 1);
         if (rawBytes / MaxInflateRatio > chunks_.ImageDataBytes) {
-            throw Error(path, "image data too short for " + std::to_string(width) + " x " + std::to_string(height) +
-                                  " pixels");
+            throw Error(
+                path, "image data too short for " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
         }
         CheckPixelsPerByte(path, width, height, chunks_.End, limits);
         const bool keyToAlpha = colourType != PNG_COLOR_TYPE_PALETTE && KeyMatchesSomeSample(png, info);

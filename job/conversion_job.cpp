@@ -72,13 +72,19 @@ ConvertedFiles ConvertSheet(const std::string& inputPath, ImageFile& file, const
 
 ConvertedFiles ConvertFile(const std::string& inputPath, const ConversionSettings& settings, ConversionThreads threads,
                            MemoryBudget* batchMemory, TemporaryFiles* temporaries, const Limits& limits) {
+    return ConvertFile(inputPath, NameSprite(inputPath, settings), settings, threads, batchMemory, temporaries, limits);
+}
+
+ConvertedFiles ConvertFile(const std::string& inputPath, const SpriteNames& names, const ConversionSettings& settings,
+                           ConversionThreads threads, MemoryBudget* batchMemory, TemporaryFiles* temporaries,
+                           const Limits& limits) {
     std::optional<MemoryBudget> ownMemory;
     MemoryBudget& memory = batchMemory != nullptr ? *batchMemory : ownMemory.emplace(limits.Memory());
     try {
         CheckSettings(settings);
         const std::unique_ptr<ImageFile> file = OpenImageFile(inputPath, limits);
         const ConversionPlan plan =
-            PlanConversion(inputPath, settings, file->Width(), file->Height(), threads, memory, limits);
+            PlanConversion(names, settings, file->Width(), file->Height(), threads, memory, limits);
         if (plan.Frames) return ConvertSheet(inputPath, *file, plan, settings, temporaries);
         return ConvertImage(inputPath, *file, plan, settings, limits, temporaries);
     } catch (const Error& error) {

@@ -34,5 +34,10 @@ struct ConvertedFiles {
 ConvertedFiles ConvertFile(const std::string& inputPath, const ConversionSettings& settings,
                            ConversionThreads threads = ConversionThreads::Two, MemoryBudget* batchMemory = nullptr,
                            TemporaryFiles* temporaries = nullptr, const Limits& limits = Limits{});
+// The same for a caller that has named the sprite already (NameSprite), as a
+// batch does to find files that would write the same output.
+ConvertedFiles ConvertFile(const std::string& inputPath, const SpriteNames& names, const ConversionSettings& settings,
+                           ConversionThreads threads, MemoryBudget* batchMemory, TemporaryFiles* temporaries,
+                           const Limits& limits = Limits{});
 
 }  // namespace skarvo

@@ -9,10 +9,10 @@ std::string Size(int64_t width, int64_t height) { return std::to_string(width) +
 
 }  // namespace
 
-ConversionPlan PlanConversion(const std::string& inputPath, const ConversionSettings& settings, int32_t width,
+ConversionPlan PlanConversion(const SpriteNames& names, const ConversionSettings& settings, int32_t width,
                               int32_t height, ConversionThreads threads, MemoryBudget& memory, const Limits& limits) {
     ConversionPlan plan;
-    plan.Names = NameSprite(inputPath, settings);
+    plan.Names = names;
     CheckSpriteNames(plan.Names, settings);
 
     uint64_t bytes = 0;

@@ -28,12 +28,13 @@ struct ConversionPlan {
     MemoryBudget::Reservation Memory;
 };
 
-// Plans the conversion of an image of width x height pixels. Refuses, before
+// Plans the conversion of an image of width x height pixels into the files
+// the names give. Refuses, before
 // anything is decoded, names the output cannot carry, a sheet that is not a
 // whole number of frames, a sprite the format cannot hold and one the memory
 // budget cannot hold even alone; one that fits only once other conversions
 // of the batch have finished waits for them. Throws Error.
-ConversionPlan PlanConversion(const std::string& inputPath, const ConversionSettings& settings, int32_t width,
+ConversionPlan PlanConversion(const SpriteNames& names, const ConversionSettings& settings, int32_t width,
                               int32_t height, ConversionThreads threads, MemoryBudget& memory, const Limits& limits);
 
 }  // namespace skarvo

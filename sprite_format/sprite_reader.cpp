@@ -24,8 +24,7 @@ struct BlockShape {
 
 class SpriteParser {
 public:
-    SpriteParser(std::span<const uint8_t> bytes, const std::string& name, const Limits& limits,
-                 SpriteReading reading)
+    SpriteParser(std::span<const uint8_t> bytes, const std::string& name, const Limits& limits, SpriteReading reading)
         : bytes_(bytes), name_(name), limits_(limits), reading_(reading) {}
 
     SpriteFile Parse() {
