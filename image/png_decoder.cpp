@@ -245,9 +245,11 @@ RgbaImage DecodePng(const std::string& path, FileBytes& file, DecodeProgress& pr
     }
     CheckPixelsPerByte(path, width, height, chunks.End, limits);
     const bool keyToAlpha = colourType != PNG_COLOR_TYPE_PALETTE && KeyMatchesSomeSample(png, info);
-    if (decoder == PngImageDataDecoder::Libdeflate && png_get_bit_depth(png, info) == 8 &&
-        png_get_interlace_type(png, info) == PNG_INTERLACE_NONE) {
-        return DecodePngImageData(path, file, chunks.ImageData, PixelLayout(png, info, keyToAlpha), progress);
+    const bool ownImageData = decoder == PngImageDataDecoder::Libdeflate && png_get_bit_depth(png, info) == 8 &&
+                              png_get_interlace_type(png, info) == PNG_INTERLACE_NONE;
+    PngPixelLayout layout;
+    if (ownImageData) {
+        layout = PixelLayout(png, info, keyToAlpha);  // before the transforms change what libpng tells
     }
     if (!SetPngTransforms(png, info, keyToAlpha)) {
         throw Error(path, PngFailure(state.Message));
@@ -257,14 +259,20 @@ RgbaImage DecodePng(const std::string& path, FileBytes& file, DecodeProgress& pr
         throw Error(path, "unsupported PNG layout");
     }
 
-    RgbaImage image(static_cast<int32_t>(width), static_cast<int32_t>(height), path);
-    std::vector<png_bytep> rows(height);
-    for (uint32_t y = 0; y < height; ++y) {
-        rows[y] = image.Row(static_cast<int32_t>(y));
-    }
+    RgbaImage image = ownImageData ? ImageForPngImageData(path, layout)
+                                   : RgbaImage(static_cast<int32_t>(width), static_cast<int32_t>(height), path);
     ProgressReport report(progress, image);
-    if (!ReadPngPixels(png, info, rows.data(), height, &report)) {
-        throw Error(path, PngFailure(state.Message));
+    // Any stream but a sound one of exactly the image's rows goes to libpng,
+    // still at the image data: it decides whether data after the image or a
+    // fault past the last row fails the file, and words every fault.
+    if (!ownImageData || !DecodePngImageData(path, file, chunks.ImageData, layout, image, report)) {
+        std::vector<png_bytep> rows(height);
+        for (uint32_t y = 0; y < height; ++y) {
+            rows[y] = image.Row(static_cast<int32_t>(y));
+        }
+        if (!ReadPngPixels(png, info, rows.data(), height, &report)) {
+            throw Error(path, PngFailure(state.Message));
+        }
     }
     report.Finished();
     return image;
