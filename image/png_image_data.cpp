@@ -144,7 +144,7 @@ bool DecodePngImageData(const std::string& path, FileBytes& file, const std::vec
         // should libpng read them again.
         const JoinedImageData joined(file, imageData);
         const std::span<const uint8_t> compressed = joined.Bytes();
-        // zlib holds a stream to the window its header declares and libdeflate
+        // libpng holds a stream to the window its header declares, libdeflate
         // does not: one whose distances could reach past it goes to libpng.
         if (!compressed.empty() && (compressed[0] >> 4) < 7 && rawBytes > (std::size_t{256} << (compressed[0] >> 4))) {
             return false;
