@@ -241,37 +241,37 @@ public:
         ours_ = decoder == PngImageDataDecoder::Libdeflate && png_get_bit_depth(png, info) == 8 &&
                 png_get_interlace_type(png, info) == PNG_INTERLACE_NONE;
         if (ours_) {
-            layout_ = PixelLayout(png, info, keyToAlpha);
-        } else {
-            if (!SetPngTransforms(png, info, keyToAlpha)) {
-                throw Error(path, PngFailure(state_.Message));
-            }
-            if (png_get_bit_depth(png, info) != 8 || png_get_channels(png, info) != 4 ||
-                png_get_rowbytes(png, info) != std::size_t{width} * 4) {
-                throw Error(path, "unsupported PNG layout");
-            }
+            layout_ = PixelLayout(png, info, keyToAlpha);  // before the transforms change what libpng tells
+        }
+        // Also for our own decoder, which may leave a stream to libpng.
+        if (!SetPngTransforms(png, info, keyToAlpha)) {
+            throw Error(path, PngFailure(state_.Message));
+        }
+        if (png_get_bit_depth(png, info) != 8 || png_get_channels(png, info) != 4 ||
+            png_get_rowbytes(png, info) != std::size_t{width} * 4) {
+            throw Error(path, "unsupported PNG layout");
         }
         SetSize(width, height);
     }
 
     RgbaImage AllocateImage() const override {
-        if (!ours_) return ImageFile::AllocateImage();
-        return RgbaImage(Width(), Height(), path_, PngImageDataMemoryBytes(layout_));
+        return ours_ ? ImageForPngImageData(path_, layout_) : ImageFile::AllocateImage();
     }
 
     void DecodeInto(RgbaImage& image, DecodeProgress& progress) override {
-        if (ours_) {
-            DecodePngImageData(path_, file_, chunks_.ImageData, layout_, image, progress);
-            return;
-        }
-        std::vector<png_bytep> rows(static_cast<std::size_t>(image.Height()));
-        for (int32_t y = 0; y < image.Height(); ++y) {
-            rows[static_cast<std::size_t>(y)] = image.Row(y);
-        }
         ProgressReport report(progress, image.Height());
-        if (!ReadPngPixels(reader_.Png(), reader_.Info(), rows.data(), static_cast<uint32_t>(image.Height()),
-                           &report)) {
-            throw Error(path_, PngFailure(state_.Message));
+        // Any stream but a sound one of exactly the image's rows goes to
+        // libpng, still at the image data: it decides whether data after the
+        // image or a fault past the last row fails the file, and words every fault.
+        if (!ours_ || !DecodePngImageData(path_, file_, chunks_.ImageData, layout_, image, report)) {
+            std::vector<png_bytep> rows(static_cast<std::size_t>(image.Height()));
+            for (int32_t y = 0; y < image.Height(); ++y) {
+                rows[static_cast<std::size_t>(y)] = image.Row(y);
+            }
+            if (!ReadPngPixels(reader_.Png(), reader_.Info(), rows.data(), static_cast<uint32_t>(image.Height()),
+                               &report)) {
+                throw Error(path_, PngFailure(state_.Message));
+            }
         }
         report.Finished();
     }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,18 +25,19 @@ struct PngPixelLayout {
     std::array<uint8_t, 3> Key{};
 };
 
-// Inflates the image data in one piece into the image's own memory and
-// unfilters it row by row into RGBA, telling progress of each row as it
-// becomes final. The compressed data is read where it lies in the file, or
-// joined in memory of its own when it spans several chunks; the file's memory
-// goes back once it is inflated. Throws Error: "Not enough image data", a
-// damaged stream ("... in chunk IDAT"), "bad adaptive filter value".
-// The image must have PngImageDataMemoryBytes of memory.
-void DecodePngImageData(const std::string& path, FileBytes& file, const std::vector<PngChunkData>& imageData,
-                        const PngPixelLayout& layout, RgbaImage& image, DecodeProgress& progress);
+// The image that DecodePngImageData decodes into: its memory also holds the
+// filtered rows, behind where their pixels go.
+RgbaImage ImageForPngImageData(const std::string& path, const PngPixelLayout& layout);
 
-// The memory an image of this layout needs for DecodePngImageData: its
-// pixels, or its filtered rows where they take more, and the unfilter's pad.
-std::size_t PngImageDataMemoryBytes(const PngPixelLayout& layout);
+// Inflates the image data in one piece into the end of the image's memory
+// and, when the stream is sound and holds exactly the image's rows, unfilters
+// them row by row into RGBA, telling report of each row as it becomes final.
+// The compressed data is read where it lies in the file, or joined in memory
+// of its own when it spans several chunks; the file's memory goes back once
+// it is inflated. Returns false, having reported no row, for any other
+// stream (damaged, short, with data after the image): libpng decodes those
+// into the same image. Throws Error "bad adaptive filter value".
+bool DecodePngImageData(const std::string& path, FileBytes& file, const std::vector<PngChunkData>& imageData,
+                        const PngPixelLayout& layout, RgbaImage& image, ProgressReport& report);
 
 }  // namespace skarvo

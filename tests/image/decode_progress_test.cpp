@@ -58,6 +58,15 @@ PngImage RgbaPngImage(bool interlaced) {
 
 std::vector<uint8_t> RgbaPng(bool interlaced) { return AssemblePng(PngChunks(RgbaPngImage(interlaced))); }
 
+// Bytes after the end of the stream: libdeflate leaves the image data to libpng.
+std::vector<uint8_t> RgbaPngWithBytesAfterTheStream() {
+    std::vector<PngChunk> chunks = PngChunks(RgbaPngImage(false));
+    for (PngChunk& chunk : chunks) {
+        if (chunk.name == "IDAT") chunk.data.insert(chunk.data.end(), {1, 2, 3});
+    }
+    return AssemblePng(chunks);
+}
+
 std::vector<uint8_t> Jpeg(int components, bool progressive) {
     JpegImage jpeg;
     jpeg.width = Width;
@@ -128,6 +137,8 @@ TEST_P(DecodeProgressReports, OnlyFinalRowsAndEveryRowAtTheEnd) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, DecodeProgressReports,
                          testing::Values(ProgressCase{"Png", "a.png", [] { return RgbaPng(false); }, true},
+                                         ProgressCase{"PngGivenToLibpng", "a.png", RgbaPngWithBytesAfterTheStream,
+                                                      true},
                                          ProgressCase{"InterlacedPng", "a.png", [] { return RgbaPng(true); }, false},
                                          ProgressCase{"BaselineJpeg", "a.jpg", [] { return Jpeg(3, false); }, true},
                                          ProgressCase{"ProgressiveJpeg", "a.jpg", [] { return Jpeg(3, true); }, true},
