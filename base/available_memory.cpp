@@ -8,18 +8,8 @@
 #include <cstring>
 
 namespace skarvo {
-namespace {
-
-#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
-constexpr bool FuzzingBuild = true;
-#else
-constexpr bool FuzzingBuild = false;
-#endif
-
-}  // namespace
 
 uint64_t PhysicalMemory() {
-    if constexpr (FuzzingBuild) return uint64_t{256} << 20;  // a lying header must not read as running out
     const long pages = ::sysconf(_SC_PHYS_PAGES);
     const long pageSize = ::sysconf(_SC_PAGE_SIZE);
     if (pages <= 0 || pageSize <= 0) return UINT64_MAX;
@@ -27,8 +17,6 @@ uint64_t PhysicalMemory() {
 }
 
 uint64_t AvailableMemory() {
-    // A lying header must not read as the fuzzer running out of memory.
-    if constexpr (FuzzingBuild) return uint64_t{256} << 20;
     // One read of a few hundred bytes: this is asked for once per conversion.
     std::array<char, 4096> text{};
     const int fd = ::open("/proc/meminfo", O_RDONLY | O_CLOEXEC);

@@ -129,8 +129,7 @@ void Register(const std::string& name, const std::vector<uint8_t>& file,
 Pixels DecodeWithSkarvo(const std::vector<uint8_t>& file) {
     // Bytes held in memory, as the other two read them; a conversion maps its file.
     NoDecodeProgress nobody;
-    FileBytes bytes(file);
-    const RgbaImage image = DecodePng("bench.png", bytes, nobody);
+    const RgbaImage image = DecodePng("bench.png", FileBytes(file), nobody);
     benchmark::DoNotOptimize(image.Data());
     return nullptr;
 }

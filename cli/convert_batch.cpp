@@ -31,16 +31,14 @@ std::string OutputKey(const std::filesystem::path& folder, const std::string& ou
 
 // Inputs that give the same output file are converted one after another in
 // their order, so the later one wins also when files run in parallel.
-std::vector<std::vector<std::size_t>> GroupByOutput(const std::vector<std::string>& images,
-                                                    const SettingsOf& settingsOf) {
+std::vector<std::vector<std::size_t>> GroupByOutput(const std::vector<SpriteNames>& names) {
     std::vector<std::vector<std::size_t>> groups;
     std::unordered_map<std::string, std::size_t> groupOf;
     // Asked once: absolute() would ask the system for every file.
     std::error_code ignored;
     const std::filesystem::path folder = std::filesystem::current_path(ignored);
-    for (std::size_t i = 0; i < images.size(); ++i) {
-        const auto [it, added] =
-            groupOf.try_emplace(OutputKey(folder, OutputPathFor(images[i], settingsOf(images[i]))), groups.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const auto [it, added] = groupOf.try_emplace(OutputKey(folder, names[i].OutputPath), groups.size());
         if (added) groups.emplace_back();
         groups[it->second].push_back(i);
     }
@@ -53,6 +51,7 @@ std::vector<std::vector<std::size_t>> GroupByOutput(const std::vector<std::strin
 // group share an output, which the later replaces: no clash. Gives each
 // failing file the earlier one it clashes with.
 std::unordered_map<std::string, std::string> CNameClashes(const std::vector<std::string>& images,
+                                                          const std::vector<SpriteNames>& names,
                                                           const std::vector<std::vector<std::size_t>>& groups,
                                                           const SettingsOf& settingsOf) {
     std::unordered_map<std::string, std::string> clashes;
@@ -64,7 +63,7 @@ std::unordered_map<std::string, std::string> CNameClashes(const std::vector<std:
     for (std::size_t i = 0; i < images.size(); ++i) {
         const ConversionSettings& settings = settingsOf(images[i]);
         if (FormatOf(settings) != OutputFormat::C) continue;
-        const auto [first, added] = firstWith.try_emplace(CIdentifier(NameSprite(images[i], settings).LabelName), i);
+        const auto [first, added] = firstWith.try_emplace(CIdentifier(names[i].LabelName), i);
         if (!added && groupOf[first->second] != groupOf[i]) clashes.try_emplace(images[i], images[first->second]);
     }
     return clashes;
@@ -102,8 +101,12 @@ void LargestFirst(std::vector<std::vector<std::size_t>>& groups, const std::vect
 
 int ConvertBatch(const std::vector<std::string>& images, const SettingsOf& settingsOf, unsigned jobs,
                  TemporaryFiles& temporaries, const ConvertedImage& converted) {
-    auto groups = GroupByOutput(images, settingsOf);
-    const auto clashes = CNameClashes(images, groups, settingsOf);
+    // Each image named once: its output, its label and its C names.
+    std::vector<SpriteNames> names;
+    names.reserve(images.size());
+    for (const std::string& image : images) names.push_back(NameSprite(image, settingsOf(image)));
+    auto groups = GroupByOutput(names);
+    const auto clashes = CNameClashes(images, names, groups, settingsOf);
     const auto workers = static_cast<unsigned>(std::min<std::size_t>(jobs, groups.size()));
     ThreadPool pool(workers);
     // One thread converts in the given order: nothing waits on a large file.
@@ -114,15 +117,16 @@ int ConvertBatch(const std::vector<std::string>& images, const SettingsOf& setti
         pool.Threads() == workers && jobs >= 2 * workers ? ConversionThreads::Two : ConversionThreads::One;
     // The files converting at the same time share the memory available now.
     MemoryBudget memory;
-    return ForEachFile(images, groups, pool, [&](const std::string& image) {
+    return ForEachFile(images, groups, pool, [&](std::size_t i) {
+        const std::string& image = images[i];
         if (const auto clash = clashes.find(image); clash != clashes.end()) {
-            const std::string identifier = CIdentifier(NameSprite(image, settingsOf(image)).LabelName);
+            const std::string identifier = CIdentifier(names[i].LabelName);
             throw Error("its C names (made from \"" + identifier +
                         "\": the arrays and the include guard) would be those of " + Printable(clash->second) +
                         ", converted in the same call, so the two could not be used in one program; convert it "
                         "on its own with --name to give it another name");
         }
-        const ConvertedFiles files = ConvertFile(image, settingsOf(image), threads, &memory, &temporaries);
+        const ConvertedFiles files = ConvertFile(image, names[i], settingsOf(image), threads, &memory, &temporaries);
         FileReport report;
         if (converted) report.Output = converted(image, files.Written);
         for (const std::string& leftOver : files.LeftOver) {

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "base/available_memory.h"
 #include "base/error.h"
 #include "cli/commands.h"
 #include "cli/for_each_file.h"
@@ -87,10 +86,8 @@ int DecodeSprites(const DecodeOptions& options) {
         // Saves reading the sprite in vain; SaveRgbaPng itself never replaces
         // a file that appears meanwhile.
         if (!options.Force && NameTaken(output)) throw Error(output, "already exists; use --force to replace it");
-        SpriteLimits limits;
-        limits.MemoryAvailable = AvailableMemory();
-        SaveRgbaPng(output, SpriteToImage(ReadSprite(path, limits)),
-                    options.Force ? ExistingFile::Replace : ExistingFile::Keep, path, &temporaries);
+        SaveRgbaPng(output, SpriteToImage(ReadSprite(path)), options.Force ? ExistingFile::Replace : ExistingFile::Keep,
+                    path, &temporaries);
     });
 }
 

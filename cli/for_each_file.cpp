@@ -52,7 +52,7 @@ int ForEachFile(const std::vector<std::string>& files, const std::vector<std::ve
             std::string lines;
             bool failed = false;
             try {
-                const FileReport said = action(files[file]);
+                const FileReport said = action(file);
                 if (!said.Output.empty()) output = Printable(said.Output) + "\n";
                 for (const std::string& warning : said.Warnings) {
                     lines += Printable(files[file] + ": " + warning) + "\n";
@@ -71,8 +71,8 @@ int ForEachFile(const std::vector<std::string>& files, const FileAction& action)
     std::vector<std::size_t> inOrder(files.size());
     std::iota(inOrder.begin(), inOrder.end(), std::size_t{0});
     ThreadPool callerAlone(1);
-    return ForEachFile(files, {inOrder}, callerAlone, [&](const std::string& file) {
-        action(file);
+    return ForEachFile(files, {inOrder}, callerAlone, [&](std::size_t file) {
+        action(files[file]);
         return FileReport{};
     });
 }

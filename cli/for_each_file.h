@@ -20,8 +20,9 @@ struct FileReport {
     std::vector<std::string> Warnings;
     std::string Output;
 };
-// The per-file work of a command that reports on the file.
-using WarningFileAction = std::function<FileReport(const std::string& file)>;
+// The per-file work of a command that reports on the file, given its index
+// in the files.
+using WarningFileAction = std::function<FileReport(std::size_t file)>;
 
 // Runs action on every file, the files of each group one after another in
 // their order and the groups at the same time on the pool's threads, started

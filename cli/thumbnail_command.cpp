@@ -1,8 +1,8 @@
 #include <string>
 #include <vector>
 
-#include "base/available_memory.h"
 #include "base/error.h"
+#include "base/limits.h"
 #include "cli/commands.h"
 #include "cli/for_each_file.h"
 #include "cli/signal_cleanup.h"
@@ -33,9 +33,6 @@ constexpr const char* ThumbnailUsage =
     "or the picture not written, 2 for a usage error.\n";
 
 constexpr int32_t DefaultSize = 128;
-// File managers hand over whatever a user has downloaded. Sprites are small;
-// a larger one is refused on its header, before it is expanded.
-constexpr uint64_t ThumbnailPixels = uint64_t{4096} * 4096;
 constexpr int32_t MaxSize = 4096;
 
 struct ThumbnailOptions {
@@ -83,7 +80,10 @@ int WriteThumbnail(const ThumbnailOptions& options) {
     TemporaryFiles temporaries;
     const SignalCleanup cleanup(temporaries);
     return ForEachFile({options.Sprite}, [&](const std::string& path) {
-        const SpriteFile sprite = ReadSprite(path, {ThumbnailPixels, AvailableMemory()});
+        // Whatever a user has downloaded is shown within the thumbnailer's bound.
+        Limits limits;
+        limits.MaxSpritePixels = limits.MaxThumbnailSpritePixels;
+        const SpriteFile sprite = ReadSprite(path, limits);
         if (sprite.Width == 0 || sprite.Height == 0) {
             throw Error(path, "a " + std::to_string(sprite.Width) + " x " + std::to_string(sprite.Height) +
                                   " sprite has no pixels to show");

@@ -6,9 +6,13 @@
 
 namespace skarvo {
 
-// Lays out, builds, shadows and compresses one decoded image on the calling
-// thread, by the steps that ConvertFile takes. The image is taken by value:
-// once built from, its memory serves compression.
+// The steps after pattern and mask: the shadow, then compression. The image
+// the blocks were built from is not read any more: its memory serves
+// compression.
+void ShadowAndCompress(Sprite& sprite, const ConversionSettings& settings, RgbaImage spentImage);
+
+// An image decoded already, such as a frame cut from a sheet, made a sprite
+// on the calling thread: layout, pattern and mask, shadow, compression.
 Sprite BuildSprite(RgbaImage image, const ConversionSettings& settings);
 
 }  // namespace skarvo

@@ -3,46 +3,30 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <span>
 
+#include "fuzz/fuzz_limits.h"
 #include "image/decoders.h"
 
 namespace skarvo::fuzz {
 
 // Aborts, which the fuzzer reports, when a decoder breaks the reporting rules
-// that a builder working alongside it relies on.
+// that a builder working alongside it relies on: rows only ever more, never
+// beyond the image, and every row at the end of a decoding that succeeds.
 class CheckedProgress final : public DecodeProgress {
 public:
-    void Started(RgbaImage& image) noexcept override {
-        if (started_) std::abort();
-        started_ = true;
-        pixels_ = image.Data();
-        height_ = image.Height();
-    }
+    explicit CheckedProgress(int32_t height) : height_(height) {}
     void RowsDone(int32_t rows) noexcept override {
-        if (!started_ || abandoned_ || rows < rows_ || rows > height_) std::abort();
+        if (rows < rows_ || rows > height_) std::abort();
         rows_ = rows;
     }
-    void Abandoned() noexcept override {
-        if (!started_ || abandoned_) std::abort();
-        abandoned_ = true;
-    }
-    void CheckFinished(const RgbaImage& image) const {
-        if (!started_ || abandoned_ || pixels_ != image.Data() || height_ != image.Height() ||
-            rows_ != image.Height()) {
-            std::abort();
-        }
-    }
-    // A decoding that failed after its image was allocated must have said so.
-    void CheckFailed() const {
-        if (started_ && !abandoned_) std::abort();
+    void CheckFinished() const {
+        if (rows_ != height_) std::abort();
     }
 
 private:
-    bool started_ = false;
-    bool abandoned_ = false;
-    const uint8_t* pixels_ = nullptr;
     int32_t height_ = 0;
     int32_t rows_ = 0;
 };
@@ -50,22 +34,23 @@ private:
 // Feeds the bytes to one decoder as if they were a whole file. A refusal is
 // the decoder doing its job; anything else that escapes, or a sanitizer
 // report, is a finding.
-template <typename Decoder>
-int DecodeBytes(Decoder decode, const char* path, const uint8_t* data, std::size_t size) {
-    CheckedProgress progress;
+template <typename Opener>
+int DecodeBytes(Opener open, const char* path, const uint8_t* data, std::size_t size) {
     try {
-        FileBytes file{std::span<const uint8_t>(data, size)};
-        const RgbaImage image = decode(path, file, progress, DecodeLimits{});
-        progress.CheckFinished(image);
+        const Limits limits = FuzzLimits();
+        const std::unique_ptr<ImageFile> file = open(path, FileBytes{std::span<const uint8_t>(data, size)}, limits);
+        if (!FitsFuzzMemory(*file, limits)) return 0;
+        RgbaImage image = file->AllocateImage();
+        CheckedProgress progress(image.Height());
+        file->DecodeInto(image, progress);
+        progress.CheckFinished();
         // Touch the last pixel so that a short image is seen by the sanitizer.
         if (image.Width() > 0 && image.Height() > 0) {
             volatile uint8_t last = image.Row(image.Height() - 1)[image.RowBytes() - 1];
             (void)last;
         }
     } catch (const Error&) {
-        progress.CheckFailed();
     } catch (const std::bad_alloc&) {
-        progress.CheckFailed();
     }
     return 0;
 }

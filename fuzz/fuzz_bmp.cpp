@@ -1,5 +1,5 @@
 #include "fuzz/decode_target.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    return skarvo::fuzz::DecodeBytes(skarvo::DecodeBmp, "fuzz.bmp", data, size);
+    return skarvo::fuzz::DecodeBytes(skarvo::OpenBmp, "fuzz.bmp", data, size);
 }

@@ -1,5 +1,5 @@
 #include "fuzz/decode_target.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    return skarvo::fuzz::DecodeBytes(skarvo::DecodeJpeg, "fuzz.jpeg", data, size);
+    return skarvo::fuzz::DecodeBytes(skarvo::OpenJpeg, "fuzz.jpeg", data, size);
 }

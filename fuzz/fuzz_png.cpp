@@ -1,7 +1,9 @@
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fuzz/decode_target.h"
@@ -22,7 +24,7 @@ std::vector<uint8_t> WithCorrectCrcs(const uint8_t* data, std::size_t size) {
     while (size - pos >= 12) {
         const uint32_t length = BigEndian32(file.data() + pos);
         if (length > size - pos - 12) break;
-        const uLong crc = crc32(0, file.data() + pos + 4, static_cast<uInt>(length + 4));
+        const uint32_t crc = libdeflate_crc32(0, file.data() + pos + 4, std::size_t{length} + 4);
         uint8_t* stored = file.data() + pos + 8 + length;
         for (int i = 0; i < 4; ++i) stored[i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
         pos += 12 + std::size_t{length};
@@ -30,81 +32,45 @@ std::vector<uint8_t> WithCorrectCrcs(const uint8_t* data, std::size_t size) {
     return file;
 }
 
-// Whether the first image data chunk starts a zlib stream that declares a
-// window under 32 KiB. libpng holds the stream to it, and after the last row
-// takes a distance beyond it as harmless; we read such a stream in full.
-bool DeclaresSmallWindow(const std::vector<uint8_t>& file) {
-    std::size_t pos = 8;
-    while (file.size() - pos >= 12) {
-        const uint32_t length = BigEndian32(file.data() + pos);
-        if (length > file.size() - pos - 12) return false;
-        if (std::string(file.begin() + static_cast<std::ptrdiff_t>(pos) + 4,
-                        file.begin() + static_cast<std::ptrdiff_t>(pos) + 8) == "IDAT") {
-            return length >= 1 && (file[pos + 8] >> 4) < 7;
-        }
-        pos += 12 + std::size_t{length};
-    }
-    return false;
-}
-
 struct Outcome {
     bool Decoded = false;
     std::vector<uint8_t> Pixels;
-    std::string Failure;
 };
 
 Outcome DecodeWith(skarvo::PngImageDataDecoder decoder, const std::vector<uint8_t>& bytes) {
     skarvo::NoDecodeProgress nobody;
     try {
-        skarvo::FileBytes file(bytes);
-        const skarvo::RgbaImage image = skarvo::DecodePng("fuzz.png", file, nobody, skarvo::DecodeLimits{}, decoder);
-        return {true, {image.Data(), image.Data() + image.ByteCount()}, {}};
-    } catch (const skarvo::Error& error) {
-        return {false, {}, error.what()};
+        const skarvo::Limits limits = skarvo::fuzz::FuzzLimits();
+        const auto file = skarvo::OpenPng("fuzz.png", skarvo::FileBytes(bytes), limits, decoder);
+        // Both decoders see the same header: beyond the memory is alike for both.
+        if (!skarvo::fuzz::FitsFuzzMemory(*file, limits)) return {};
+        const skarvo::RgbaImage image = skarvo::DecodeWhole(*file, nobody);
+        return {true, {image.Data(), image.Data() + image.ByteCount()}};
+    } catch (const skarvo::Error&) {
+        return {};
     } catch (const std::bad_alloc&) {
-        return {false, {}, "out of memory"};
+        return {};
     }
 }
 
-bool EndsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-// zlib's own faults: libpng lets a wrong checksum or damage after the last
-// row pass, and holds a stream to the window its header declares.
-bool IsInflateFault(const Outcome& outcome) { return !outcome.Decoded && EndsWith(outcome.Failure, " in chunk IDAT"); }
-
-// A fault in the image data itself. Which one of several is met first may
-// differ: libpng asks for more input as soon as zlib has taken all it had,
-// and so stops before the rows that zlib still holds.
-bool IsImageDataFault(const Outcome& outcome) {
-    return IsInflateFault(outcome) || EndsWith(outcome.Failure, ": Not enough image data") ||
-           EndsWith(outcome.Failure, ": bad adaptive filter value");
-}
-
-// The two image data decoders must agree: the same pixels, or the same
-// failure, but for the differences above.
+// The two image data decoders must agree: both decode the same pixels, or
+// both fail.
 void CheckDecodersAgree(const std::vector<uint8_t>& bytes) {
     const Outcome ours = DecodeWith(skarvo::PngImageDataDecoder::Libdeflate, bytes);
     const Outcome libpng = DecodeWith(skarvo::PngImageDataDecoder::Libpng, bytes);
-    if (ours.Decoded && libpng.Decoded && ours.Pixels != libpng.Pixels) std::abort();
-    if (ours.Decoded == libpng.Decoded && ours.Failure == libpng.Failure) return;
-    if (!ours.Decoded && !libpng.Decoded && (IsImageDataFault(ours) || IsImageDataFault(libpng))) return;
-    if (IsInflateFault(ours) || IsInflateFault(libpng)) return;
-    if (!ours.Decoded && IsImageDataFault(ours) && DeclaresSmallWindow(bytes)) return;
-    std::abort();
+    if (ours.Decoded != libpng.Decoded || ours.Pixels != libpng.Pixels) std::abort();
 }
 
-skarvo::RgbaImage DecodeAsUsual(const std::string& path, skarvo::FileBytes& file, skarvo::DecodeProgress& progress,
-                                const skarvo::DecodeLimits& limits) {
-    return skarvo::DecodePng(path, file, progress, limits);
+std::unique_ptr<skarvo::ImageFile> OpenAsUsual(const std::string& path, skarvo::FileBytes file,
+                                               const skarvo::Limits& limits) {
+    return skarvo::OpenPng(path, std::move(file), limits);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    if (size < 8) return skarvo::fuzz::DecodeBytes(DecodeAsUsual, "fuzz.png", data, size);
+    if (size < 8) return skarvo::fuzz::DecodeBytes(OpenAsUsual, "fuzz.png", data, size);
     const std::vector<uint8_t> file = WithCorrectCrcs(data, size);
     CheckDecodersAgree(file);
-    return skarvo::fuzz::DecodeBytes(DecodeAsUsual, "fuzz.png", file.data(), file.size());
+    return skarvo::fuzz::DecodeBytes(OpenAsUsual, "fuzz.png", file.data(), file.size());
 }

@@ -8,17 +8,23 @@
 #include <tuple>
 
 #include "base/error.h"
+#include "base/limits.h"
 #include "image/rgba_image.h"
 #include "sprite_format/sprite_reader.h"
 #include "sprite_format/sprite_to_image.h"
 
 namespace {
 
-// The sprite read with the given reading, or the reason it was refused.
+// The sprite read with the given reading, or the reason it was refused. The
+// memory guard is off, so that both readings refuse alike: a whole reading
+// alone checks it, and the fuzzer's small files bound what the blocks expand
+// to anyway.
 std::optional<skarvo::SpriteFile> Read(std::span<const uint8_t> bytes, skarvo::SpriteReading reading,
                                        std::string& failure) {
+    skarvo::Limits limits;
+    limits.MemoryAvailable = UINT64_MAX;
     try {
-        return skarvo::ParseSprite(bytes, "fuzz.spr", {}, reading);
+        return skarvo::ParseSprite(bytes, "fuzz.spr", limits, reading);
     } catch (const skarvo::Error& error) {
         failure = error.what();
         return std::nullopt;

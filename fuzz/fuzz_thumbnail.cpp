@@ -4,8 +4,8 @@
 #include <new>
 #include <span>
 
-#include "base/available_memory.h"
 #include "base/error.h"
+#include "fuzz/fuzz_limits.h"
 #include "image/fit_image.h"
 #include "image/rgba_image.h"
 #include "sprite_format/sprite_reader.h"
@@ -19,7 +19,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const auto side = static_cast<int32_t>(1 + size % 160);
     try {
-        const skarvo::SpriteLimits limits{uint64_t{4096} * 4096, skarvo::AvailableMemory()};
+        skarvo::Limits limits = skarvo::fuzz::FuzzLimits();
+        limits.MaxSpritePixels = limits.MaxThumbnailSpritePixels;
         const skarvo::SpriteFile sprite = skarvo::ParseSprite(std::span<const uint8_t>(data, size), "t.spr", limits);
         if (sprite.Width == 0 || sprite.Height == 0) return 0;  // refused by the thumbnailer
         const skarvo::RgbaImage thumbnail = skarvo::FitImage(skarvo::SpriteToImage(sprite).View(), side);

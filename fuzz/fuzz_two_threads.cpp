@@ -4,14 +4,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <new>
 #include <string>
 #include <utility>
 
 #include "base/error.h"
-#include "conversion/compress_blocks.h"
-#include "conversion/decode_and_build.h"
+#include "conversion/block_builder.h"
 #include "conversion/memory_budget.h"
+#include "conversion/sprite_builder.h"
+#include "fuzz/fuzz_limits.h"
+#include "image/load_rgba_image.h"
+#include "job/conversion_plan.h"
 
 namespace {
 
@@ -23,13 +27,34 @@ struct Outcome {
     Sprite Blocks;
 };
 
+// The fuzzer's images are small: they take the second thread, in bands of a
+// few rows, and it starts before the first row, so that it is held to the
+// one-thread bytes.
+Limits SmallImageLimits() {
+    Limits limits = fuzz::FuzzLimits();
+    limits.MinPixelsForTwoThreads = 16;
+    limits.BandBytes = 64;
+    limits.MinBytesToPlaceAhead = 0;
+    return limits;
+}
+
+// The steps of a conversion, short of writing.
 Outcome Build(const std::string& path, const ConversionSettings& settings, ConversionThreads threads) {
     Outcome outcome;
-    MemoryBudget memory;
+    const Limits limits = SmallImageLimits();
+    MemoryBudget memory(limits.Memory());
     try {
-        BuiltBlocks built = DecodeAndBuild(path, settings, threads, memory);
-        outcome.Blocks = std::move(built.Blocks);
-        CompressBlocks(outcome.Blocks, settings.RLECompression, std::move(built.SpentImage));
+        const std::unique_ptr<ImageFile> file = OpenImageFile(path, limits);
+        if (!fuzz::FitsFuzzMemory(*file, limits)) return {"beyond the fuzzer's memory", {}};
+        const ConversionPlan plan = PlanConversion(NameSprite(path, settings), settings, file->Width(), file->Height(),
+                                                   threads, memory, limits);
+        RgbaImage image = file->AllocateImage();
+        {
+            BlockBuilder builder(plan.Layout, image, plan.SecondThread, limits);
+            file->DecodeInto(image, builder);
+            outcome.Blocks = builder.Finish();
+        }
+        ShadowAndCompress(outcome.Blocks, settings, std::move(image));
     } catch (const Error& error) {
         outcome.Failure = error.what();
     } catch (const std::bad_alloc&) {

@@ -2,8 +2,11 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 
+#include "base/error.h"
 #include "image/decoders.h"
 
 // Our own BMP reader: the file is in memory, and every read below is checked
@@ -258,21 +261,27 @@ void DecodeDirectRow(const uint8_t* source, uint8_t* out, const BmpLayout& layou
     }
 }
 
-RgbaImage DecodeUncompressed(const std::string& path, FileBytes& file, const BmpLayout& layout,
-                             DecodeProgress& progress, const DecodeLimits& limits) {
-    // Rows are padded to 4 bytes; the last row's padding may be missing.
+// Rows are padded to 4 bytes; the last row's padding may be missing.
+uint64_t UncompressedStride(const BmpLayout& layout) {
     const uint64_t rowBits = uint64_t{static_cast<uint32_t>(layout.Width)} * layout.BitCount;
-    const uint64_t stride = (rowBits + 31) / 32 * 4;
+    return (rowBits + 31) / 32 * 4;
+}
+
+// The bytes of uncompressed pixel data, refused when the file is shorter.
+uint64_t UncompressedBytes(const std::string& path, const FileBytes& file, const BmpLayout& layout) {
+    const uint64_t rowBits = uint64_t{static_cast<uint32_t>(layout.Width)} * layout.BitCount;
     const uint64_t height = static_cast<uint32_t>(layout.Height);
-    const uint64_t needed = height == 0 ? 0 : (height - 1) * stride + (rowBits + 7) / 8;
+    const uint64_t needed = height == 0 ? 0 : (height - 1) * UncompressedStride(layout) + (rowBits + 7) / 8;
     if (needed > file.size() - layout.PixelOffset) {
         throw Error(path, "BMP pixel data extends past the end of the file (truncated)");
     }
-    CheckPixelsPerByte(path, static_cast<uint32_t>(layout.Width), static_cast<uint32_t>(layout.Height),
-                       layout.PixelOffset + needed, limits);
+    return needed;
+}
 
-    RgbaImage image(layout.Width, layout.Height, path);
-    ProgressReport report(progress, image);
+void DecodeUncompressed(const std::string& path, FileBytes& file, const BmpLayout& layout, RgbaImage& image,
+                        DecodeProgress& progress) {
+    const uint64_t stride = UncompressedStride(layout);
+    ProgressReport report(progress, image.Height());
     for (int32_t fileRow = 0; fileRow < layout.Height; ++fileRow) {
         const int32_t row = layout.TopDown ? fileRow : layout.Height - 1 - fileRow;
         const uint8_t* source = file.data() + layout.PixelOffset + static_cast<std::size_t>(fileRow) * stride;
@@ -285,21 +294,19 @@ RgbaImage DecodeUncompressed(const std::string& path, FileBytes& file, const Bmp
         file.ReleaseBefore(static_cast<std::size_t>(source - file.data()));
     }
     report.Finished();
-    return image;
 }
 
 // RLE4 and RLE8. Pixels that the data never reaches (skipped by a delta, an
 // end of line or the end of the bitmap) stay transparent black.
-RgbaImage DecodeRunLength(const std::string& path, std::span<const uint8_t> file, const BmpLayout& layout,
-                          DecodeProgress& progress) {
+void DecodeRunLength(const std::string& path, std::span<const uint8_t> file, const BmpLayout& layout, RgbaImage& image,
+                     DecodeProgress& progress) {
     const bool fourBits = layout.Compression == Rle4;
     const int64_t width = layout.Width;
     const int64_t height = layout.Height;
     const BmpPalette& palette = layout.Palette;
 
-    RgbaImage image(layout.Width, layout.Height, path);
     std::memset(image.Data(), 0, image.ByteCount());
-    ProgressReport report(progress, image);
+    ProgressReport report(progress, image.Height());
 
     std::size_t pos = layout.PixelOffset;
     int64_t x = 0;
@@ -370,23 +377,45 @@ RgbaImage DecodeRunLength(const std::string& path, std::span<const uint8_t> file
     }
     // Stored bottom-up: no row is final before the end.
     report.Finished();
-    return image;
 }
+
+class BmpFile final : public ImageFile {
+public:
+    BmpFile(const std::string& path, FileBytes file, const Limits& limits) : ImageFile(path, std::move(file)) {
+        layout_ = ReadLayout(path, file_.Bytes());
+        const auto width = static_cast<uint32_t>(layout_.Width);
+        const auto height = static_cast<uint32_t>(layout_.Height);
+        if (RunLength()) {
+            // Run-length data may end the bitmap at any point and leave the
+            // rest transparent: only the limit bounds what it claims.
+            CheckPixelsPerByte(path, width, height, file_.size(), limits);
+        } else {
+            CheckPixelsPerByte(path, width, height, layout_.PixelOffset + UncompressedBytes(path, file_, layout_),
+                               limits);
+        }
+        SetSize(width, height);
+    }
+
+    void DecodeInto(RgbaImage& image, DecodeProgress& progress) override {
+        if (RunLength()) {
+            DecodeRunLength(path_, file_.Bytes(), layout_, image, progress);
+        } else {
+            DecodeUncompressed(path_, file_, layout_, image, progress);
+        }
+    }
+
+private:
+    bool RunLength() const { return layout_.Compression == Rle8 || layout_.Compression == Rle4; }
+
+    BmpLayout layout_;
+};
 
 }  // namespace
 
 bool HasBmpSignature(std::span<const uint8_t> file) { return file.size() >= 2 && file[0] == 'B' && file[1] == 'M'; }
 
-RgbaImage DecodeBmp(const std::string& path, FileBytes& file, DecodeProgress& progress, const DecodeLimits& limits) {
-    const BmpLayout layout = ReadLayout(path, file.Bytes());
-    if (layout.Compression == Rle8 || layout.Compression == Rle4) {
-        // Run-length data may end the bitmap at any point and leave the rest
-        // transparent: only the limit bounds what it claims.
-        CheckPixelsPerByte(path, static_cast<uint32_t>(layout.Width), static_cast<uint32_t>(layout.Height), file.size(),
-                           limits);
-        return DecodeRunLength(path, file.Bytes(), layout, progress);
-    }
-    return DecodeUncompressed(path, file, layout, progress, limits);
+std::unique_ptr<ImageFile> OpenBmp(const std::string& path, FileBytes file, const Limits& limits) {
+    return std::make_unique<BmpFile>(path, std::move(file), limits);
 }
 
 }  // namespace skarvo

@@ -2,8 +2,10 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string>
+#include <utility>
 
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
@@ -11,6 +13,7 @@
 // After jpeglib.h, whose settings decide which messages jerror.h defines.
 #include <jerror.h>
 
+#include "base/error.h"
 #include "image/decoders.h"
 
 namespace skarvo {
@@ -264,78 +267,91 @@ void FourChannelsToRgba(uint8_t* row, std::size_t width) {
     }
 }
 
+class JpegFile final : public ImageFile {
+public:
+    JpegFile(const std::string& path, FileBytes file, const Limits& limits) : ImageFile(path, std::move(file)) {
+        extent_ = FindScansAndEnd(file_.Bytes());
+        if (extent_.Scans > limits.MaxJpegScans) {
+            throw Error(path, "JPEG file with " + std::to_string(extent_.Scans) + " scans, more than the limit of " +
+                                  std::to_string(limits.MaxJpegScans));
+        }
+        j_decompress_ptr cinfo = decompressor_.Cinfo();
+        JpegErrorState* error = &decompressor_.Error();
+        if (!ReadJpegHeader(cinfo, error, decompressor_.LimitScans(limits.MaxJpegScans), file_.data(), extent_.End)) {
+            throw Error(path, FailureMessage(*error));
+        }
+        switch (cinfo->jpeg_color_space) {
+            case JCS_GRAYSCALE:
+            case JCS_YCbCr:
+            case JCS_RGB:
+                // libjpeg-turbo writes grey and colour straight as R, G, B, 255.
+                outColourSpace_ = JCS_EXT_RGBA;
+                break;
+            case JCS_CMYK:
+            case JCS_YCCK:
+                // The raw channel values; the formula below makes them RGB.
+                outColourSpace_ = JCS_CMYK;
+                fourChannels_ = true;
+                break;
+            default:
+                throw Error(
+                    path, "unsupported JPEG colour space with " + std::to_string(cinfo->num_components) + " channels");
+        }
+        if (!DataCanHoldImage(cinfo, extent_.End)) {
+            throw Error(path, "image data too short for " + std::to_string(cinfo->image_width) + " x " +
+                                  std::to_string(cinfo->image_height) + " pixels");
+        }
+        // Before jpeg_start_decompress: for a progressive or arithmetic-coded
+        // file it sets aside and clears coefficients for the whole image, so
+        // a size that cannot be held must be refused first.
+        CheckPixelsPerByte(path, cinfo->image_width, cinfo->image_height, extent_.End, limits);
+        SetSize(cinfo->image_width, cinfo->image_height);
+    }
+
+    void DecodeInto(RgbaImage& image, DecodeProgress& progress) override {
+        j_decompress_ptr cinfo = decompressor_.Cinfo();
+        JpegErrorState* error = &decompressor_.Error();
+        ProgressReport report(progress, image.Height());
+        if (!StartJpegDecoding(cinfo, error, outColourSpace_)) {
+            throw Error(path_, FailureMessage(*error));
+        }
+        if (cinfo->output_components != 4 || cinfo->output_width != cinfo->image_width ||
+            cinfo->output_height != cinfo->image_height) {
+            throw Error(path_, "unsupported JPEG layout");
+        }
+        if (!ReadJpegRows(cinfo, error, image.Data(), image.RowBytes(), fourChannels_ ? nullptr : &report, &file_,
+                          extent_.End)) {
+            throw Error(path_, FailureMessage(*error));
+        }
+        if (error->DataEnded && !ScansComplete(cinfo)) {
+            throw Error(path_, error->DataEndedMessage);
+        }
+        if (!error->DataEnded && !FinishJpeg(cinfo, error)) {
+            throw Error(path_, FailureMessage(*error));
+        }
+        if (fourChannels_) {
+            for (int32_t y = 0; y < image.Height(); ++y) {
+                FourChannelsToRgba(image.Row(y), static_cast<std::size_t>(image.Width()));
+            }
+        }
+        report.Finished();
+    }
+
+private:
+    JpegExtent extent_;
+    J_COLOR_SPACE outColourSpace_ = JCS_UNKNOWN;
+    bool fourChannels_ = false;
+    JpegDecompressor decompressor_;
+};
+
 }  // namespace
 
 bool HasJpegSignature(std::span<const uint8_t> file) {
     return file.size() >= 3 && file[0] == 0xFF && file[1] == 0xD8 && file[2] == 0xFF;
 }
 
-RgbaImage DecodeJpeg(const std::string& path, FileBytes& file, DecodeProgress& progress, const DecodeLimits& limits) {
-    const JpegExtent extent = FindScansAndEnd(file.Bytes());
-    if (extent.Scans > limits.MaxJpegScans) {
-        throw Error(path, "JPEG file with " + std::to_string(extent.Scans) + " scans, more than the limit of " +
-                              std::to_string(limits.MaxJpegScans));
-    }
-    JpegDecompressor decompressor;
-    j_decompress_ptr cinfo = decompressor.Cinfo();
-    JpegErrorState* error = &decompressor.Error();
-    if (!ReadJpegHeader(cinfo, error, decompressor.LimitScans(limits.MaxJpegScans), file.data(), extent.End)) {
-        throw Error(path, FailureMessage(*error));
-    }
-
-    J_COLOR_SPACE outColourSpace = JCS_UNKNOWN;
-    bool fourChannels = false;
-    switch (cinfo->jpeg_color_space) {
-        case JCS_GRAYSCALE:
-        case JCS_YCbCr:
-        case JCS_RGB:
-            // libjpeg-turbo writes grey and colour straight as R, G, B, 255.
-            outColourSpace = JCS_EXT_RGBA;
-            break;
-        case JCS_CMYK:
-        case JCS_YCCK:
-            // The raw channel values; the formula below makes them RGB.
-            outColourSpace = JCS_CMYK;
-            fourChannels = true;
-            break;
-        default:
-            throw Error(path,
-                        "unsupported JPEG colour space with " + std::to_string(cinfo->num_components) + " channels");
-    }
-    if (!DataCanHoldImage(cinfo, extent.End)) {
-        throw Error(path, "image data too short for " + std::to_string(cinfo->image_width) + " x " +
-                              std::to_string(cinfo->image_height) + " pixels");
-    }
-    CheckPixelsPerByte(path, cinfo->image_width, cinfo->image_height, extent.End, limits);
-    // Before jpeg_start_decompress: for a progressive or arithmetic-coded file
-    // it sets aside and clears coefficients for the whole image, so a size
-    // that cannot be held must be refused first.
-    RgbaImage image(static_cast<int32_t>(cinfo->image_width), static_cast<int32_t>(cinfo->image_height), path);
-    ProgressReport report(progress, image);
-    if (!StartJpegDecoding(cinfo, error, outColourSpace)) {
-        throw Error(path, FailureMessage(*error));
-    }
-    if (cinfo->output_components != 4 || cinfo->output_width != cinfo->image_width ||
-        cinfo->output_height != cinfo->image_height) {
-        throw Error(path, "unsupported JPEG layout");
-    }
-    if (!ReadJpegRows(cinfo, error, image.Data(), image.RowBytes(), fourChannels ? nullptr : &report, &file,
-                      extent.End)) {
-        throw Error(path, FailureMessage(*error));
-    }
-    if (error->DataEnded && !ScansComplete(cinfo)) {
-        throw Error(path, error->DataEndedMessage);
-    }
-    if (!error->DataEnded && !FinishJpeg(cinfo, error)) {
-        throw Error(path, FailureMessage(*error));
-    }
-    if (fourChannels) {
-        for (int32_t y = 0; y < image.Height(); ++y) {
-            FourChannelsToRgba(image.Row(y), static_cast<std::size_t>(image.Width()));
-        }
-    }
-    report.Finished();
-    return image;
+std::unique_ptr<ImageFile> OpenJpeg(const std::string& path, FileBytes file, const Limits& limits) {
+    return std::make_unique<JpegFile>(path, std::move(file), limits);
 }
 
 }  // namespace skarvo

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <span>
+#include <utility>
 
 #include "base/error.h"
 #include "base/file_bytes.h"
@@ -96,16 +97,20 @@ ImageFormat CheckSignature(const std::string& path, std::span<const uint8_t> hea
 
 }  // namespace
 
-RgbaImage LoadRgbaImage(const std::string& path, DecodeProgress& progress, const DecodeLimits& limits) {
+std::unique_ptr<ImageFile> OpenImageFile(const std::string& path, const Limits& limits) {
     FileBytes file = MapFile(path);
     const ImageFormat format = CheckSignature(path, file.Bytes().first(std::min(SignatureBytes, file.size())));
     switch (format) {
-        case ImageFormat::Png: return DecodePng(path, file, progress, limits);
-        case ImageFormat::Jpeg: return DecodeJpeg(path, file, progress, limits);
-        case ImageFormat::Bmp: return DecodeBmp(path, file, progress, limits);
+        case ImageFormat::Png: return OpenPng(path, std::move(file), limits);
+        case ImageFormat::Jpeg: return OpenJpeg(path, std::move(file), limits);
+        case ImageFormat::Bmp: return OpenBmp(path, std::move(file), limits);
         case ImageFormat::Unknown: break;
     }
     throw Error(path, "not a PNG, JPEG or BMP file");
+}
+
+RgbaImage LoadRgbaImage(const std::string& path, DecodeProgress& progress, const Limits& limits) {
+    return DecodeWhole(*OpenImageFile(path, limits), progress);
 }
 
 RgbaImage LoadRgbaImage(const std::string& path) {

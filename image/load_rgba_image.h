@@ -1,18 +1,23 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
-#include "image/decode_limits.h"
+#include "base/limits.h"
 #include "image/decode_progress.h"
+#include "image/image_file.h"
 #include "image/rgba_image.h"
 
 namespace skarvo {
 
-// Decodes a PNG, JPEG or BMP file. The format is chosen by the file name's
-// extension and must match the content's signature; a name without a known
-// extension is identified by its content. Throws Error.
+// Opens a PNG, JPEG or BMP file and reads its header. The format is chosen
+// by the file name's extension and must match the content's signature; a
+// name without a known extension is identified by its content. Throws Error.
+std::unique_ptr<ImageFile> OpenImageFile(const std::string& path, const Limits& limits = Limits{});
+
+// Opens and decodes the file in one go, telling progress how far the
+// decoding has got.
 RgbaImage LoadRgbaImage(const std::string& path);
-// The same, telling progress how far the decoding has got, within limits.
-RgbaImage LoadRgbaImage(const std::string& path, DecodeProgress& progress, const DecodeLimits& limits = DecodeLimits{});
+RgbaImage LoadRgbaImage(const std::string& path, DecodeProgress& progress, const Limits& limits = Limits{});
 
 }  // namespace skarvo

@@ -7,10 +7,13 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base/error.h"
 #include "image/decoders.h"
 #include "image/png_chunk_check.h"
 #include "image/png_image_data.h"
@@ -207,67 +210,94 @@ PngPixelLayout PixelLayout(png_structp png, png_infop info, bool keyToAlpha) {
     return layout;
 }
 
+// libpng reads the header and the chunks before the image data in every case,
+// so that they are taken and refused alike whichever code decodes the pixels.
+class PngFile final : public ImageFile {
+public:
+    PngFile(const std::string& path, FileBytes file, const Limits& limits, PngImageDataDecoder decoder)
+        : ImageFile(path, std::move(file)),
+          chunks_(CheckPngChunks(path, file_.Bytes())),
+          // libpng reads no further than the IEND chunk either.
+          state_{file_.data(), chunks_.End, 0, &file_, {}},
+          reader_(&state_) {
+        png_structp png = reader_.Png();
+        png_infop info = reader_.Info();
+        if (!ReadPngInfo(png, info)) {
+            throw Error(path, PngFailure(state_.Message));
+        }
+        const uint32_t width = png_get_image_width(png, info);
+        const uint32_t height = png_get_image_height(png, info);
+        const int colourType = png_get_color_type(png, info);
+        // Refuse sizes that the image data cannot hold before anything that
+        // size is allocated.
+        const uint64_t rowBits = uint64_t{width} * png_get_channels(png, info) * png_get_bit_depth(png, info);
+        const uint64_t rawBytes = uint64_t{height} * ((rowBits + 7) / 8 + 1);
+        if (rawBytes / MaxInflateRatio > chunks_.ImageDataBytes) {
+            throw Error(
+                path, "image data too short for " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
+        }
+        CheckPixelsPerByte(path, width, height, chunks_.End, limits);
+        const bool keyToAlpha = colourType != PNG_COLOR_TYPE_PALETTE && KeyMatchesSomeSample(png, info);
+        ours_ = decoder == PngImageDataDecoder::Libdeflate && png_get_bit_depth(png, info) == 8 &&
+                png_get_interlace_type(png, info) == PNG_INTERLACE_NONE;
+        if (ours_) {
+            layout_ = PixelLayout(png, info, keyToAlpha);  // before the transforms change what libpng tells
+        }
+        // Also for our own decoder, which may leave a stream to libpng.
+        if (!SetPngTransforms(png, info, keyToAlpha)) {
+            throw Error(path, PngFailure(state_.Message));
+        }
+        if (png_get_bit_depth(png, info) != 8 || png_get_channels(png, info) != 4 ||
+            png_get_rowbytes(png, info) != std::size_t{width} * 4) {
+            throw Error(path, "unsupported PNG layout");
+        }
+        SetSize(width, height);
+    }
+
+    RgbaImage AllocateImage() const override {
+        return ours_ ? ImageForPngImageData(path_, layout_) : ImageFile::AllocateImage();
+    }
+
+    void DecodeInto(RgbaImage& image, DecodeProgress& progress) override {
+        ProgressReport report(progress, image.Height());
+        // Any stream but a sound one of exactly the image's rows goes to
+        // libpng, still at the image data: it decides whether data after the
+        // image or a fault past the last row fails the file, and words every fault.
+        if (!ours_ || !DecodePngImageData(path_, file_, chunks_.ImageData, layout_, image, report)) {
+            std::vector<png_bytep> rows(static_cast<std::size_t>(image.Height()));
+            for (int32_t y = 0; y < image.Height(); ++y) {
+                rows[static_cast<std::size_t>(y)] = image.Row(y);
+            }
+            if (!ReadPngPixels(reader_.Png(), reader_.Info(), rows.data(), static_cast<uint32_t>(image.Height()),
+                               &report)) {
+                throw Error(path_, PngFailure(state_.Message));
+            }
+        }
+        report.Finished();
+    }
+
+private:
+    const PngChunkSummary chunks_;
+    PngState state_;
+    PngReader reader_;
+    // Whether our image data decoder takes the pixels, and the layout it needs.
+    bool ours_ = false;
+    PngPixelLayout layout_;
+};
+
 }  // namespace
 
 bool HasPngSignature(std::span<const uint8_t> file) {
     return file.size() >= PngSignature.size() && std::equal(PngSignature.begin(), PngSignature.end(), file.begin());
 }
 
-RgbaImage DecodePng(const std::string& path, FileBytes& file, DecodeProgress& progress, const DecodeLimits& limits) {
-    return DecodePng(path, file, progress, limits, PngImageDataDecoder::Libdeflate);
+std::unique_ptr<ImageFile> OpenPng(const std::string& path, FileBytes file, const Limits& limits) {
+    return OpenPng(path, std::move(file), limits, PngImageDataDecoder::Libdeflate);
 }
 
-// libpng reads the header and the chunks before the image data in every case,
-// so that they are taken and refused alike whichever code decodes the pixels.
-RgbaImage DecodePng(const std::string& path, FileBytes& file, DecodeProgress& progress, const DecodeLimits& limits,
-                    PngImageDataDecoder decoder) {
-    const PngChunkSummary chunks = CheckPngChunks(path, file.Bytes());
-
-    // libpng reads no further than the IEND chunk either.
-    PngState state{file.data(), chunks.End, 0, &file, {}};
-    PngReader reader(&state);
-    png_structp png = reader.Png();
-    png_infop info = reader.Info();
-    if (!ReadPngInfo(png, info)) {
-        throw Error(path, PngFailure(state.Message));
-    }
-
-    const uint32_t width = png_get_image_width(png, info);
-    const uint32_t height = png_get_image_height(png, info);
-    const int colourType = png_get_color_type(png, info);
-    // Refuse sizes that the image data cannot hold before anything that size
-    // is allocated.
-    const uint64_t rowBits = uint64_t{width} * png_get_channels(png, info) * png_get_bit_depth(png, info);
-    const uint64_t rawBytes = uint64_t{height} * ((rowBits + 7) / 8 + 1);
-    if (rawBytes / MaxInflateRatio > chunks.ImageDataBytes) {
-        throw Error(path,
-                    "image data too short for " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
-    }
-    CheckPixelsPerByte(path, width, height, chunks.End, limits);
-    const bool keyToAlpha = colourType != PNG_COLOR_TYPE_PALETTE && KeyMatchesSomeSample(png, info);
-    if (decoder == PngImageDataDecoder::Libdeflate && png_get_bit_depth(png, info) == 8 &&
-        png_get_interlace_type(png, info) == PNG_INTERLACE_NONE) {
-        return DecodePngImageData(path, file, chunks.ImageData, PixelLayout(png, info, keyToAlpha), progress);
-    }
-    if (!SetPngTransforms(png, info, keyToAlpha)) {
-        throw Error(path, PngFailure(state.Message));
-    }
-    if (png_get_bit_depth(png, info) != 8 || png_get_channels(png, info) != 4 ||
-        png_get_rowbytes(png, info) != std::size_t{width} * 4) {
-        throw Error(path, "unsupported PNG layout");
-    }
-
-    RgbaImage image(static_cast<int32_t>(width), static_cast<int32_t>(height), path);
-    std::vector<png_bytep> rows(height);
-    for (uint32_t y = 0; y < height; ++y) {
-        rows[y] = image.Row(static_cast<int32_t>(y));
-    }
-    ProgressReport report(progress, image);
-    if (!ReadPngPixels(png, info, rows.data(), height, &report)) {
-        throw Error(path, PngFailure(state.Message));
-    }
-    report.Finished();
-    return image;
+std::unique_ptr<ImageFile> OpenPng(const std::string& path, FileBytes file, const Limits& limits,
+                                   PngImageDataDecoder decoder) {
+    return std::make_unique<PngFile>(path, std::move(file), limits, decoder);
 }
 
 }  // namespace skarvo

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "base/file_bytes.h"
-#include "image/decode_limits.h"
-#include "image/decode_progress.h"
-#include "image/rgba_image.h"
+#include "base/limits.h"
+#include "image/image_file.h"
 
 namespace skarvo {
 
@@ -15,8 +15,8 @@ namespace skarvo {
 // same pixels and the same failures.
 enum class PngImageDataDecoder { Libdeflate, Libpng };
 
-// DecodePng with the image data decoded by the given code.
-RgbaImage DecodePng(const std::string& path, FileBytes& file, DecodeProgress& progress, const DecodeLimits& limits,
-                    PngImageDataDecoder decoder);
+// OpenPng with the image data decoded by the given code.
+std::unique_ptr<ImageFile> OpenPng(const std::string& path, FileBytes file, const Limits& limits,
+                                   PngImageDataDecoder decoder);
 
 }  // namespace skarvo

@@ -1,7 +1,6 @@
 #include "image/png_image_data.h"
 
 #include <libdeflate.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -67,71 +66,9 @@ private:
     std::span<const uint8_t> bytes_;
 };
 
-// Owns zlib's inflate state.
-class ZlibInflater {
-public:
-    ZlibInflater() {
-        if (inflateInit(&stream_) != Z_OK) throw std::bad_alloc();
-    }
-    ~ZlibInflater() { inflateEnd(&stream_); }
-    ZlibInflater(const ZlibInflater&) = delete;
-    ZlibInflater& operator=(const ZlibInflater&) = delete;
-
-    // Inflates from in[done...] into out until out is full, the stream ends
-    // or fails, or in runs out. Returns zlib's result; done and written grow.
-    int Inflate(std::span<const uint8_t> in, std::size_t& done, uint8_t* out, std::size_t outBytes,
-                std::size_t& written) {
-        constexpr std::size_t step = std::size_t{1} << 30;  // zlib counts in 32 bits
-        int result = Z_OK;
-        while (result == Z_OK && written < outBytes) {
-            stream_.next_in = const_cast<Bytef*>(in.data() + done);
-            stream_.avail_in = static_cast<uInt>(std::min(in.size() - done, step));
-            stream_.next_out = out + written;
-            stream_.avail_out = static_cast<uInt>(std::min(outBytes - written, step));
-            const uInt inBefore = stream_.avail_in;
-            const uInt outBefore = stream_.avail_out;
-            result = inflate(&stream_, Z_NO_FLUSH);
-            done += inBefore - stream_.avail_in;
-            written += outBefore - stream_.avail_out;
-        }
-        return result;
-    }
-    // zlib's own words for the fault, as libpng passes them on.
-    std::string Fault(int result) const {
-        if (stream_.msg != nullptr) return std::string(stream_.msg) + " in chunk IDAT";
-        return (result == Z_NEED_DICT ? std::string("missing LZ dictionary") : std::string("damaged LZ stream")) +
-               " in chunk IDAT";
-    }
-
-private:
-    z_stream stream_{};
-};
-
-// After libdeflate refused the data or found too little or too much of it,
-// whose refusal says only that: inflates it again with zlib, which tells how
-// many bytes were sound before the fault and words it. Returns the fault,
-// none when the image data is whole and the stream after it sound (extra
-// data after the image is allowed, as libpng allows it).
-std::string InflateStepwise(std::span<const uint8_t> compressed, uint8_t* raw, std::size_t rawBytes,
-                            std::size_t& written) {
-    ZlibInflater inflater;
-    std::size_t done = 0;
-    written = 0;
-    int result = inflater.Inflate(compressed, done, raw, rawBytes, written);
-    if (written < rawBytes) {
-        if (result == Z_STREAM_END || result == Z_BUF_ERROR || result == Z_OK) return "Not enough image data";
-        return inflater.Fault(result);
-    }
-    // The image is whole; the rest of the stream must still be sound, its
-    // checksum included.
-    std::array<uint8_t, 4096> scratch{};
-    while (result == Z_OK) {
-        std::size_t discarded = 0;
-        result = inflater.Inflate(compressed, done, scratch.data(), scratch.size(), discarded);
-    }
-    if (result == Z_STREAM_END) return {};
-    if (result == Z_BUF_ERROR) return "Not enough image data";
-    return inflater.Fault(result);
+// The filtered rows' bytes, each row led by its filter type.
+std::size_t RawBytes(const PngPixelLayout& layout) {
+    return (std::size_t{layout.Width} * static_cast<std::size_t>(Channels(layout.ColourType)) + 1) * layout.Height;
 }
 
 // Widens one unfiltered row of 8-bit samples to RGBA.
@@ -183,38 +120,44 @@ private:
 
 }  // namespace
 
-RgbaImage DecodePngImageData(const std::string& path, FileBytes& file, const std::vector<PngChunkData>& imageData,
-                             const PngPixelLayout& layout, DecodeProgress& progress) {
-    const int channels = Channels(layout.ColourType);
-    const std::size_t rowBytes = std::size_t{layout.Width} * static_cast<std::size_t>(channels);
-    const std::size_t stride = rowBytes + 1;  // each row starts with its filter type
-    const std::size_t rawBytes = stride * layout.Height;
+RgbaImage ImageForPngImageData(const std::string& path, const PngPixelLayout& layout) {
+    const std::size_t rawBytes = RawBytes(layout);
     const std::size_t pixelBytes = std::size_t{layout.Width} * 4 * layout.Height;
-
     // The filtered rows are inflated into the end of the image's memory. Row
     // y's pixels end no later than row y + 1's filtered bytes begin (its
     // pixels take at least as many bytes as its filtered bytes less one),
     // so that writing a row's pixels never reaches a row still to be read.
-    RgbaImage image(static_cast<int32_t>(layout.Width), static_cast<int32_t>(layout.Height), path,
-                    std::max(pixelBytes, rawBytes) + UnfilterPadding);
-    uint8_t* raw = image.Data() + image.MemoryBytes() - UnfilterPadding - rawBytes;
-    ProgressReport report(progress, image);
+    return {static_cast<int32_t>(layout.Width), static_cast<int32_t>(layout.Height), path,
+            std::max(pixelBytes, rawBytes) + UnfilterPadding};
+}
 
-    std::string fault;
-    std::size_t written = 0;
+bool DecodePngImageData(const std::string& path, FileBytes& file, const std::vector<PngChunkData>& imageData,
+                        const PngPixelLayout& layout, RgbaImage& image, ProgressReport& report) {
+    const int channels = Channels(layout.ColourType);
+    const std::size_t rowBytes = std::size_t{layout.Width} * static_cast<std::size_t>(channels);
+    const std::size_t stride = rowBytes + 1;  // each row starts with its filter type
+    const std::size_t rawBytes = RawBytes(layout);
+    uint8_t* raw = image.Data() + image.MemoryBytes() - UnfilterPadding - rawBytes;
+
     {
+        // Pages released while the chunks are joined come back from the file
+        // should libpng read them again.
         const JoinedImageData joined(file, imageData);
         const std::span<const uint8_t> compressed = joined.Bytes();
+        // libpng holds a stream to the window its header declares, libdeflate
+        // does not: one whose distances could reach past it goes to libpng.
+        if (!compressed.empty() && (compressed[0] >> 4) < 7 && rawBytes > (std::size_t{256} << (compressed[0] >> 4))) {
+            return false;
+        }
         const std::unique_ptr<libdeflate_decompressor, DecompressorRelease> decompressor(
             libdeflate_alloc_decompressor());
         if (!decompressor) throw std::bad_alloc();
+        std::size_t written = 0;
         const libdeflate_result result = libdeflate_zlib_decompress(decompressor.get(), compressed.data(),
                                                                     compressed.size(), raw, rawBytes, &written);
-        if (result != LIBDEFLATE_SUCCESS || written != rawBytes) {
-            fault = InflateStepwise(compressed, raw, rawBytes, written);
-        }
-        if (!imageData.empty()) file.ReleaseBefore(imageData.back().Offset + imageData.back().Length);
+        if (result != LIBDEFLATE_SUCCESS || written != rawBytes) return false;
     }
+    if (!imageData.empty()) file.ReleaseBefore(imageData.back().Offset + imageData.back().Length);
 
     const UnfilterFunction unfilter = ChooseUnfilter(channels);
     const RowExpander expander(layout);
@@ -222,8 +165,7 @@ RgbaImage DecodePngImageData(const std::string& path, FileBytes& file, const std
     std::vector<uint8_t> rowMemory(2 * (rowBytes + UnfilterPadding), 0);
     uint8_t* prior = rowMemory.data();
     uint8_t* current = prior + rowBytes + UnfilterPadding;
-    const auto soundRows = static_cast<int32_t>(written / stride);
-    for (int32_t y = 0; y < soundRows; ++y) {
+    for (int32_t y = 0; y < static_cast<int32_t>(layout.Height); ++y) {
         const uint8_t* filtered = raw + static_cast<std::size_t>(y) * stride;
         if (filtered[0] > PngFilterPaeth) throw Error(path, "bad adaptive filter value");
         unfilter(filtered[0], filtered + 1, current, prior, rowBytes);
@@ -231,9 +173,7 @@ RgbaImage DecodePngImageData(const std::string& path, FileBytes& file, const std
         std::swap(prior, current);
         report.RowsDone(y + 1);
     }
-    if (!fault.empty()) throw Error(path, fault);
-    report.Finished();
-    return image;
+    return true;
 }
 
 }  // namespace skarvo

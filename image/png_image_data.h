@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/file_bytes.h"
-#include "image/decode_progress.h"
+#include "image/image_file.h"
 #include "image/png_chunk_check.h"
 #include "image/rgba_image.h"
 
@@ -25,13 +25,19 @@ struct PngPixelLayout {
     std::array<uint8_t, 3> Key{};
 };
 
-// Inflates the image data in one piece into the image's own memory and
-// unfilters it row by row into RGBA, telling progress of each row as it
-// becomes final. The compressed data is read where it lies in the file, or
-// joined in memory of its own when it spans several chunks; the file's memory
-// goes back once it is inflated. Throws Error: "Not enough image data", a
-// damaged stream ("... in chunk IDAT"), "bad adaptive filter value".
-RgbaImage DecodePngImageData(const std::string& path, FileBytes& file, const std::vector<PngChunkData>& imageData,
-                             const PngPixelLayout& layout, DecodeProgress& progress);
+// The image that DecodePngImageData decodes into: its memory also holds the
+// filtered rows, behind where their pixels go.
+RgbaImage ImageForPngImageData(const std::string& path, const PngPixelLayout& layout);
+
+// Inflates the image data in one piece into the end of the image's memory
+// and, when the stream is sound and holds exactly the image's rows, unfilters
+// them row by row into RGBA, telling report of each row as it becomes final.
+// The compressed data is read where it lies in the file, or joined in memory
+// of its own when it spans several chunks; the file's memory goes back once
+// it is inflated. Returns false, having reported no row, for any other
+// stream (damaged, short, with data after the image): libpng decodes those
+// into the same image. Throws Error "bad adaptive filter value".
+bool DecodePngImageData(const std::string& path, FileBytes& file, const std::vector<PngChunkData>& imageData,
+                        const PngPixelLayout& layout, RgbaImage& image, ProgressReport& report);
 
 }  // namespace skarvo

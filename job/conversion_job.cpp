@@ -1,55 +1,95 @@
 #include "job/conversion_job.h"
 
+#include <sys/stat.h>
+
+#include <memory>
 #include <optional>
 
 #include "base/error.h"
+#include "conversion/block_builder.h"
 #include "conversion/check_settings.h"
-#include "conversion/compress_blocks.h"
-#include "conversion/decode_and_build.h"
-#include "conversion/drop_shadow.h"
-#include "job/convert_sheet.h"
+#include "conversion/sprite_builder.h"
+#include "image/load_rgba_image.h"
+#include "job/conversion_plan.h"
 #include "job/sprite_files.h"
-#include "job/sprite_names.h"
 
 namespace skarvo {
 namespace {
 
-// Writes the finished sprite to the files the names give; the files appear
-// only once they are complete, and never over sourcePath, the image it was
-// made from. Returns the files written.
-std::vector<std::string> WriteSpriteFile(const SpriteNames& names, const Sprite& sprite,
-                                         const ConversionSettings& settings, const std::string& sourcePath,
-                                         TemporaryFiles* temporaries) {
-    SpriteFiles files(sourcePath, settings, names, temporaries);
+bool NameTaken(const std::string& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0;
+}
+
+// The image made one sprite: decoded with its pattern and mask built beside
+// the decoder where the plan says so, then shadowed, compressed and written.
+ConvertedFiles ConvertImage(const std::string& inputPath, ImageFile& file, const ConversionPlan& plan,
+                            const ConversionSettings& settings, const Limits& limits, TemporaryFiles* temporaries) {
+    RgbaImage image = file.AllocateImage();
+    Sprite sprite;
+    {
+        BlockBuilder builder(plan.Layout, image, plan.SecondThread, limits);
+        file.DecodeInto(image, builder);
+        sprite = builder.Finish();
+    }
+    ShadowAndCompress(sprite, settings, std::move(image));
+    // The files are written only now, complete, and never over the image.
+    SpriteFiles files(inputPath, settings, plan.Names, temporaries);
     files.Add(sprite);
-    return files.Commit();
+    return {files.Commit(), {}};
+}
+
+// Each frame of the sheet made a sprite by the same steps, one at a time
+// once the sheet is decoded, and all of them written together.
+ConvertedFiles ConvertSheet(const std::string& inputPath, ImageFile& file, const ConversionPlan& plan,
+                            const ConversionSettings& settings, TemporaryFiles* temporaries) {
+    RgbaImage sheet = file.AllocateImage();
+    NoDecodeProgress nobody;
+    file.DecodeInto(sheet, nobody);
+    const FrameGrid& grid = *plan.Frames;
+    std::optional<SpriteFiles> files;
+    std::vector<std::string> stale;
+    for (int64_t frame = 0; frame < grid.Count(); ++frame) {
+        RgbaImage image = CutFrame(sheet, grid, frame);
+        if (settings.SkipEmptyFrames && IsFullyTransparent(image)) {
+            // Only binary output has a file per frame that a later run can leave behind.
+            if (FormatOf(settings) == OutputFormat::Binary) {
+                std::string path = FramePathFor(inputPath, settings, frame);
+                if (NameTaken(path)) stale.push_back(std::move(path));
+            }
+            continue;
+        }
+        const Sprite sprite = BuildSprite(std::move(image), settings);
+        // Opened only now, so that a sheet refused on the way leaves nothing behind.
+        if (!files) files.emplace(inputPath, settings, plan.Names, temporaries);
+        files->Add(sprite, frame);
+    }
+    if (!files) throw Error("every frame is fully transparent; nothing was written");
+    return {files->Commit(), std::move(stale)};
 }
 
 }  // namespace
 
 ConvertedFiles ConvertFile(const std::string& inputPath, const ConversionSettings& settings, ConversionThreads threads,
-                           MemoryBudget* batchMemory, TemporaryFiles* temporaries) {
+                           MemoryBudget* batchMemory, TemporaryFiles* temporaries, const Limits& limits) {
+    return ConvertFile(inputPath, NameSprite(inputPath, settings), settings, threads, batchMemory, temporaries, limits);
+}
+
+ConvertedFiles ConvertFile(const std::string& inputPath, const SpriteNames& names, const ConversionSettings& settings,
+                           ConversionThreads threads, MemoryBudget* batchMemory, TemporaryFiles* temporaries,
+                           const Limits& limits) {
     std::optional<MemoryBudget> ownMemory;
-    MemoryBudget& memory = batchMemory != nullptr ? *batchMemory : ownMemory.emplace();
-    if (CutsFrames(settings)) return ConvertSheet(inputPath, settings, memory, temporaries);
-    Sprite sprite;
-    SpriteNames names;
-    MemoryBudget::Reservation held;
+    MemoryBudget& memory = batchMemory != nullptr ? *batchMemory : ownMemory.emplace(limits.Memory());
     try {
         CheckSettings(settings);
-        // Named first, so that a label the assembler would misread is refused
-        // before anything is decoded.
-        names = NameSprite(inputPath, settings);
-        CheckSpriteNames(names, settings);
-        BuiltBlocks built = DecodeAndBuild(inputPath, settings, threads, memory);
-        held = std::move(built.Memory);
-        sprite = std::move(built.Blocks);
-        if (settings.ShadowEnabled) AddShadow(sprite.Mask, sprite.Layout);
-        CompressBlocks(sprite, settings.RLECompression, std::move(built.SpentImage));
+        const std::unique_ptr<ImageFile> file = OpenImageFile(inputPath, limits);
+        const ConversionPlan plan =
+            PlanConversion(names, settings, file->Width(), file->Height(), threads, memory, limits);
+        if (plan.Frames) return ConvertSheet(inputPath, *file, plan, settings, temporaries);
+        return ConvertImage(inputPath, *file, plan, settings, limits, temporaries);
     } catch (const Error& error) {
         throw error.WithPath(inputPath);
     }
-    return {WriteSpriteFile(names, sprite, settings, inputPath, temporaries), {}};
 }
 
 }  // namespace skarvo

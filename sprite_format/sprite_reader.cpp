@@ -24,8 +24,7 @@ struct BlockShape {
 
 class SpriteParser {
 public:
-    SpriteParser(std::span<const uint8_t> bytes, const std::string& name, const SpriteLimits& limits,
-                 SpriteReading reading)
+    SpriteParser(std::span<const uint8_t> bytes, const std::string& name, const Limits& limits, SpriteReading reading)
         : bytes_(bytes), name_(name), limits_(limits), reading_(reading) {}
 
     SpriteFile Parse() {
@@ -71,9 +70,9 @@ private:
         }
         sprite_.Width = static_cast<int32_t>(header.Width);
         sprite_.Height = static_cast<int32_t>(header.Height);
-        if (const uint64_t pixels = uint64_t{header.Width} * header.Height; pixels > limits_.MaxPixels) {
+        if (const uint64_t pixels = uint64_t{header.Width} * header.Height; pixels > limits_.MaxSpritePixels) {
             Fail("a " + SizeText() + " sprite has " + std::to_string(pixels) + " pixels, more than the limit of " +
-                 std::to_string(limits_.MaxPixels));
+                 std::to_string(limits_.MaxSpritePixels));
         }
         sprite_.XOrigin = static_cast<int16_t>(header.XOrigin);
         sprite_.YOrigin = static_cast<int16_t>(header.YOrigin);
@@ -196,11 +195,12 @@ private:
         const uint64_t bytes = uint64_t{BlockBytes(PatternShape(), rows)} +
                                (sprite_.MaskKind == MaskType::Solid ? 0 : uint64_t{BlockBytes(MaskShape(), rows)}) +
                                pixels * 4;
-        if (bytes <= limits_.MemoryAvailable) return;
+        const uint64_t available = limits_.Memory();
+        if (bytes <= available) return;
         constexpr uint64_t bytesPerMib = uint64_t{1} << 20;
         Fail("a " + SizeText() + " Mode " + std::to_string(sprite_.Mode) + " sprite needs " +
              std::to_string(bytes / bytesPerMib) + " MiB to expand and show, more than the " +
-             std::to_string(limits_.MemoryAvailable / bytesPerMib) + " MiB of memory available");
+             std::to_string(available / bytesPerMib) + " MiB of memory available");
     }
 
     std::vector<uint8_t> ReadBlock(SpriteBlock& block, const BlockShape& shape, const std::optional<RleHead>& head,
@@ -236,19 +236,19 @@ private:
 
     std::span<const uint8_t> bytes_;
     const std::string& name_;
-    const SpriteLimits& limits_;
+    const Limits& limits_;
     const SpriteReading reading_;
     SpriteFile sprite_;
 };
 
 }  // namespace
 
-SpriteFile ParseSprite(std::span<const uint8_t> bytes, const std::string& name, const SpriteLimits& limits,
+SpriteFile ParseSprite(std::span<const uint8_t> bytes, const std::string& name, const Limits& limits,
                        SpriteReading reading) {
     return SpriteParser(bytes, name, limits, reading).Parse();
 }
 
-SpriteFile ReadSprite(const std::string& path, const SpriteLimits& limits, SpriteReading reading) {
+SpriteFile ReadSprite(const std::string& path, const Limits& limits, SpriteReading reading) {
     const FileBytes file = MapFile(path);
     return ParseSprite(file.Bytes(), path, limits, reading);
 }

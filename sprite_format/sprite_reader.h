@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/limits.h"
 #include "sprite_format/colour_mode.h"
 
 namespace skarvo {
@@ -43,32 +44,24 @@ struct SpriteFile {
     std::vector<uint8_t> Mask;
 };
 
-// What a sprite may cost to read. The file bounds it anyway (RLE packets
-// expand at most 128 items each); a caller that reads whatever a user has
-// downloaded, such as a thumbnailer, may bound it tighter.
-struct SpriteLimits {
-    uint64_t MaxPixels = UINT64_MAX;  // width x height, refused on the header
-    // For the expanded blocks and an RGBA picture of the sprite together: a
-    // sprite that needs more is refused on its header, before anything is
-    // expanded.
-    uint64_t MemoryAvailable = UINT64_MAX;
-};
-
 // How much of a sprite is read: its blocks expanded into Pattern and Mask,
 // or its facts alone, every packet checked but nothing expanded or copied,
 // Pattern and Mask left empty.
 enum class SpriteReading { Whole, Facts };
 
 // Parses the bytes of a sprite file, checking every field, pointer, length and
-// RLE packet against them. The sprite ends with its last block, uncompressed
+// RLE packet against them, and its size against the limits: a sprite of more
+// than MaxSpritePixels, or one whose expanded blocks and an RGBA picture of
+// it would need more than the memory available, is refused on its header,
+// before anything is expanded. The sprite ends with its last block, uncompressed
 // as long as the header's size makes it, compressed where its packets end;
 // bytes after it are not read. Throws Error whose message begins with name
 // and says what is wrong and where.
-SpriteFile ParseSprite(std::span<const uint8_t> bytes, const std::string& name, const SpriteLimits& limits = {},
+SpriteFile ParseSprite(std::span<const uint8_t> bytes, const std::string& name, const Limits& limits = Limits{},
                        SpriteReading reading = SpriteReading::Whole);
 
 // Reads and parses the sprite file at path; the messages begin with the path.
-SpriteFile ReadSprite(const std::string& path, const SpriteLimits& limits = {},
+SpriteFile ReadSprite(const std::string& path, const Limits& limits = Limits{},
                       SpriteReading reading = SpriteReading::Whole);
 
 }  // namespace skarvo

@@ -79,8 +79,8 @@ TEST(ForEachFile, RunsEachFileOnceInGroupOrderAndReportsInFileOrder) {
         std::vector<std::vector<std::size_t>> seen(groups.size());
         CapturedErrors errors;
         ThreadPool pool(threads);
-        const int status = ForEachFile(files, groups, pool, [&](const std::string& file) {
-            const std::size_t i = std::stoul(file.substr(1));
+        const int status = ForEachFile(files, groups, pool, [&](std::size_t i) {
+            const std::string& file = files[i];
             ++runs[i];
             seen[i % 2 == 1 ? 0 : 1].push_back(i);  // a group's files run one at a time
             if (i % 3 == 0) throw Error(file, "fails");

@@ -10,11 +10,11 @@ namespace skarvo {
 namespace {
 
 TEST(PlanFrameGrid, CountsWholeFramesAndRefusesTheRest) {
-    const FrameGrid grid = PlanFrameGrid(96, 64, 32, 16);
+    const FrameGrid grid = PlanFrameGrid(96, 64, 32, 16, Limits{});
     EXPECT_EQ(grid.Columns, 3);
     EXPECT_EQ(grid.Rows, 4);
     EXPECT_EQ(grid.Count(), 12);
-    EXPECT_EQ(PlanFrameGrid(1024, 1024, 1, 1).Count(), MaxFrames);
+    EXPECT_EQ(PlanFrameGrid(1024, 1024, 1, 1, Limits{}).Count(), Limits{}.MaxFrames);
 
     const struct {
         int32_t Width, Height, FrameWidth, FrameHeight;
@@ -28,7 +28,7 @@ TEST(PlanFrameGrid, CountsWholeFramesAndRefusesTheRest) {
     };
     for (const auto& c : refused) {
         try {
-            PlanFrameGrid(c.Width, c.Height, c.FrameWidth, c.FrameHeight);
+            PlanFrameGrid(c.Width, c.Height, c.FrameWidth, c.FrameHeight, Limits{});
             ADD_FAILURE() << c.Reason;
         } catch (const Error& error) {
             EXPECT_NE(std::string(error.what()).find(c.Reason), std::string::npos) << error.what();
@@ -41,7 +41,7 @@ TEST(CutFrame, TakesFramesLeftToRightThenTopToBottom) {
     std::vector<uint8_t> rgba;
     for (uint8_t i = 0; i < 8; ++i) rgba.insert(rgba.end(), {i, 0, 0, 0});
     const RgbaImage sheet = test::MakeImage(4, 2, rgba);
-    const FrameGrid grid = PlanFrameGrid(4, 2, 2, 1);
+    const FrameGrid grid = PlanFrameGrid(4, 2, 2, 1, Limits{});
     for (int64_t frame = 0; frame < 4; ++frame) {
         const RgbaImage image = CutFrame(sheet, grid, frame);
         ASSERT_EQ(image.Width(), 2);

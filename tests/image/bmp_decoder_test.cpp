@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "image/decoders.h"
@@ -276,7 +277,7 @@ TEST(BmpRobustness, DamagedFilesFailCleanly) {
         try {
             NoDecodeProgress nobody;
             FileBytes file(bytes);
-            DecodeBmp("damaged.bmp", file, nobody);
+            DecodeBmp("damaged.bmp", std::move(file), nobody);
         } catch (const Error&) {
         }
     };

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,28 +22,20 @@
 namespace skarvo::test {
 namespace {
 
-// Keeps, at every report, a copy of the rows reported final.
+// Keeps, at every report, a copy of the rows of the image reported final.
 class RecordingProgress final : public DecodeProgress {
 public:
-    void Started(RgbaImage& image) noexcept override {
-        ++Starts;
-        Pixels = image.Data();
-        RowBytes = image.RowBytes();
-        Height = image.Height();
-    }
+    explicit RecordingProgress(const RgbaImage& image) : image_(image) {}
     void RowsDone(int32_t rows) noexcept override {
         Reports.push_back(rows);
-        Snapshots.emplace_back(Pixels, Pixels + RowBytes * static_cast<std::size_t>(rows));
+        Snapshots.emplace_back(image_.Data(), image_.Data() + image_.RowBytes() * static_cast<std::size_t>(rows));
     }
-    void Abandoned() noexcept override { ++Abandons; }
 
-    int Starts = 0;
-    int Abandons = 0;
-    const uint8_t* Pixels = nullptr;
-    std::size_t RowBytes = 0;
-    int32_t Height = 0;
     std::vector<int32_t> Reports;
     std::vector<std::vector<uint8_t>> Snapshots;
+
+private:
+    const RgbaImage& image_;
 };
 
 std::vector<uint8_t> Noise(std::size_t count, uint32_t seed) {
@@ -64,6 +57,15 @@ PngImage RgbaPngImage(bool interlaced) {
 }
 
 std::vector<uint8_t> RgbaPng(bool interlaced) { return AssemblePng(PngChunks(RgbaPngImage(interlaced))); }
+
+// Bytes after the end of the stream: libdeflate leaves the image data to libpng.
+std::vector<uint8_t> RgbaPngWithBytesAfterTheStream() {
+    std::vector<PngChunk> chunks = PngChunks(RgbaPngImage(false));
+    for (PngChunk& chunk : chunks) {
+        if (chunk.name == "IDAT") chunk.data.insert(chunk.data.end(), {1, 2, 3});
+    }
+    return AssemblePng(chunks);
+}
 
 std::vector<uint8_t> Jpeg(int components, bool progressive) {
     JpegImage jpeg;
@@ -109,12 +111,13 @@ TEST_P(DecodeProgressReports, OnlyFinalRowsAndEveryRowAtTheEnd) {
     const TempDir dir;
     const std::string path = dir.File(c.FileName);
     WriteFileBytes(path, c.Make());
-    RecordingProgress progress;
-    const RgbaImage image = LoadRgbaImage(path, progress);
+    const std::unique_ptr<ImageFile> file = OpenImageFile(path);
+    RgbaImage image = file->AllocateImage();
+    ASSERT_EQ(image.Width(), Width);
+    ASSERT_EQ(image.Height(), Height);
+    RecordingProgress progress(image);
+    file->DecodeInto(image, progress);
 
-    EXPECT_EQ(progress.Starts, 1);
-    EXPECT_EQ(progress.Abandons, 0);
-    EXPECT_EQ(progress.Pixels, image.Data()) << "reported another image than the one returned";
     ASSERT_FALSE(progress.Reports.empty());
     EXPECT_EQ(progress.Reports.back(), image.Height());
     for (std::size_t i = 0; i < progress.Reports.size(); ++i) {
@@ -134,6 +137,8 @@ TEST_P(DecodeProgressReports, OnlyFinalRowsAndEveryRowAtTheEnd) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, DecodeProgressReports,
                          testing::Values(ProgressCase{"Png", "a.png", [] { return RgbaPng(false); }, true},
+                                         ProgressCase{"PngGivenToLibpng", "a.png", RgbaPngWithBytesAfterTheStream,
+                                                      true},
                                          ProgressCase{"InterlacedPng", "a.png", [] { return RgbaPng(true); }, false},
                                          ProgressCase{"BaselineJpeg", "a.jpg", [] { return Jpeg(3, false); }, true},
                                          ProgressCase{"ProgressiveJpeg", "a.jpg", [] { return Jpeg(3, true); }, true},
@@ -143,9 +148,9 @@ INSTANTIATE_TEST_SUITE_P(Formats, DecodeProgressReports,
                                          ProgressCase{"RunLengthBmp", "a.bmp", [] { return Bmp(false, 1); }, false}),
                          [](const testing::TestParamInfo<ProgressCase>& info) { return std::string(info.param.Name); });
 
-// A decoding that fails after its image exists must say so before the
-// image's memory goes, or a builder would go on reading freed memory.
-TEST(DecodeProgress, AFailureAfterTheFirstRowsAbandonsTheImage) {
+// A decoding that fails after its first rows has reported only those, and
+// throws rather than reporting the rest.
+TEST(DecodeProgress, AFailureAfterTheFirstRowsReportsOnlyThose) {
     const TempDir dir;
     std::vector<PngChunk> chunks = PngChunks(RgbaPngImage(false));
     for (PngChunk& chunk : chunks) {
@@ -154,10 +159,10 @@ TEST(DecodeProgress, AFailureAfterTheFirstRowsAbandonsTheImage) {
     }
     const std::string path = dir.File("cut.png");
     WriteFileBytes(path, AssemblePng(chunks));
-    RecordingProgress progress;
-    EXPECT_THROW(LoadRgbaImage(path, progress), Error);
-    EXPECT_EQ(progress.Starts, 1);
-    EXPECT_EQ(progress.Abandons, 1);
+    const std::unique_ptr<ImageFile> file = OpenImageFile(path);
+    RgbaImage image = file->AllocateImage();
+    RecordingProgress progress(image);
+    EXPECT_THROW(file->DecodeInto(image, progress), Error);
     ASSERT_FALSE(progress.Reports.empty()) << "the cut should fall after the first rows";
     EXPECT_LT(progress.Reports.back(), Height);
 }

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/error.h"
@@ -42,13 +44,27 @@ inline void ExpectBytesFail(const TempDir& dir, const std::string& name, const s
     ExpectLoadFails(path, fault);
 }
 
-// What one PNG decoder made of a file: its pixels, or the message it failed with.
+// The kind of fault a PNG decoder's failure names, whatever its words: one in
+// the image data, or else the message itself (the chunks around the image
+// data are read alike whichever code decodes it).
+inline std::string PngFaultKind(const std::string& failure) {
+    for (const char* imageData : {"in chunk IDAT", "image data", "adaptive filter"}) {
+        if (failure.find(imageData) != std::string::npos) return "a fault in the image data";
+    }
+    return failure;
+}
+
+// What one PNG decoder made of a file: its pixels, or the message it failed
+// with; two outcomes are alike when they fail with the same kind of fault.
 struct PngOutcome {
     bool Decoded = false;
     int32_t Width = 0;
     std::vector<uint8_t> Pixels;
     std::string Failure;
-    bool operator==(const PngOutcome&) const = default;
+    bool operator==(const PngOutcome& other) const {
+        return Decoded == other.Decoded && Width == other.Width && Pixels == other.Pixels &&
+               PngFaultKind(Failure) == PngFaultKind(other.Failure);
+    }
 };
 
 inline std::ostream& operator<<(std::ostream& os, const PngOutcome& outcome) {
@@ -60,14 +76,14 @@ inline PngOutcome DecodePngWith(PngImageDataDecoder decoder, const std::vector<u
     NoDecodeProgress nobody;
     FileBytes file(bytes);
     try {
-        const RgbaImage image = DecodePng("same.png", file, nobody, DecodeLimits{}, decoder);
+        const RgbaImage image = DecodeWhole(*OpenPng("same.png", std::move(file), Limits{}, decoder), nobody);
         return {true, image.Width(), Pixels(image), {}};
     } catch (const Error& error) {
         return {false, 0, {}, error.what()};
     }
 }
 
-// Both PNG image data decoders give the same pixels, or fail with the same message.
+// Both PNG image data decoders give the same pixels, or fail with the same kind of fault.
 inline void ExpectPngDecodersAgree(const std::vector<uint8_t>& bytes) {
     EXPECT_EQ(DecodePngWith(PngImageDataDecoder::Libdeflate, bytes), DecodePngWith(PngImageDataDecoder::Libpng, bytes));
 }

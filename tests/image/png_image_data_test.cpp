@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -147,19 +148,6 @@ TEST_P(PngImageDataFaults, AsLibpng) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, PngImageDataFaults,
     testing::Values(
-        DataCase{"UnknownFilterType", 2, WithRaw(33, [](std::vector<uint8_t>& raw) { raw[34 * 4] = 5; })},
-        DataCase{"OneRowShort", 2, WithRaw(33, [](std::vector<uint8_t>& raw) { raw.resize(raw.size() - 34); })},
-        DataCase{"OneRowTooMany", 2, WithRaw(33, [](std::vector<uint8_t>& raw) { raw.resize(raw.size() + 34, 0); })},
-        DataCase{"StreamCutInTheRows", 2,
-                 [](std::vector<PngChunk>& c) { ImageData(c).resize(ImageData(c).size() / 2); }},
-        DataCase{"StreamCutBeforeItsChecksum", 2,
-                 [](std::vector<PngChunk>& c) { ImageData(c).resize(ImageData(c).size() - 4); }},
-        DataCase{"DamagedStream", 2,
-                 [](std::vector<PngChunk>& c) {
-                     std::vector<uint8_t>& data = ImageData(c);
-                     for (std::size_t i = 2; i < data.size() - 4; i += 3) data[i] ^= 0x5A;
-                 }},
-        DataCase{"PresetDictionary", 2, [](std::vector<PngChunk>& c) { ImageData(c)[1] = 0xBC; }},
         DataCase{"SplitIntoChunks", 6,
                  [](std::vector<PngChunk>& c) {
                      const std::vector<uint8_t> data = ImageData(c);
@@ -174,8 +162,9 @@ INSTANTIATE_TEST_SUITE_P(
                      const std::vector<uint8_t> data = ImageData(c);
                      const auto at = FindChunk(c, "IDAT");
                      *at = {"IDAT", {data.begin(), data.begin() + static_cast<std::ptrdiff_t>(data.size() / 2)}};
-                     c.insert(at + 1, {{"tEXt", {'a', 0, 'b'}},
-                                       {"IDAT", {data.begin() + static_cast<std::ptrdiff_t>(data.size() / 2), data.end()}}});
+                     c.insert(at + 1,
+                              {{"tEXt", {'a', 0, 'b'}},
+                               {"IDAT", {data.begin() + static_cast<std::ptrdiff_t>(data.size() / 2), data.end()}}});
                  }},
         DataCase{"ExtraRunAfterTheImage", 6,
                  [](std::vector<PngChunk>& c) {
@@ -185,7 +174,10 @@ INSTANTIATE_TEST_SUITE_P(
         DataCase{"NoImageData", 6, [](std::vector<PngChunk>& c) { c.erase(FindChunk(c, "IDAT")); }},
         DataCase{"EmptyPalette", 3, [](std::vector<PngChunk>& c) { FindChunk(c, "PLTE")->data.clear(); }},
         DataCase{"NoPalette", 3, [](std::vector<PngChunk>& c) { c.erase(FindChunk(c, "PLTE")); }},
-        DataCase{"SecondPalette", 3, [](std::vector<PngChunk>& c) { c.insert(FindChunk(c, "PLTE"), {"PLTE", {1, 2, 3}}); }},
+        DataCase{"SecondPalette", 3,
+                 [](std::vector<PngChunk>& c) {
+                     c.insert(FindChunk(c, "PLTE"), {"PLTE", {1, 2, 3}});
+                 }},
         DataCase{"PaletteAfterTheImageData", 3,
                  [](std::vector<PngChunk>& c) {
                      const PngChunk palette = *FindChunk(c, "PLTE");
@@ -193,16 +185,29 @@ INSTANTIATE_TEST_SUITE_P(
                      c.insert(FindChunk(c, "IEND"), palette);
                  }},
         DataCase{"PaletteAlphas", 3,
-                 [](std::vector<PngChunk>& c) { c.insert(FindChunk(c, "IDAT"), {"tRNS", Noise(150, 9)}); }},
+                 [](std::vector<PngChunk>& c) {
+                     c.insert(FindChunk(c, "IDAT"), {"tRNS", Noise(150, 9)});
+                 }},
         DataCase{"TwoTransparencyChunks", 3,
                  [](std::vector<PngChunk>& c) {
                      c.insert(FindChunk(c, "IDAT"), {{"tRNS", Noise(10, 9)}, {"tRNS", Noise(20, 3)}});
                  }},
         DataCase{"TransparencyAfterTheImageData", 3,
-                 [](std::vector<PngChunk>& c) { c.insert(FindChunk(c, "IEND"), {"tRNS", Noise(10, 9)}); }},
-        DataCase{"EmptyTransparency", 3, [](std::vector<PngChunk>& c) { c.insert(FindChunk(c, "IDAT"), {"tRNS", {}}); }},
-        DataCase{"SuggestedPaletteEmpty", 2, [](std::vector<PngChunk>& c) { c.insert(FindChunk(c, "IDAT"), {"PLTE", {}}); }},
-        DataCase{"GreyKeyTooShort", 0, [](std::vector<PngChunk>& c) { c.insert(FindChunk(c, "IDAT"), {"tRNS", {7}}); }},
+                 [](std::vector<PngChunk>& c) {
+                     c.insert(FindChunk(c, "IEND"), {"tRNS", Noise(10, 9)});
+                 }},
+        DataCase{"EmptyTransparency", 3,
+                 [](std::vector<PngChunk>& c) {
+                     c.insert(FindChunk(c, "IDAT"), {"tRNS", {}});
+                 }},
+        DataCase{"SuggestedPaletteEmpty", 2,
+                 [](std::vector<PngChunk>& c) {
+                     c.insert(FindChunk(c, "IDAT"), {"PLTE", {}});
+                 }},
+        DataCase{"GreyKeyTooShort", 0,
+                 [](std::vector<PngChunk>& c) {
+                     c.insert(FindChunk(c, "IDAT"), {"tRNS", {7}});
+                 }},
         DataCase{"GreyKey", 0,
                  [](std::vector<PngChunk>& c) {
                      const std::vector<uint8_t> samples = Samples(11 * 9, 11 * 31 + 9);
@@ -214,22 +219,121 @@ INSTANTIATE_TEST_SUITE_P(
                      c.insert(FindChunk(c, "IDAT"), {"tRNS", BigEndian16({samples[0], samples[1], samples[2]})});
                  }},
         DataCase{"RgbKeyTooLong", 2,
-                 [](std::vector<PngChunk>& c) { c.insert(FindChunk(c, "IDAT"), {"tRNS", BigEndian16({1, 2, 3, 4})}); }},
+                 [](std::vector<PngChunk>& c) {
+                     c.insert(FindChunk(c, "IDAT"), {"tRNS", BigEndian16({1, 2, 3, 4})});
+                 }},
         DataCase{"HeaderTooLong", 6, [](std::vector<PngChunk>& c) { c[0].data.push_back(0); }},
         DataCase{"UnknownFilterMethod", 6, [](std::vector<PngChunk>& c) { c[0].data[11] = 1; }},
         DataCase{"UnknownInterlaceMethod", 6, [](std::vector<PngChunk>& c) { c[0].data[12] = 2; }},
         DataCase{"ZeroWidth", 6, [](std::vector<PngChunk>& c) { c[0].data[3] = 0; }}),
     [](const testing::TestParamInfo<DataCase>& info) { return std::string(info.param.Name); });
 
-// libpng passes over a wrong Adler-32 once the image is whole; the stream's
-// own checksum is the only check of the inflated bytes, so it is kept.
-TEST(PngImageData, WrongChecksumFails) {
+// libdeflate takes only a sound stream of exactly the image's rows; libpng
+// decodes any other, and decides whether it passes.
+struct StreamCase {
+    const char* Name;
+    std::function<void(std::vector<PngChunk>&)> Change;
+    bool Decodes;
+};
+
+void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.Name; }
+
+// Splits the image data into three chunks.
+void SplitImageData(std::vector<PngChunk>& chunks) {
+    const std::vector<uint8_t> data = ImageData(chunks);
+    const auto at = FindChunk(chunks, "IDAT");
+    const auto third = static_cast<std::ptrdiff_t>(data.size() / 3);
+    *at = {"IDAT", {data.begin(), data.begin() + third}};
+    chunks.insert(at + 1, {{"IDAT", {data.begin() + third, data.begin() + 2 * third}},
+                           {"IDAT", {data.begin() + 2 * third, data.end()}}});
+}
+
+void Damage(std::vector<uint8_t>& data) {
+    for (std::size_t i = 2; i < data.size() - 4; i += 3) data[i] ^= 0x5A;
+}
+
+// Rewrites the zlib header to declare a window of the given size.
+void DeclareWindow(std::vector<uint8_t>& stream, unsigned bytes) {
+    unsigned bits = 8;
+    while ((1u << bits) < bytes) ++bits;
+    stream[0] = static_cast<uint8_t>((bits - 8) << 4 | 8);
+    stream[1] = static_cast<uint8_t>(31 - stream[0] * 256 % 31);
+}
+
+class PngImageDataStreams : public testing::TestWithParam<StreamCase> {};
+
+TEST_P(PngImageDataStreams, PassOrFailAlikeWithEitherDecoder) {
     std::vector<PngChunk> chunks =
-        FilteredPng(Layouts[4], 11, 9, [](std::size_t y) { return static_cast<uint8_t>(y % 5); });
-    ImageData(chunks).back() ^= 1;
-    const PngOutcome ours = DecodePngWith(PngImageDataDecoder::Libdeflate, AssemblePng(chunks));
-    EXPECT_FALSE(ours.Decoded);
-    EXPECT_EQ(ours.Failure, "same.png: incorrect data check in chunk IDAT");
+        FilteredPng(Layouts[1], 11, 9, [](std::size_t y) { return static_cast<uint8_t>(y % 5); });
+    GetParam().Change(chunks);
+    const std::vector<uint8_t> bytes = AssemblePng(chunks);
+    const PngOutcome ours = DecodePngWith(PngImageDataDecoder::Libdeflate, bytes);
+    const PngOutcome libpng = DecodePngWith(PngImageDataDecoder::Libpng, bytes);
+    EXPECT_EQ(ours.Decoded, GetParam().Decodes) << ours;
+    EXPECT_EQ(libpng.Decoded, GetParam().Decodes) << libpng;
+    EXPECT_EQ(ours, libpng);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PngImageDataStreams,
+    testing::Values(
+        StreamCase{"RowsAfterTheImage", WithRaw(33, [](std::vector<uint8_t>& raw) { raw.resize(raw.size() + 34, 0); }),
+                   true},
+        StreamCase{"BytesAfterTheStream",
+                   [](std::vector<PngChunk>& c) {
+                       ImageData(c).insert(ImageData(c).end(), {1, 2, 3});
+                   },
+                   true},
+        StreamCase{"WrongChecksum", [](std::vector<PngChunk>& c) { ImageData(c).back() ^= 1; }, false},
+        StreamCase{"DamagedStream", [](std::vector<PngChunk>& c) { Damage(ImageData(c)); }, false},
+        StreamCase{"DamagedStreamInThreeChunks",
+                   [](std::vector<PngChunk>& c) {
+                       Damage(ImageData(c));
+                       SplitImageData(c);
+                   },
+                   false},
+        StreamCase{"DistanceBeyondTheDeclaredWindow",
+                   [](std::vector<PngChunk>& c) {
+                       WithRaw(33, [](std::vector<uint8_t>& raw) {
+                           std::copy(raw.begin(), raw.begin() + 34, raw.end() - 34);  // 272 bytes back
+                       })(c);
+                       DeclareWindow(ImageData(c), 256);
+                   },
+                   false},
+        StreamCase{"DeclaredWindowHoldsTheImage", [](std::vector<PngChunk>& c) { DeclareWindow(ImageData(c), 512); },
+                   true},
+        StreamCase{"PresetDictionary", [](std::vector<PngChunk>& c) { ImageData(c)[1] = 0xBC; }, false},
+        StreamCase{"StreamCutInTheRows", [](std::vector<PngChunk>& c) { ImageData(c).resize(ImageData(c).size() / 2); },
+                   false},
+        StreamCase{"StreamCutBeforeItsChecksum",
+                   [](std::vector<PngChunk>& c) { ImageData(c).resize(ImageData(c).size() - 4); }, false},
+        StreamCase{"OneRowShort", WithRaw(33, [](std::vector<uint8_t>& raw) { raw.resize(raw.size() - 34); }), false},
+        StreamCase{"BadFilterType", WithRaw(33, [](std::vector<uint8_t>& raw) { raw[34 * 4] = 5; }), false}),
+    [](const testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.Name); });
+
+// A file from a megabyte on is mapped, and its pages go back as the chunks
+// are joined; libpng, given the stream after that, still reads it whole.
+TEST(PngImageData, LargeMappedFileGivenToLibpngDecodesWhole) {
+    constexpr uint32_t width = 1024;
+    constexpr uint32_t height = 512;
+    const std::vector<uint8_t> samples = Noise(std::size_t{width} * height * 4, 21);
+    std::vector<PngChunk> chunks = FilteredPng(Layouts[4], width, height, [](std::size_t) { return uint8_t{0}; });
+    std::vector<uint8_t> raw;
+    for (std::size_t y = 0; y <= height; ++y) {  // one row more than the image has
+        raw.push_back(0);
+        raw.insert(raw.end(), samples.begin() + static_cast<std::ptrdiff_t>((y % height) * width * 4),
+                   samples.begin() + static_cast<std::ptrdiff_t>((y % height + 1) * width * 4));
+    }
+    const std::vector<uint8_t> data = Deflate(raw);
+    auto at = chunks.erase(FindChunk(chunks, "IDAT"));
+    for (std::size_t done = 0; done < data.size(); done += 65536) {
+        const auto end = data.begin() + static_cast<std::ptrdiff_t>(std::min(data.size(), done + 65536));
+        at = chunks.insert(at, {"IDAT", {data.begin() + static_cast<std::ptrdiff_t>(done), end}}) + 1;
+    }
+    const std::vector<uint8_t> bytes = AssemblePng(chunks);
+    ASSERT_GT(bytes.size(), std::size_t{2} << 20);
+    const TempDir dir;
+    EXPECT_EQ(Pixels(LoadBytes(dir, "large.png", bytes)), samples);
 }
 
 // The seed files of the PNG fuzz target, the odd ones among them.

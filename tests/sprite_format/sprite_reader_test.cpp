@@ -242,7 +242,7 @@ TEST(ParseSprite, RefusesASpriteBeyondTheMemoryAvailableOnItsHeader) {
     // pattern of 256000000 bytes and a picture of 1024000000.
     const Bytes header = {0x02, 0x10, 0x00, 0x40, 0x3E, 0x80, 0x3E, 0x80, 0x00, 0x00, 0x00, 0x00,
                           0x00, 0x00, 0x00, 0x0C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
-    SpriteLimits limits;
+    Limits limits;
     limits.MemoryAvailable = uint64_t{1280000000} - 1;
     try {
         ParseSprite(header, "big.spr", limits);
@@ -281,11 +281,17 @@ TEST(ParseSprite, ALyingLengthIsRefusedBeforeItIsAllocated) {
     }
 }
 
+Limits PixelLimit(uint64_t pixels) {
+    Limits limits;
+    limits.MaxSpritePixels = pixels;
+    return limits;
+}
+
 TEST(ParseSprite, RefusesASpriteBeyondThePixelLimitOnItsHeader) {
-    EXPECT_EQ(ParseSprite(AlphaSprite, "ship.spr", SpriteLimits{2}).Width, 2);
+    EXPECT_EQ(ParseSprite(AlphaSprite, "ship.spr", PixelLimit(2)).Width, 2);
     try {
         // The header alone: the limit is met before anything else is looked at.
-        ParseSprite(Cut(AlphaSprite, 24), "ship.spr", SpriteLimits{1});
+        ParseSprite(Cut(AlphaSprite, 24), "ship.spr", PixelLimit(1));
         ADD_FAILURE() << "accepted a sprite beyond the limit";
     } catch (const Error& error) {
         EXPECT_EQ(std::string(error.what()), "ship.spr: a 2 x 1 sprite has 2 pixels, more than the limit of 1");

@@ -1,8 +1,9 @@
 #include "tests/support/png_chunks.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <array>
+#include <memory>
 #include <stdexcept>
 
 namespace skarvo::test {
@@ -60,11 +61,13 @@ int PngChannels(int colourType) {
 }
 
 std::vector<uint8_t> Deflate(const std::vector<uint8_t>& bytes) {
-    uLongf size = compressBound(bytes.size());
-    std::vector<uint8_t> out(size);
-    if (compress(out.data(), &size, bytes.data(), bytes.size()) != Z_OK) {
-        throw std::runtime_error("compress failed");
-    }
+    const std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
+        libdeflate_alloc_compressor(6), libdeflate_free_compressor);
+    if (!compressor) throw std::runtime_error("no compressor");
+    std::vector<uint8_t> out(libdeflate_zlib_compress_bound(compressor.get(), bytes.size()));
+    const std::size_t size =
+        libdeflate_zlib_compress(compressor.get(), bytes.data(), bytes.size(), out.data(), out.size());
+    if (size == 0) throw std::runtime_error("compression failed");
     out.resize(size);
     return out;
 }
@@ -128,8 +131,7 @@ std::vector<uint8_t> AssemblePng(const std::vector<PngChunk>& chunks) {
         const std::size_t nameAt = out.size();
         out.insert(out.end(), chunk.name.begin(), chunk.name.end());
         out.insert(out.end(), chunk.data.begin(), chunk.data.end());
-        PutBigEndian32(out,
-                       static_cast<uint32_t>(crc32(0, out.data() + nameAt, static_cast<uInt>(out.size() - nameAt))));
+        PutBigEndian32(out, libdeflate_crc32(0, out.data() + nameAt, out.size() - nameAt));
     }
     return out;
 }

@@ -36,7 +36,7 @@ std::vector<PngChunk> PngChunks(const PngImage& image);
 // The signature followed by each chunk with its length and CRC.
 std::vector<uint8_t> AssemblePng(const std::vector<PngChunk>& chunks);
 
-// zlib's compress() of the bytes.
+// The bytes as one zlib stream.
 std::vector<uint8_t> Deflate(const std::vector<uint8_t>& bytes);
 
 // A 16-bit big-endian value as stored in tRNS chunks.

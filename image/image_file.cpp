@@ -1,4 +1,4 @@
-#include "image/decode_limits.h"
+#include "image/image_file.h"
 
 #include <algorithm>
 
@@ -6,8 +6,22 @@
 
 namespace skarvo {
 
+void ImageFile::SetSize(uint32_t width, uint32_t height) {
+    // Every decoder has checked its size against the limits, far below this.
+    width_ = static_cast<int32_t>(width);
+    height_ = static_cast<int32_t>(height);
+}
+
+RgbaImage ImageFile::AllocateImage() const { return RgbaImage(width_, height_, path_); }
+
+RgbaImage DecodeWhole(ImageFile& file, DecodeProgress& progress) {
+    RgbaImage image = file.AllocateImage();
+    file.DecodeInto(image, progress);
+    return image;
+}
+
 void CheckPixelsPerByte(const std::string& path, uint64_t width, uint64_t height, std::size_t fileBytes,
-                        const DecodeLimits& limits) {
+                        const Limits& limits) {
     // width and height come from 32-bit fields: the product fits. A row
     // costs work even without pixels, so an empty dimension counts as one.
     if (std::max<uint64_t>(width, 1) * std::max<uint64_t>(height, 1) / limits.MaxPixelsPerByte <= fileBytes) return;

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/error.h"
-#include "conversion/decode_and_build.h"
+#include "conversion/block_builder.h"
+#include "conversion/sprite_layout.h"
+#include "image/load_rgba_image.h"
 #include "job/conversion_job.h"
 #include "tests/support/bmp_builder.h"
 #include "tests/support/png_chunks.h"
@@ -18,8 +21,33 @@
 namespace skarvo::test {
 namespace {
 
-// Large enough that the conversion takes the second thread.
-constexpr int32_t Side = 512;
+constexpr int32_t Side = 64;
+
+// Small enough that these images take the second thread, handing it every
+// row as a band of its own; from PlaceAheadBytes on, it starts before the
+// first row.
+Limits SmallLimits(std::size_t placeAheadBytes = std::size_t{1} << 40) {
+    Limits limits;
+    limits.MinPixelsForTwoThreads = 16;
+    limits.BandBytes = 64;
+    limits.MinBytesToPlaceAhead = placeAheadBytes;
+    return limits;
+}
+
+// Whether building the file's blocks beside its decoder took the second thread.
+bool SecondThreadRan(const std::string& path, bool secondThread, const Limits& limits) {
+    const std::unique_ptr<ImageFile> file = OpenImageFile(path, limits);
+    RgbaImage image = file->AllocateImage();
+    BlockBuilder builder(PlanSpriteLayout(image.Width(), image.Height(), {}), image, secondThread, limits);
+    file->DecodeInto(image, builder);
+    builder.Finish();
+    return builder.SecondThreadRan();
+}
+
+void Convert(const std::string& input, const ConversionSettings& settings, ConversionThreads threads,
+             const Limits& limits = SmallLimits()) {
+    ConvertFile(input, settings, threads, nullptr, nullptr, limits);
+}
 
 // Opaque runs, transparent areas and a band of noise, so that blocks
 // compress, and one image that does not compress at all.
@@ -33,13 +61,13 @@ std::vector<uint8_t> Content(bool noise) {
             if (noise) {
                 rgba.insert(rgba.end(), {random, static_cast<uint8_t>(random * 7), static_cast<uint8_t>(x + y),
                                          static_cast<uint8_t>(random ^ y)});
-            } else if (y % 64 < 20) {
+            } else if (y % 8 < 3) {
                 rgba.insert(rgba.end(), {0, 0, 0, 0});
-            } else if (x > 300 && x < 340) {
+            } else if (x > 37 && x < 42) {
                 rgba.insert(rgba.end(), {random, random, 80, 255});
             } else {
-                rgba.insert(rgba.end(), {static_cast<uint8_t>(x / 32 * 16), static_cast<uint8_t>(y / 16), 200,
-                                         static_cast<uint8_t>(x < 100 ? 128 : 255)});
+                rgba.insert(rgba.end(), {static_cast<uint8_t>(x / 4 * 16), static_cast<uint8_t>(y * 4), 200,
+                                         static_cast<uint8_t>(x < 12 ? 128 : 255)});
             }
         }
     }
@@ -95,7 +123,7 @@ struct SettingsCase {
     bool Binary;
 };
 
-TEST(DecodeAndBuild, TwoThreadsWriteTheSameBytesAsOne) {
+TEST(BlockBuilder, TwoThreadsWriteTheSameBytesAsOne) {
     const TempDir dir;
     const std::vector<InputFile> files = InputFiles(dir);
     const SettingsCase cases[] = {
@@ -109,13 +137,11 @@ TEST(DecodeAndBuild, TwoThreadsWriteTheSameBytesAsOne) {
         {"mode 32, no RLE", ColourMode::Mode32, MaskType::Alpha, false, false, true},
         {"mode 32, assembler", ColourMode::Mode32, MaskType::Alpha, true, false, false},
     };
-    MemoryBudget memory;
     for (const InputFile& file : files) {
         const std::string input = dir.File(file.Name);
         WriteFileBytes(input, file.Bytes);
-        EXPECT_EQ(DecodeAndBuild(input, {}, ConversionThreads::Two, memory).SecondThreadRan, file.SecondThread)
-            << file.Name;
-        EXPECT_FALSE(DecodeAndBuild(input, {}, ConversionThreads::One, memory).SecondThreadRan) << file.Name;
+        EXPECT_EQ(SecondThreadRan(input, true, SmallLimits()), file.SecondThread) << file.Name;
+        EXPECT_FALSE(SecondThreadRan(input, false, SmallLimits())) << file.Name;
         for (const SettingsCase& c : cases) {
             SCOPED_TRACE(file.Name + ", " + c.Name);
             ConversionSettings settings;
@@ -125,18 +151,18 @@ TEST(DecodeAndBuild, TwoThreadsWriteTheSameBytesAsOne) {
             settings.ShadowEnabled = c.Shadow;
             settings.BinaryOutput = c.Binary;
             const std::string output = OutputPathFor(input, settings);
-            ConvertFile(input, settings, ConversionThreads::One);
+            Convert(input, settings, ConversionThreads::One);
             const std::vector<uint8_t> expected = ReadFileBytes(output);
-            ConvertFile(input, settings, ConversionThreads::Two);
+            Convert(input, settings, ConversionThreads::Two);
             ASSERT_EQ(ReadFileBytes(output), expected);
         }
     }
 }
 
-// A top-down 8-bit BMP of 1024 x 1024 pixels with a palette of 4 entries;
+// A top-down 8-bit BMP of 64 x 64 pixels with a palette of 4 entries;
 // badRow, when inside the image, holds an index outside the palette.
 std::vector<uint8_t> PaletteBmp(int32_t badRow) {
-    constexpr int32_t bmpSide = 1024;
+    constexpr int32_t bmpSide = 64;
     BmpImage bmp;
     bmp.width = bmpSide;
     bmp.height = -bmpSide;
@@ -145,14 +171,14 @@ std::vector<uint8_t> PaletteBmp(int32_t badRow) {
     bmp.palette = {0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0};
     for (int32_t y = 0; y < bmpSide; ++y) {
         for (int32_t x = 0; x < bmpSide; ++x)
-            bmp.pixels.push_back(static_cast<uint8_t>(y == badRow ? 9 : (x / 16 + y) % 4));
+            bmp.pixels.push_back(static_cast<uint8_t>(y == badRow ? 9 : (x / 4 + y) % 4));
     }
     return BuildBmp(bmp);
 }
 
 // A failure after the second thread has started stops and joins it; the
 // error is the one-thread error and no output appears.
-TEST(DecodeAndBuild, FailuresMatchOneThreadAndLeaveNoOutput) {
+TEST(BlockBuilder, FailuresMatchOneThreadAndLeaveNoOutput) {
     const TempDir dir;
     const std::vector<InputFile> files = InputFiles(dir);
     std::vector<uint8_t> cut = files.front().Bytes;
@@ -162,13 +188,12 @@ TEST(DecodeAndBuild, FailuresMatchOneThreadAndLeaveNoOutput) {
     const std::string goodPath = dir.File("good.png");
     WriteFileBytes(goodPath, files.front().Bytes);
     const std::string badIndexPath = dir.File("bad-index.bmp");
-    WriteFileBytes(badIndexPath, PaletteBmp(900));
+    WriteFileBytes(badIndexPath, PaletteBmp(50));
 
     // The same file without the bad row takes the second thread.
-    MemoryBudget memory;
     const std::string goodBmpPath = dir.File("good-index.bmp");
     WriteFileBytes(goodBmpPath, PaletteBmp(-1));
-    ASSERT_TRUE(DecodeAndBuild(goodBmpPath, {}, ConversionThreads::Two, memory).SecondThreadRan);
+    ASSERT_TRUE(SecondThreadRan(goodBmpPath, true, SmallLimits()));
 
     ConversionSettings shadowWithBitmask;
     shadowWithBitmask.ShadowEnabled = true;
@@ -180,10 +205,10 @@ TEST(DecodeAndBuild, FailuresMatchOneThreadAndLeaveNoOutput) {
         std::string Reason;
     } cases[] = {
         {"image data cut short", cutPath, {}, ""},
-        {"palette index out of range at row 900",
+        {"palette index out of range at row 50",
          badIndexPath,
          {},
-         "palette index 9 outside a palette of 4 entries (row 900)"},
+         "palette index 9 outside a palette of 4 entries (row 50)"},
         {"shadow without the alpha mask", goodPath, shadowWithBitmask, "the shadow needs the alpha mask"},
     };
 
@@ -191,7 +216,7 @@ TEST(DecodeAndBuild, FailuresMatchOneThreadAndLeaveNoOutput) {
         SCOPED_TRACE(c.Name);
         const auto message = [&](ConversionThreads threads) {
             try {
-                ConvertFile(c.Input, c.Settings, threads);
+                Convert(c.Input, c.Settings, threads);
             } catch (const Error& error) {
                 return std::string(error.what());
             }
@@ -205,12 +230,13 @@ TEST(DecodeAndBuild, FailuresMatchOneThreadAndLeaveNoOutput) {
     }
 }
 
-// From 8 MiB of image memory on, the second thread starts before the first
+// From a size of image memory on, the second thread starts before the first
 // row and puts that memory in place while the decoder writes it. It still
 // builds the one-thread bytes, waits through a decoder whose rows are all
 // final only at its end, and is stopped by a failure.
-TEST(DecodeAndBuild, ALargeImagesSecondThreadStartsBeforeTheFirstRow) {
-    constexpr int32_t side = 1536;  // 9 MiB of pixels
+TEST(BlockBuilder, ALargeImagesSecondThreadStartsBeforeTheFirstRow) {
+    constexpr int32_t side = 96;
+    const Limits placeAhead = SmallLimits(0);
     const TempDir dir;
     std::vector<uint8_t> rgba;
     rgba.reserve(std::size_t{side} * side * 4);
@@ -218,9 +244,9 @@ TEST(DecodeAndBuild, ALargeImagesSecondThreadStartsBeforeTheFirstRow) {
     for (int32_t y = 0; y < side; ++y) {
         for (int32_t x = 0; x < side; ++x) {
             state = state * 1103515245u + 12345u;
-            const auto noise = static_cast<uint8_t>(x > 700 && x < 760 ? state >> 16 : 0);
-            rgba.insert(rgba.end(), {static_cast<uint8_t>(x / 8), static_cast<uint8_t>(y / 8), noise,
-                                     static_cast<uint8_t>(y % 300 < 40 ? 0 : 255)});
+            const auto noise = static_cast<uint8_t>(x > 40 && x < 50 ? state >> 16 : 0);
+            rgba.insert(rgba.end(), {static_cast<uint8_t>(x * 2), static_cast<uint8_t>(y * 2), noise,
+                                     static_cast<uint8_t>(y % 30 < 4 ? 0 : 255)});
         }
     }
     const std::string plainPath = dir.File("large.png");
@@ -230,17 +256,16 @@ TEST(DecodeAndBuild, ALargeImagesSecondThreadStartsBeforeTheFirstRow) {
     const std::string interlacedPath = dir.File("large-interlaced.png");
     WriteFileBytes(interlacedPath, AssemblePng(PngChunks(interlaced)));
 
-    MemoryBudget memory;
     ConversionSettings assembler;
     assembler.BinaryOutput = false;
     for (const std::string& input : {plainPath, interlacedPath}) {
         SCOPED_TRACE(input);
-        EXPECT_TRUE(DecodeAndBuild(input, {}, ConversionThreads::Two, memory).SecondThreadRan);
+        EXPECT_TRUE(SecondThreadRan(input, true, placeAhead));
         for (const ConversionSettings& settings : {ConversionSettings{}, assembler}) {
             const std::string output = OutputPathFor(input, settings);
-            ConvertFile(input, settings, ConversionThreads::One);
+            Convert(input, settings, ConversionThreads::One, placeAhead);
             const std::vector<uint8_t> expected = ReadFileBytes(output);
-            ConvertFile(input, settings, ConversionThreads::Two);
+            Convert(input, settings, ConversionThreads::Two, placeAhead);
             ASSERT_EQ(ReadFileBytes(output), expected);
         }
     }
@@ -251,7 +276,7 @@ TEST(DecodeAndBuild, ALargeImagesSecondThreadStartsBeforeTheFirstRow) {
     WriteFileBytes(cutPath, cut);
     const auto message = [&](ConversionThreads threads) {
         try {
-            ConvertFile(cutPath, {}, threads);
+            Convert(cutPath, {}, threads, placeAhead);
         } catch (const Error& error) {
             return std::string(error.what());
         }

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "base/file_bytes.h"
+#include "base/limits.h"
+#include "image/decode_progress.h"
+#include "image/rgba_image.h"
+
+namespace skarvo {
+
+// An image file whose header has been read: its size is known and within the
+// limits, and no pixel has been decoded yet, so that everything the size
+// decides can be planned before the pixels cost anything.
+class ImageFile {
+public:
+    virtual ~ImageFile() = default;
+    ImageFile(const ImageFile&) = delete;
+    ImageFile& operator=(const ImageFile&) = delete;
+
+    int32_t Width() const { return width_; }
+    int32_t Height() const { return height_; }
+
+    // An image of the header's size, in as much memory as decoding it takes.
+    virtual RgbaImage AllocateImage() const;
+    // Decodes every pixel into image, one that AllocateImage gave, telling
+    // progress of the rows as they become final. Called once. Throws Error.
+    virtual void DecodeInto(RgbaImage& image, DecodeProgress& progress) = 0;
+
+protected:
+    ImageFile(std::string path, FileBytes file) : path_(std::move(path)), file_(std::move(file)) {}
+    void SetSize(uint32_t width, uint32_t height);
+
+    const std::string path_;  // as given, for the messages
+    // Read front to back: what lies behind the decoder may go.
+    FileBytes file_;
+
+private:
+    int32_t width_ = 0;
+    int32_t height_ = 0;
+};
+
+// Allocates the image and decodes it, for a caller with nothing to plan.
+RgbaImage DecodeWhole(ImageFile& file, DecodeProgress& progress);
+
+// Refuses width x height pixels from a file of fileBytes bytes beyond
+// limits.MaxPixelsPerByte, an empty row or column counting as one pixel:
+// throws Error naming the size and why.
+void CheckPixelsPerByte(const std::string& path, uint64_t width, uint64_t height, std::size_t fileBytes,
+                        const Limits& limits);
+
+// Reports a decoding's rows to progress; the last report holds every row.
+class ProgressReport {
+public:
+    ProgressReport(DecodeProgress& progress, int32_t height) : progress_(progress), height_(height) {}
+    void RowsDone(int32_t rows) noexcept { progress_.RowsDone(rows); }
+    void Finished() noexcept { progress_.RowsDone(height_); }
+
+private:
+    DecodeProgress& progress_;
+    int32_t height_;
+};
+
+}  // namespace skarvo
