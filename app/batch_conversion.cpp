@@ -53,7 +53,7 @@ void LargestFirst(std::vector<std::vector<std::size_t>>& groups, const std::vect
 
 void BatchConversion::ConvertOneFile(const std::string& file, const ConversionSettings& settings,
                                      ConversionThreads threads, MemoryBudget& memory) {
-    ConvertFile(file, settings, threads, &memory);
+    ConvertFile(file, settings, {.Threads = threads, .Memory = &memory});
 }
 
 BatchConversion::BatchConversion(std::vector<std::string> files, ConversionSettings settings, FileConverter convert)

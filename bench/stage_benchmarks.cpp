@@ -250,7 +250,7 @@ void RegisterConvertFile(Fixtures& fixtures, Content content, int32_t side) {
                 const std::string path = fixtures.PngPath(content, side);
                 ConversionSettings settings;
                 settings.BinaryOutput = binary;
-                for (auto _ : state) ConvertFile(path, settings, threads);
+                for (auto _ : state) ConvertFile(path, settings, {.Threads = threads});
                 const auto written = static_cast<int64_t>(std::filesystem::file_size(OutputPathFor(path, settings)));
                 state.SetItemsProcessed(state.iterations() * int64_t{side} * side);
                 state.SetBytesProcessed(state.iterations() * written);

@@ -115,26 +115,32 @@ int ConvertBatch(const std::vector<std::string>& images, const SettingsOf& setti
     // none are left when the system refused some of the pool's.
     const ConversionThreads threads =
         pool.Threads() == workers && jobs >= 2 * workers ? ConversionThreads::Two : ConversionThreads::One;
-    // The files converting at the same time share the memory available now.
+    // The files converting at the same time share the memory available now,
+    // and a thread that has no file left joins one that is still converting.
     MemoryBudget memory;
-    return ForEachFile(images, groups, pool, [&](std::size_t i) {
-        const std::string& image = images[i];
-        if (const auto clash = clashes.find(image); clash != clashes.end()) {
-            const std::string identifier = CIdentifier(names[i].LabelName);
-            throw Error("its C names (made from \"" + identifier +
-                        "\": the arrays and the include guard) would be those of " + Printable(clash->second) +
-                        ", converted in the same call, so the two could not be used in one program; convert it "
-                        "on its own with --name to give it another name");
-        }
-        const ConvertedFiles files = ConvertFile(image, names[i], settingsOf(image), threads, &memory, &temporaries);
-        FileReport report;
-        if (converted) report.Output = converted(image, files.Written);
-        for (const std::string& leftOver : files.LeftOver) {
-            report.Warnings.push_back(leftOver +
-                                      " is from an earlier run: its frame is fully transparent now and was left out");
-        }
-        return report;
-    });
+    SpareThreads spareThreads;
+    const BatchShare batch{threads, &memory, &spareThreads, &temporaries};
+    return ForEachFile(
+        images, groups, pool,
+        [&](std::size_t i) {
+            const std::string& image = images[i];
+            if (const auto clash = clashes.find(image); clash != clashes.end()) {
+                const std::string identifier = CIdentifier(names[i].LabelName);
+                throw Error("its C names (made from \"" + identifier +
+                            "\": the arrays and the include guard) would be those of " + Printable(clash->second) +
+                            ", converted in the same call, so the two could not be used in one program; convert it "
+                            "on its own with --name to give it another name");
+            }
+            const ConvertedFiles files = ConvertFile(image, names[i], settingsOf(image), batch);
+            FileReport report;
+            if (converted) report.Output = converted(image, files.Written);
+            for (const std::string& leftOver : files.LeftOver) {
+                report.Warnings.push_back(
+                    leftOver + " is from an earlier run: its frame is fully transparent now and was left out");
+            }
+            return report;
+        },
+        &spareThreads);
 }
 
 }  // namespace skarvo::cli

@@ -1,5 +1,6 @@
 #include "cli/for_each_file.h"
 
+#include <atomic>
 #include <exception>
 #include <iostream>
 #include <mutex>
@@ -41,12 +42,50 @@ private:
     bool failed_ = false;
 };
 
+// Closes the spare threads once the last group has ended, however it ended.
+class GroupsLeft {
+public:
+    GroupsLeft(std::size_t groups, SpareThreads* spareThreads) : left_(groups), spareThreads_(spareThreads) {
+        if (groups == 0) Close();
+    }
+
+    class Ending {
+    public:
+        explicit Ending(GroupsLeft& groups) : groups_(groups) {}
+        ~Ending() {
+            if (--groups_.left_ == 0) groups_.Close();
+        }
+        Ending(const Ending&) = delete;
+        Ending& operator=(const Ending&) = delete;
+
+    private:
+        GroupsLeft& groups_;
+    };
+
+private:
+    void Close() {
+        if (spareThreads_ != nullptr) spareThreads_->Close();
+    }
+
+    std::atomic<std::size_t> left_;
+    SpareThreads* spareThreads_;
+};
+
 }  // namespace
 
 int ForEachFile(const std::vector<std::string>& files, const std::vector<std::vector<std::size_t>>& groups,
-                ThreadPool& pool, const WarningFileAction& action) {
+                ThreadPool& pool, const WarningFileAction& action, SpareThreads* spareThreads) {
     FailureReport report(files.size());
-    pool.Run(groups.size(), [&](std::size_t group) {
+    GroupsLeft groupsLeft(groups.size(), spareThreads);
+    // The pool hands out tasks in order: those past the groups go to the
+    // threads that find no group left.
+    const std::size_t lenders = spareThreads != nullptr ? pool.Threads() - 1 : 0;
+    pool.Run(groups.size() + lenders, [&](std::size_t group) {
+        if (group >= groups.size()) {
+            spareThreads->Lend();
+            return;
+        }
+        const GroupsLeft::Ending ending(groupsLeft);
         for (const std::size_t file : groups[group]) {
             std::string output;
             std::string lines;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/thread_pool.h"
+#include "conversion/spare_threads.h"
 
 namespace skarvo::cli {
 
@@ -30,9 +31,11 @@ using WarningFileAction = std::function<FileReport(std::size_t file)>;
 // reason", in the order of files, as soon as the files before it are done;
 // so are the warnings and the output line, which only this prints while the
 // threads run, so that no two threads write to one stream at once.
-// The groups hold every index into files exactly once. Returns ExitSuccess, or ExitFailure when any file failed.
+// The groups hold every index into files exactly once. A thread that finds
+// no group left lends itself to spareThreads, if given, until every group
+// has ended. Returns ExitSuccess, or ExitFailure when any file failed.
 int ForEachFile(const std::vector<std::string>& files, const std::vector<std::vector<std::size_t>>& groups,
-                ThreadPool& pool, const WarningFileAction& action);
+                ThreadPool& pool, const WarningFileAction& action, SpareThreads* spareThreads = nullptr);
 
 // The same, one file after another on the calling thread.
 int ForEachFile(const std::vector<std::string>& files, const FileAction& action);

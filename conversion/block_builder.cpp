@@ -4,6 +4,7 @@
 
 #include "base/byte_buffer.h"
 #include "conversion/pattern_and_mask.h"
+#include "conversion/sprite_layout.h"
 
 namespace skarvo {
 namespace {
@@ -14,24 +15,27 @@ constexpr std::size_t PlaceStepBytes = std::size_t{2} << 20;
 
 }  // namespace
 
-BlockBuilder::BlockBuilder(const SpriteLayout& layout, RgbaImage& image, bool secondThread, const Limits& limits)
-    : layout_(layout), image_(image.View()), mayStart_(secondThread) {
+BlockBuilder::BlockBuilder(const SpriteLayout& layout, RgbaImage& image, SecondThread helper,
+                           SpareThreads* spareThreads, bool rleCompression, const Limits& limits)
+    : layout_(layout),
+      image_(image.View()),
+      scratch_(rleCompression ? std::span<uint8_t>(image.Data(), image.ByteCount()) : std::span<uint8_t>()),
+      spareThreads_(spareThreads),
+      wanted_(helper == SecondThread::Spare && spareThreads == nullptr ? SecondThread::None : helper),
+      mayStart_(wanted_ != SecondThread::None) {
     bandRows_ =
         static_cast<int32_t>(std::max<std::size_t>(1, limits.BandBytes / std::max<std::size_t>(1, image.RowBytes())));
     // The decoder's first writes would wait for fresh memory, at up to a
-    // millisecond per MiB on a virtual machine, while the second thread
-    // would wait for rows: the second thread starts now and puts the memory
-    // in place first.
-    if (mayStart_ && image.MemoryBytes() >= limits.MinBytesToPlaceAhead) {
+    // millisecond per MiB on a virtual machine, while a thread of its own
+    // would wait for rows: it starts now and puts the memory in place first.
+    if (wanted_ == SecondThread::Own && image.MemoryBytes() >= limits.MinBytesToPlaceAhead) {
         imageMemory_ = {image.Data(), image.MemoryBytes()};
         StartBuilder();
     }
 }
 
 BlockBuilder::~BlockBuilder() {
-    if (!builder_.joinable()) return;
-    builder_.request_stop();
-    builder_.join();
+    if (Helped()) AwaitHelper(true);
 }
 
 // The thread starts with the first rows, or earlier to put a large image's
@@ -41,8 +45,14 @@ BlockBuilder::~BlockBuilder() {
 // would only hold its file and the blocks at once.
 void BlockBuilder::StartBuilder() noexcept {
     mayStart_ = false;
+    if (wanted_ == SecondThread::Spare) {
+        spareThreads_->Post(offer_);
+        helper_ = Helper::Offered;
+        return;
+    }
     try {
         builder_ = std::jthread([this](std::stop_token stop) { BuildBands(stop); });
+        helper_ = Helper::OwnThread;
         secondThread_ = true;
     } catch (const std::exception&) {
         // No thread to be had: Finish builds the blocks alone.
@@ -50,10 +60,10 @@ void BlockBuilder::StartBuilder() noexcept {
 }
 
 void BlockBuilder::RowsDone(int32_t rows) noexcept {
-    if (!builder_.joinable()) {
+    if (helper_ == Helper::None) {
         if (!mayStart_ || rows >= image_.Height) return;
         StartBuilder();
-        if (!builder_.joinable()) return;
+        if (helper_ == Helper::None) return;
     }
     if (rows < image_.Height && rows - reportedRows_ < bandRows_) return;
     reportedRows_ = rows;
@@ -68,6 +78,25 @@ void BlockBuilder::Report(int32_t rows) noexcept {
     rowsReady_.notify_one();
 }
 
+bool BlockBuilder::Helped() noexcept {
+    if (helper_ == Helper::Offered) {
+        helper_ = spareThreads_->Withdraw(offer_) ? Helper::None : Helper::SpareThread;
+        secondThread_ = helper_ == Helper::SpareThread;
+    }
+    return helper_ != Helper::None;
+}
+
+void BlockBuilder::AwaitHelper(bool stop) noexcept {
+    if (helper_ == Helper::SpareThread) {
+        if (stop) stopOffer_.request_stop();
+        spareThreads_->AwaitEnd(offer_);
+    } else if (helper_ == Helper::OwnThread) {
+        if (stop) builder_.request_stop();
+        builder_.join();
+    }
+    helper_ = Helper::None;
+}
+
 void BlockBuilder::PutImageInPlace(const std::stop_token& stop) noexcept {
     for (std::size_t at = 0; at < imageMemory_.size() && !stop.stop_requested(); at += PlaceStepBytes) {
         if (!PutPagesInPlace(imageMemory_.subspan(at, std::min(PlaceStepBytes, imageMemory_.size() - at)))) return;
@@ -80,16 +109,27 @@ int32_t BlockBuilder::WaitForRows(int32_t built, const std::stop_token& stop) {
     return finalRows_;
 }
 
+// The mask is left whole: the shadow may still change it.
 void BlockBuilder::BuildBands(const std::stop_token& stop) {
     try {
         PutImageInPlace(stop);
         if (WaitForRows(0, stop) <= 0) return;
         sprite_ = AllocateSprite(layout_);
+        const SpriteSizes sizes = SizesOf(layout_);
+        // Where CompressBlocks would collect the packets, and only there.
+        if (!scratch_.empty() && std::ssize(scratch_) >= sizes.ScratchBytes) {
+            patternCompression_.emplace(sprite_.Pattern, static_cast<int32_t>(sizes.PatternLength),
+                                        layout_.BytesPerPixel, scratch_);
+        }
         for (int32_t built = 0; built < image_.Height;) {
             const int32_t ready = WaitForRows(built, stop);
             if (ready <= built) return;
             BuildPatternAndMask(image_, sprite_.Pattern, sprite_.Mask, sprite_.Layout, built, ready);
             built = ready;
+            if (patternCompression_) {
+                patternCompression_->Advance(built * sizes.PatternRowLength,
+                                             static_cast<int64_t>(built * image_.RowBytes()));
+            }
         }
         BuildPatternAndMask(image_, sprite_.Pattern, sprite_.Mask, sprite_.Layout, image_.Height,
                             sprite_.Layout.Height);
@@ -99,13 +139,13 @@ void BlockBuilder::BuildBands(const std::stop_token& stop) {
 }
 
 Sprite BlockBuilder::Finish() {
-    if (!builder_.joinable()) {
+    if (!Helped()) {
         Sprite sprite = AllocateSprite(layout_);
         BuildPatternAndMask(image_, sprite.Pattern, sprite.Mask, sprite.Layout);
         return sprite;
     }
     Report(image_.Height);
-    builder_.join();
+    AwaitHelper(false);
     if (failure_) std::rethrow_exception(failure_);
     return std::move(sprite_);
 }

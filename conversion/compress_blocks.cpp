@@ -6,7 +6,7 @@
 
 namespace skarvo {
 
-void CompressBlocks(Sprite& sprite, bool rleCompression, RgbaImage spentImage) {
+void CompressBlocks(Sprite& sprite, bool rleCompression, RgbaImage spentImage, std::optional<RleStream> patternBegun) {
     if (!rleCompression) return;
     SpriteLayout& layout = sprite.Layout;
     std::span<uint8_t> scratch(spentImage.Data(), spentImage.ByteCount());
@@ -15,7 +15,8 @@ void CompressBlocks(Sprite& sprite, bool rleCompression, RgbaImage spentImage) {
         scratch = {};
     }
 
-    layout.PatternCompressed = CompressRLE(sprite.Pattern, layout.PatternLength, layout.BytesPerPixel, true, scratch);
+    if (!patternBegun) patternBegun.emplace(sprite.Pattern, layout.PatternLength, layout.BytesPerPixel, scratch);
+    layout.PatternCompressed = patternBegun->Finish(layout.PatternLength);
     if (layout.PatternCompressed) {
         layout.PatternRowPad = 0;
         layout.PatternRowLength = NoRows;

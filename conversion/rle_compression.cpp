@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <variant>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -96,28 +97,31 @@ private:
 
 constexpr int64_t NoRunLeft = -1;
 
-// The first item from `item` on that starts a run of two or more; NoRunLeft
-// when none does.
+// The first item from `item` on, in the groups before groupEnd, that starts
+// a run of two or more; NoRunLeft when none does.
 template <int32_t ItemSize>
-int64_t NextRunStart(EqualNeighbours<ItemSize>& equal, int64_t item) {
-    const int64_t groups = (equal.Items() + 63) / 64;
+int64_t NextRunStart(EqualNeighbours<ItemSize>& equal, int64_t item, int64_t groupEnd) {
     int64_t group = item / 64;
-    if (group >= groups) return NoRunLeft;
+    if (group >= groupEnd) return NoRunLeft;
     uint64_t bits = equal.Group(group) & (~uint64_t{0} << (item % 64));
     while (bits == 0) {
         ++group;
-        if (group >= groups) return NoRunLeft;
+        if (group >= groupEnd) return NoRunLeft;
         bits = equal.Group(group);
     }
     return group * 64 + std::countr_zero(bits);
 }
 
-// The length of the run that starts at `start`, at most 128 items.
+constexpr int32_t RunUndecided = 0;
+
+// The length of the run that starts at `start`, at most 128 items;
+// RunUndecided when it may go on past the groups before groupEnd.
 template <int32_t ItemSize>
-int32_t RunFrom(EqualNeighbours<ItemSize>& equal, int64_t start) {
+int32_t RunFrom(EqualNeighbours<ItemSize>& equal, int64_t start, int64_t groupEnd) {
     int64_t at = start;
     int64_t equalNext = 0;
     while (equalNext < MaxItemsPerPacket - 1) {
+        if (at / 64 >= groupEnd) return RunUndecided;
         const auto shift = static_cast<int>(at % 64);
         const int ones = std::countr_one(equal.Group(at / 64) >> shift);
         equalNext += ones;
@@ -127,17 +131,27 @@ int32_t RunFrom(EqualNeighbours<ItemSize>& equal, int64_t start) {
     return static_cast<int32_t>(std::min<int64_t>(equalNext, MaxItemsPerPacket - 1)) + 1;
 }
 
+// What appending a packet came to.
+enum class Appended {
+    Done,
+    NoRoomYet,  // the scratch memory it would take is not free yet
+    DoesNotPay
+};
+
 // Packets go to a scratch buffer that is only as long as a compressed block
 // may be; appending fails as soon as the packets would not pay.
 template <int32_t ItemSize>
 class PacketWriter {
 public:
     PacketWriter(uint8_t* scratch, int32_t capacity, const uint8_t* blockEnd)
-        : scratch_(scratch), capacity_(capacity), blockEnd_(blockEnd) {}
+        : scratch_(scratch), capacity_(capacity), room_(int64_t{capacity} + ScratchSlack), blockEnd_(blockEnd) {}
 
-    bool Append(uint8_t control, const uint8_t* items, int32_t count) {
+    // The scratch bytes that may be written now; at most the whole scratch.
+    void SetRoom(int64_t bytes) { room_ = std::min(bytes, int64_t{capacity_} + ScratchSlack); }
+
+    Appended Append(uint8_t control, const uint8_t* items, int32_t count) {
         const int32_t bytes = count * ItemSize;
-        if (!Fits(bytes)) return false;
+        if (const Appended fits = Fits(bytes); fits != Appended::Done) return fits;
         scratch_[out_] = control;
         uint8_t* to = scratch_ + out_ + 1;
         // Literal packets are mostly short. Copying a fixed 32 bytes, or whole
@@ -150,14 +164,14 @@ public:
             std::memcpy(to, items, static_cast<std::size_t>(bytes));
         }
         out_ += 1 + bytes;
-        return true;
+        return Appended::Done;
     }
-    bool AppendRepeat(uint8_t control, const uint8_t* item) {
-        if (!Fits(ItemSize)) return false;
+    Appended AppendRepeat(uint8_t control, const uint8_t* item) {
+        if (const Appended fits = Fits(ItemSize); fits != Appended::Done) return fits;
         scratch_[out_] = control;
         std::memcpy(scratch_ + out_ + 1, item, ItemSize);
         out_ += 1 + ItemSize;
-        return true;
+        return Appended::Done;
     }
     int32_t Size() const { return out_; }
     const uint8_t* Packets() const { return scratch_; }
@@ -165,16 +179,24 @@ public:
 private:
     // In 64 bits: a block may be within a packet of the 32-bit limit. A
     // packet writes at most ScratchSlack bytes beyond its end.
-    bool Fits(int32_t bytes) const { return int64_t{out_} + 1 + bytes <= capacity_; }
+    Appended Fits(int32_t bytes) const {
+        const int64_t end = int64_t{out_} + 1 + bytes;
+        if (end > capacity_) return Appended::DoesNotPay;
+        return end + ScratchSlack <= room_ ? Appended::Done : Appended::NoRoomYet;
+    }
 
     uint8_t* scratch_;
     int32_t capacity_;
+    int64_t room_;
     const uint8_t* blockEnd_;  // the buffer's end: literals may be read up to there
     int32_t out_ = 0;
 };
 
 // Greedy, no look-ahead: every run of two or more items becomes a repeat
 // packet; literals are flushed only before a repeat packet and at the end.
+// The packets up to any item depend only on the items before the run that
+// follows it, so a block being written front to back can be encoded as far
+// as it is final, and the packets come out the same.
 template <int32_t ItemSize>
 class BlockEncoder {
 public:
@@ -186,11 +208,22 @@ public:
           equal_(buffer.data(), length / ItemSize),
           packets_(ScratchFor(lent), capacity_, buffer.data() + buffer.size()) {}
 
+    void Advance(int64_t finalBytes, int64_t freeScratch) {
+        if (capacity_ <= 0 || doesNotPay_ || finalBytes >= length_) return;
+        // Group g is known once item 64 g + 64, the last one it compares, is final.
+        const int64_t finalItems = finalBytes / ItemSize;
+        const int64_t knownGroups = finalItems > 64 ? (finalItems - 1) / 64 : 0;
+        packets_.SetRoom(freeScratch);
+        doesNotPay_ = EncodeRuns(knownGroups) == Appended::DoesNotPay;
+    }
+
     bool Compress(int32_t& length) {
-        if (capacity_ <= 0 || !EncodeRuns()) return false;
+        if (capacity_ <= 0 || doesNotPay_) return false;
+        packets_.SetRoom(int64_t{capacity_} + ScratchSlack);
+        if (EncodeRuns((equal_.Items() + 63) / 64) != Appended::Done) return false;
         // The rest are literals, a last partial item included, as items are read whole.
         const int32_t end = (length_ + ItemSize - 1) / ItemSize * ItemSize;
-        if (!FlushLiterals(end)) return false;
+        if (FlushLiterals(end) != Appended::Done) return false;
 
         uint8_t* out = buffer_.data();
         WriteRleHead(buffer_, {ItemSize, static_cast<uint32_t>(length_)});
@@ -211,28 +244,35 @@ private:
         return own_.get();
     }
 
-    // Every run as a repeat packet, with the literals before it; false as
-    // soon as the packets do not pay.
-    bool EncodeRuns() {
-        for (int64_t item = 0;;) {
-            const int64_t start = NextRunStart(equal_, item);
-            if (start == NoRunLeft) return true;
-            const int32_t run = RunFrom(equal_, start);
+    // Every run that the groups before groupEnd decide as a repeat packet,
+    // with the literals before it, as far as the scratch has room.
+    Appended EncodeRuns(int64_t groupEnd) {
+        for (;;) {
+            const int64_t start = NextRunStart(equal_, item_, groupEnd);
+            if (start == NoRunLeft) {
+                item_ = std::max(item_, groupEnd * 64);
+                return Appended::Done;
+            }
+            item_ = start;
+            const int32_t run = RunFrom(equal_, start, groupEnd);
+            if (run == RunUndecided) return Appended::Done;
             const auto pos = static_cast<int32_t>(start * ItemSize);
-            if (!FlushLiterals(pos)) return false;
-            if (!packets_.AppendRepeat(static_cast<uint8_t>(257 - run), buffer_.data() + pos)) return false;
-            item = start + run;
-            lit_ = static_cast<int32_t>(item * ItemSize);
+            if (const Appended literals = FlushLiterals(pos); literals != Appended::Done) return literals;
+            const Appended repeat = packets_.AppendRepeat(static_cast<uint8_t>(257 - run), buffer_.data() + pos);
+            if (repeat != Appended::Done) return repeat;
+            item_ = start + run;
+            lit_ = static_cast<int32_t>(item_ * ItemSize);
         }
     }
 
-    bool FlushLiterals(int32_t pos) {
+    Appended FlushLiterals(int32_t pos) {
         while (lit_ < pos) {
             const int32_t count = std::min((pos - lit_) / ItemSize, MaxItemsPerPacket);
-            if (!packets_.Append(static_cast<uint8_t>(count - 1), buffer_.data() + lit_, count)) return false;
+            const Appended appended = packets_.Append(static_cast<uint8_t>(count - 1), buffer_.data() + lit_, count);
+            if (appended != Appended::Done) return appended;
             lit_ += count * ItemSize;
         }
-        return true;
+        return Appended::Done;
     }
 
     std::span<uint8_t> buffer_;
@@ -241,21 +281,55 @@ private:
     std::unique_ptr<uint8_t[]> own_;
     EqualNeighbours<ItemSize> equal_;
     PacketWriter<ItemSize> packets_;
-    int32_t lit_ = 0;  // the first byte not yet in a packet
+    int64_t item_ = 0;  // where the search for the next run goes on
+    int32_t lit_ = 0;   // the first byte not yet in a packet
+    bool doesNotPay_ = false;
 };
+
+}  // namespace
+
+// One encoder for each item size.
+struct RleStream::Encoder {
+    std::variant<BlockEncoder<1>, BlockEncoder<2>, BlockEncoder<4>> Of;
+};
+
+namespace {
+
+std::unique_ptr<RleStream::Encoder> MakeEncoder(std::span<uint8_t> buffer, int32_t length, int32_t itemSize,
+                                                std::span<uint8_t> scratch) {
+    switch (itemSize) {
+        case 1:
+            return std::make_unique<RleStream::Encoder>(RleStream::Encoder{BlockEncoder<1>(buffer, length, scratch)});
+        case 2:
+            return std::make_unique<RleStream::Encoder>(RleStream::Encoder{BlockEncoder<2>(buffer, length, scratch)});
+        default:
+            return std::make_unique<RleStream::Encoder>(RleStream::Encoder{BlockEncoder<4>(buffer, length, scratch)});
+    }
+}
 
 }  // namespace
 
 int64_t RleScratchBytes(int64_t length) { return length > HeaderBytes ? length - HeaderBytes - 1 + ScratchSlack : 0; }
 
+RleStream::RleStream(std::span<uint8_t> buffer, int32_t length, int32_t itemSize, std::span<uint8_t> scratch)
+    : encoder_(MakeEncoder(buffer, length, itemSize, scratch)) {}
+
+RleStream::RleStream(RleStream&&) noexcept = default;
+RleStream& RleStream::operator=(RleStream&&) noexcept = default;
+RleStream::~RleStream() = default;
+
+void RleStream::Advance(int64_t finalBytes, int64_t freeScratch) {
+    std::visit([&](auto& encoder) { encoder.Advance(finalBytes, freeScratch); }, encoder_->Of);
+}
+
+bool RleStream::Finish(int32_t& length) {
+    return std::visit([&](auto& encoder) { return encoder.Compress(length); }, encoder_->Of);
+}
+
 bool CompressRLE(std::span<uint8_t> buffer, int32_t& length, int32_t itemSize, bool rleCompression,
                  std::span<uint8_t> scratch) {
     if (!rleCompression) return false;
-    switch (itemSize) {
-        case 1: return BlockEncoder<1>(buffer, length, scratch).Compress(length);
-        case 2: return BlockEncoder<2>(buffer, length, scratch).Compress(length);
-        default: return BlockEncoder<4>(buffer, length, scratch).Compress(length);
-    }
+    return RleStream(buffer, length, itemSize, scratch).Finish(length);
 }
 
 }  // namespace skarvo

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 namespace skarvo {
@@ -14,6 +15,30 @@ namespace skarvo {
 // (memory the caller no longer needs), otherwise in memory of its own.
 bool CompressRLE(std::span<uint8_t> buffer, int32_t& length, int32_t itemSize, bool rleCompression,
                  std::span<uint8_t> scratch = {});
+
+// CompressRLE on a block that is being written front to back, started while
+// it is: Advance encodes as far as the bytes written so far decide, Finish
+// the rest once the whole block is written. The result is CompressRLE's.
+class RleStream {
+public:
+    // The block is buffer's first length bytes once written; the packets are
+    // collected in scratch as in CompressRLE.
+    RleStream(std::span<uint8_t> buffer, int32_t length, int32_t itemSize, std::span<uint8_t> scratch = {});
+    RleStream(RleStream&&) noexcept;
+    RleStream& operator=(RleStream&&) noexcept;
+    ~RleStream();
+
+    // The block's first finalBytes are written for good, and the first
+    // freeScratch bytes of scratch are free to write.
+    void Advance(int64_t finalBytes, int64_t freeScratch);
+    // The whole block is written and the whole scratch free: as CompressRLE.
+    bool Finish(int32_t& length);
+
+    struct Encoder;
+
+private:
+    std::unique_ptr<Encoder> encoder_;
+};
 
 // The scratch memory that compressing a block of length bytes works in.
 int64_t RleScratchBytes(int64_t length);

@@ -8,15 +8,17 @@
 
 namespace skarvo {
 
-void ShadowAndCompress(Sprite& sprite, const ConversionSettings& settings, RgbaImage spentImage) {
+void ShadowAndCompress(Sprite& sprite, const ConversionSettings& settings, RgbaImage spentImage,
+                       std::optional<RleStream> patternBegun) {
     if (settings.ShadowEnabled) AddShadow(sprite.Mask, sprite.Layout);
-    CompressBlocks(sprite, settings.RLECompression, std::move(spentImage));
+    CompressBlocks(sprite, settings.RLECompression, std::move(spentImage), std::move(patternBegun));
 }
 
 Sprite BuildSprite(RgbaImage image, const ConversionSettings& settings) {
     CheckSettings(settings);
-    Sprite sprite =
-        BlockBuilder(PlanSpriteLayout(image.Width(), image.Height(), settings), image, false, Limits{}).Finish();
+    Sprite sprite = BlockBuilder(PlanSpriteLayout(image.Width(), image.Height(), settings), image, SecondThread::None,
+                                 nullptr, false, Limits{})
+                        .Finish();
     ShadowAndCompress(sprite, settings, std::move(image));
     return sprite;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
+
 #include "conversion/conversion_settings.h"
+#include "conversion/rle_compression.h"
 #include "conversion/sprite.h"
 #include "image/rgba_image.h"
 
@@ -8,8 +11,9 @@ namespace skarvo {
 
 // The steps after pattern and mask: the shadow, then compression. The image
 // the blocks were built from is not read any more: its memory serves
-// compression.
-void ShadowAndCompress(Sprite& sprite, const ConversionSettings& settings, RgbaImage spentImage);
+// compression, which may have begun on the pattern while it was built.
+void ShadowAndCompress(Sprite& sprite, const ConversionSettings& settings, RgbaImage spentImage,
+                       std::optional<RleStream> patternBegun = std::nullopt);
 
 // An image decoded already, such as a frame cut from a sheet, made a sprite
 // on the calling thread: layout, pattern and mask, shadow, compression.

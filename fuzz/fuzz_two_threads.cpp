@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -47,14 +48,16 @@ Outcome Build(const std::string& path, const ConversionSettings& settings, Conve
         const std::unique_ptr<ImageFile> file = OpenImageFile(path, limits);
         if (!fuzz::FitsFuzzMemory(*file, limits)) return {"beyond the fuzzer's memory", {}};
         const ConversionPlan plan = PlanConversion(NameSprite(path, settings), settings, file->Width(), file->Height(),
-                                                   threads, memory, limits);
+                                                   {.Threads = threads}, memory, limits);
         RgbaImage image = file->AllocateImage();
+        std::optional<RleStream> patternBegun;
         {
-            BlockBuilder builder(plan.Layout, image, plan.SecondThread, limits);
+            BlockBuilder builder(plan.Layout, image, plan.Helper, nullptr, settings.RLECompression, limits);
             file->DecodeInto(image, builder);
             outcome.Blocks = builder.Finish();
+            patternBegun = builder.TakePatternCompression();
         }
-        ShadowAndCompress(outcome.Blocks, settings, std::move(image));
+        ShadowAndCompress(outcome.Blocks, settings, std::move(image), std::move(patternBegun));
     } catch (const Error& error) {
         outcome.Failure = error.what();
     } catch (const std::bad_alloc&) {

@@ -237,21 +237,15 @@ public:
                 path, "image data too short for " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
         }
         CheckPixelsPerByte(path, width, height, chunks_.End, limits);
-        const bool keyToAlpha = colourType != PNG_COLOR_TYPE_PALETTE && KeyMatchesSomeSample(png, info);
+        SetSize(width, height);
+        keyToAlpha_ = colourType != PNG_COLOR_TYPE_PALETTE && KeyMatchesSomeSample(png, info);
         ours_ = decoder == PngImageDataDecoder::Libdeflate && png_get_bit_depth(png, info) == 8 &&
                 png_get_interlace_type(png, info) == PNG_INTERLACE_NONE;
         if (ours_) {
-            layout_ = PixelLayout(png, info, keyToAlpha);  // before the transforms change what libpng tells
+            layout_ = PixelLayout(png, info, keyToAlpha_);
+        } else {
+            SetTransforms();
         }
-        // Also for our own decoder, which may leave a stream to libpng.
-        if (!SetPngTransforms(png, info, keyToAlpha)) {
-            throw Error(path, PngFailure(state_.Message));
-        }
-        if (png_get_bit_depth(png, info) != 8 || png_get_channels(png, info) != 4 ||
-            png_get_rowbytes(png, info) != std::size_t{width} * 4) {
-            throw Error(path, "unsupported PNG layout");
-        }
-        SetSize(width, height);
     }
 
     RgbaImage AllocateImage() const override {
@@ -264,6 +258,8 @@ public:
         // libpng, still at the image data: it decides whether data after the
         // image or a fault past the last row fails the file, and words every fault.
         if (!ours_ || !DecodePngImageData(path_, file_, chunks_.ImageData, layout_, image, report)) {
+            // libpng is still at the image data: its transforms can be set now.
+            if (ours_) SetTransforms();
             std::vector<png_bytep> rows(static_cast<std::size_t>(image.Height()));
             for (int32_t y = 0; y < image.Height(); ++y) {
                 rows[static_cast<std::size_t>(y)] = image.Row(y);
@@ -277,11 +273,25 @@ public:
     }
 
 private:
+    // libpng's transforms to RGBA, for the pixels that libpng decodes.
+    void SetTransforms() {
+        png_structp png = reader_.Png();
+        png_infop info = reader_.Info();
+        if (!SetPngTransforms(png, info, keyToAlpha_)) {
+            throw Error(path_, PngFailure(state_.Message));
+        }
+        if (png_get_bit_depth(png, info) != 8 || png_get_channels(png, info) != 4 ||
+            png_get_rowbytes(png, info) != static_cast<std::size_t>(Width()) * 4) {
+            throw Error(path_, "unsupported PNG layout");
+        }
+    }
+
     const PngChunkSummary chunks_;
     PngState state_;
     PngReader reader_;
     // Whether our image data decoder takes the pixels, and the layout it needs.
     bool ours_ = false;
+    bool keyToAlpha_ = false;
     PngPixelLayout layout_;
 };
 

@@ -24,17 +24,19 @@ bool NameTaken(const std::string& path) {
 // The image made one sprite: decoded with its pattern and mask built beside
 // the decoder where the plan says so, then shadowed, compressed and written.
 ConvertedFiles ConvertImage(const std::string& inputPath, ImageFile& file, const ConversionPlan& plan,
-                            const ConversionSettings& settings, const Limits& limits, TemporaryFiles* temporaries) {
+                            const ConversionSettings& settings, const BatchShare& batch, const Limits& limits) {
     RgbaImage image = file.AllocateImage();
     Sprite sprite;
+    std::optional<RleStream> patternBegun;
     {
-        BlockBuilder builder(plan.Layout, image, plan.SecondThread, limits);
+        BlockBuilder builder(plan.Layout, image, plan.Helper, batch.Spare, settings.RLECompression, limits);
         file.DecodeInto(image, builder);
         sprite = builder.Finish();
+        patternBegun = builder.TakePatternCompression();
     }
-    ShadowAndCompress(sprite, settings, std::move(image));
+    ShadowAndCompress(sprite, settings, std::move(image), std::move(patternBegun));
     // The files are written only now, complete, and never over the image.
-    SpriteFiles files(inputPath, settings, plan.Names, temporaries);
+    SpriteFiles files(inputPath, settings, plan.Names, batch.Temporaries);
     files.Add(sprite);
     return {files.Commit(), {}};
 }
@@ -70,23 +72,22 @@ ConvertedFiles ConvertSheet(const std::string& inputPath, ImageFile& file, const
 
 }  // namespace
 
-ConvertedFiles ConvertFile(const std::string& inputPath, const ConversionSettings& settings, ConversionThreads threads,
-                           MemoryBudget* batchMemory, TemporaryFiles* temporaries, const Limits& limits) {
-    return ConvertFile(inputPath, NameSprite(inputPath, settings), settings, threads, batchMemory, temporaries, limits);
+ConvertedFiles ConvertFile(const std::string& inputPath, const ConversionSettings& settings, const BatchShare& batch,
+                           const Limits& limits) {
+    return ConvertFile(inputPath, NameSprite(inputPath, settings), settings, batch, limits);
 }
 
 ConvertedFiles ConvertFile(const std::string& inputPath, const SpriteNames& names, const ConversionSettings& settings,
-                           ConversionThreads threads, MemoryBudget* batchMemory, TemporaryFiles* temporaries,
-                           const Limits& limits) {
+                           const BatchShare& batch, const Limits& limits) {
     std::optional<MemoryBudget> ownMemory;
-    MemoryBudget& memory = batchMemory != nullptr ? *batchMemory : ownMemory.emplace(limits.Memory());
+    MemoryBudget& memory = batch.Memory != nullptr ? *batch.Memory : ownMemory.emplace(limits.Memory());
     try {
         CheckSettings(settings);
         const std::unique_ptr<ImageFile> file = OpenImageFile(inputPath, limits);
         const ConversionPlan plan =
-            PlanConversion(names, settings, file->Width(), file->Height(), threads, memory, limits);
-        if (plan.Frames) return ConvertSheet(inputPath, *file, plan, settings, temporaries);
-        return ConvertImage(inputPath, *file, plan, settings, limits, temporaries);
+            PlanConversion(names, settings, file->Width(), file->Height(), batch, memory, limits);
+        if (plan.Frames) return ConvertSheet(inputPath, *file, plan, settings, batch.Temporaries);
+        return ConvertImage(inputPath, *file, plan, settings, batch, limits);
     } catch (const Error& error) {
         throw error.WithPath(inputPath);
     }

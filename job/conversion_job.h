@@ -6,6 +6,7 @@
 #include "base/limits.h"
 #include "conversion/conversion_settings.h"
 #include "conversion/memory_budget.h"
+#include "conversion/spare_threads.h"
 #include "job/sprite_names.h"
 #include "output/temporary_files.h"
 
@@ -19,6 +20,21 @@ struct ConvertedFiles {
     std::vector<std::string> LeftOver;
 };
 
+// What a conversion shares with the others of its batch; a conversion on
+// its own shares nothing.
+struct BatchShare {
+    // The threads the conversion may use.
+    ConversionThreads Threads = ConversionThreads::Two;
+    // The memory the conversions of the batch may hold at once; without one,
+    // the memory available now is the conversion's alone.
+    MemoryBudget* Memory = nullptr;
+    // The batch's threads that have no file left: on one thread, a large
+    // image takes one that comes free meanwhile as its second.
+    SpareThreads* Spare = nullptr;
+    // The gate every file passes.
+    TemporaryFiles* Temporaries = nullptr;
+};
+
 // Converts one image file into sprite files next to it: its header is read
 // and the conversion planned before any pixel is decoded; then decoding,
 // pattern and mask, shadow, compression and writing, in that order. An image
@@ -27,17 +43,13 @@ struct ConvertedFiles {
 // ...), or one assembler or C source holding every frame; with
 // SkipEmptyFrames, a fully transparent frame is left out, the others keeping
 // their numbers, and a sheet whose every frame is left out fails. Nothing is
-// written unless everything converts. The conversions of a batch that run at
-// the same time share batchMemory; without one, the memory available now is
-// this conversion's alone. The files pass temporaries' gate, when given.
-// Throws Error or std::bad_alloc; keeps no state between calls.
+// written unless everything converts. Throws Error or std::bad_alloc; keeps
+// no state between calls.
 ConvertedFiles ConvertFile(const std::string& inputPath, const ConversionSettings& settings,
-                           ConversionThreads threads = ConversionThreads::Two, MemoryBudget* batchMemory = nullptr,
-                           TemporaryFiles* temporaries = nullptr, const Limits& limits = Limits{});
+                           const BatchShare& batch = {}, const Limits& limits = Limits{});
 // The same for a caller that has named the sprite already (NameSprite), as a
 // batch does to find files that would write the same output.
 ConvertedFiles ConvertFile(const std::string& inputPath, const SpriteNames& names, const ConversionSettings& settings,
-                           ConversionThreads threads, MemoryBudget* batchMemory, TemporaryFiles* temporaries,
-                           const Limits& limits = Limits{});
+                           const BatchShare& batch, const Limits& limits = Limits{});
 
 }  // namespace skarvo

@@ -10,7 +10,7 @@ std::string Size(int64_t width, int64_t height) { return std::to_string(width) +
 }  // namespace
 
 ConversionPlan PlanConversion(const SpriteNames& names, const ConversionSettings& settings, int32_t width,
-                              int32_t height, ConversionThreads threads, MemoryBudget& memory, const Limits& limits) {
+                              int32_t height, const BatchShare& batch, MemoryBudget& memory, const Limits& limits) {
     ConversionPlan plan;
     plan.Names = names;
     CheckSpriteNames(plan.Names, settings);
@@ -26,8 +26,13 @@ ConversionPlan PlanConversion(const SpriteNames& names, const ConversionSettings
     } else {
         plan.Layout = PlanSpriteLayout(width, height, settings);
         bytes = BytesToConvert(width, height, SizesOf(plan.Layout));
-        plan.SecondThread =
-            threads == ConversionThreads::Two && int64_t{width} * height >= limits.MinPixelsForTwoThreads;
+        if (int64_t{width} * height >= limits.MinPixelsForTwoThreads) {
+            if (batch.Threads == ConversionThreads::Two) {
+                plan.Helper = SecondThread::Own;
+            } else if (batch.Spare != nullptr) {
+                plan.Helper = SecondThread::Spare;
+            }
+        }
     }
     if (!memory.Reserve(bytes, plan.Memory)) {
         constexpr uint64_t bytesPerMib = uint64_t{1} << 20;

@@ -5,10 +5,12 @@
 #include <string>
 
 #include "base/limits.h"
+#include "conversion/block_builder.h"
 #include "conversion/conversion_settings.h"
 #include "conversion/memory_budget.h"
 #include "conversion/sprite_layout.h"
 #include "conversion/sprite_sheet.h"
+#include "job/conversion_job.h"
 #include "job/sprite_names.h"
 
 namespace skarvo {
@@ -22,8 +24,8 @@ struct ConversionPlan {
     SpriteLayout Layout;
     // How a sheet is cut; none for an image converted whole.
     std::optional<FrameGrid> Frames;
-    // Whether the blocks are built beside the decoder, on a thread of their own.
-    bool SecondThread = false;
+    // Whether the blocks are built beside the decoder, and on which thread.
+    SecondThread Helper = SecondThread::None;
     // The memory the conversion holds, given back when the plan goes.
     MemoryBudget::Reservation Memory;
 };
@@ -35,6 +37,6 @@ struct ConversionPlan {
 // budget cannot hold even alone; one that fits only once other conversions
 // of the batch have finished waits for them. Throws Error.
 ConversionPlan PlanConversion(const SpriteNames& names, const ConversionSettings& settings, int32_t width,
-                              int32_t height, ConversionThreads threads, MemoryBudget& memory, const Limits& limits);
+                              int32_t height, const BatchShare& batch, MemoryBudget& memory, const Limits& limits);
 
 }  // namespace skarvo

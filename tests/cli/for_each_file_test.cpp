@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -91,6 +92,32 @@ TEST(ForEachFile, RunsEachFileOnceInGroupOrderAndReportsInFileOrder) {
         EXPECT_EQ(seen, groups) << threads << " threads";
         for (std::size_t i = 0; i < files.size(); ++i) EXPECT_EQ(runs[i], 1) << files[i];
     }
+}
+
+// The file of the only group offers work; the pool's other thread, which
+// finds no group left, takes it while the file is still running.
+TEST(ForEachFile, AThreadWithNoGroupLeftJoinsAFileStillRunning) {
+    SpareThreads spare;
+    ThreadPool pool(2);
+    if (pool.Threads() < 2) GTEST_SKIP() << "no second thread to be had";
+    std::atomic<bool> helped = false;
+    const int status = ForEachFile(
+        {"large.png"}, {{0}}, pool,
+        [&](std::size_t) {
+            std::promise<void> taken;
+            SpareThreads::Offer offer([&] {
+                helped = true;
+                taken.set_value();
+            });
+            spare.Post(offer);
+            taken.get_future().wait();
+            EXPECT_FALSE(spare.Withdraw(offer));
+            spare.AwaitEnd(offer);
+            return std::vector<std::string>{};
+        },
+        &spare);
+    EXPECT_EQ(status, ExitSuccess);
+    EXPECT_TRUE(helped);
 }
 
 }  // namespace

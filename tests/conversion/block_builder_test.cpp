@@ -2,11 +2,14 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "base/error.h"
 #include "conversion/block_builder.h"
+#include "conversion/sprite_builder.h"
 #include "conversion/sprite_layout.h"
 #include "image/load_rgba_image.h"
 #include "job/conversion_job.h"
@@ -38,15 +41,38 @@ Limits SmallLimits(std::size_t placeAheadBytes = std::size_t{1} << 40) {
 bool SecondThreadRan(const std::string& path, bool secondThread, const Limits& limits) {
     const std::unique_ptr<ImageFile> file = OpenImageFile(path, limits);
     RgbaImage image = file->AllocateImage();
-    BlockBuilder builder(PlanSpriteLayout(image.Width(), image.Height(), {}), image, secondThread, limits);
+    BlockBuilder builder(PlanSpriteLayout(image.Width(), image.Height(), {}), image,
+                         secondThread ? SecondThread::Own : SecondThread::None, nullptr, true, limits);
     file->DecodeInto(image, builder);
     builder.Finish();
     return builder.SecondThreadRan();
 }
 
+// The blocks of the file, compressed, built with the given helper.
+Sprite Blocks(const std::string& path, SecondThread helper, SpareThreads* spare) {
+    const Limits limits = SmallLimits();
+    const std::unique_ptr<ImageFile> file = OpenImageFile(path, limits);
+    RgbaImage image = file->AllocateImage();
+    const SpriteLayout layout = PlanSpriteLayout(image.Width(), image.Height(), {});
+    Sprite sprite;
+    std::optional<RleStream> patternBegun;
+    {
+        BlockBuilder builder(layout, image, helper, spare, true, limits);
+        file->DecodeInto(image, builder);
+        sprite = builder.Finish();
+        patternBegun = builder.TakePatternCompression();
+    }
+    ShadowAndCompress(sprite, {}, std::move(image), std::move(patternBegun));
+    return sprite;
+}
+
+std::vector<uint8_t> Bytes(const ByteBuffer& block, int32_t length) {
+    return {block.data(), block.data() + length};
+}
+
 void Convert(const std::string& input, const ConversionSettings& settings, ConversionThreads threads,
              const Limits& limits = SmallLimits()) {
-    ConvertFile(input, settings, threads, nullptr, nullptr, limits);
+    ConvertFile(input, settings, {.Threads = threads}, limits);
 }
 
 // Opaque runs, transparent areas and a band of noise, so that blocks
@@ -157,6 +183,25 @@ TEST(BlockBuilder, TwoThreadsWriteTheSameBytesAsOne) {
             ASSERT_EQ(ReadFileBytes(output), expected);
         }
     }
+}
+
+// A batch's thread with no file left builds a file's blocks as its own
+// second thread would; whether it comes before decoding has ended or not,
+// the bytes are the one-thread bytes.
+TEST(BlockBuilder, ASpareThreadBuildsTheSameBytes) {
+    const TempDir dir;
+    SpareThreads spare;
+    std::jthread lender([&] { spare.Lend(); });
+    for (const InputFile& file : InputFiles(dir)) {
+        SCOPED_TRACE(file.Name);
+        const std::string input = dir.File(file.Name);
+        WriteFileBytes(input, file.Bytes);
+        const Sprite alone = Blocks(input, SecondThread::None, nullptr);
+        const Sprite lent = Blocks(input, SecondThread::Spare, &spare);
+        EXPECT_EQ(Bytes(lent.Pattern, lent.Layout.PatternLength), Bytes(alone.Pattern, alone.Layout.PatternLength));
+        EXPECT_EQ(Bytes(lent.Mask, lent.Layout.MaskLength), Bytes(alone.Mask, alone.Layout.MaskLength));
+    }
+    spare.Close();
 }
 
 // A top-down 8-bit BMP of 64 x 64 pixels with a palette of 4 entries;

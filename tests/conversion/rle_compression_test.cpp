@@ -147,5 +147,53 @@ TEST(CompressRLE, LentScratchGivesTheSameBytes) {
     }
 }
 
+// A block compressed while it is written, in steps of any size and with the
+// scratch memory freed only bit by bit (as the rows of a decoded image are
+// once built): the same bytes as compressing it whole, no scratch byte
+// written before it is free, and no block byte read before it is written
+// (bytes not yet written hold garbage that would show in the packets).
+TEST(RleStream, CompressingWhileWritingGivesTheSameBytes) {
+    std::mt19937 random(7);
+    constexpr uint8_t untouched = 0xA5;
+    for (int round = 0; round < 300; ++round) {
+        const int32_t itemSize = std::array{1, 2, 4}[round % 3];
+        const auto length = static_cast<int32_t>(random() % 9000) / itemSize * itemSize;
+        Bytes block;
+        while (static_cast<int32_t>(block.size()) < length) {
+            const uint32_t run = round % 5 == 0 ? 1 : 1 + random() % 300;
+            const auto value = static_cast<uint8_t>(random() % (round % 4 == 0 ? 256 : 3));
+            for (uint32_t k = 0; k < run * static_cast<uint32_t>(itemSize); ++k) block.push_back(value);
+        }
+        block.resize(static_cast<std::size_t>(length));
+        Bytes expected = block;
+        int32_t expectedLength = length;
+        const bool expectCompressed = CompressRLE(expected, expectedLength, itemSize, true);
+
+        Bytes buffer(block.size());
+        for (uint8_t& byte : buffer) byte = static_cast<uint8_t>(random());
+        const auto scratchBytes = static_cast<std::size_t>(RleScratchBytes(length));
+        Bytes scratch(scratchBytes, untouched);
+        RleStream stream(buffer, length, itemSize, scratch);
+        // Free scratch at a half to twice the written bytes, as an image's rows are to a block's.
+        const double freeRatio = 0.5 + (round % 4) * 0.5;
+        int64_t written = 0;
+        while (written < length) {
+            const int64_t step = std::min<int64_t>(length - written, 1 + random() % 700);
+            std::copy_n(block.begin() + written, step, buffer.begin() + written);
+            written += step;
+            const auto freeBytes =
+                std::min(static_cast<int64_t>(scratchBytes), static_cast<int64_t>(written * freeRatio));
+            stream.Advance(written, freeBytes);
+            ASSERT_TRUE(
+                std::all_of(scratch.begin() + freeBytes, scratch.end(), [](uint8_t b) { return b == untouched; }))
+                << "round " << round;
+        }
+        int32_t gotLength = length;
+        ASSERT_EQ(stream.Finish(gotLength), expectCompressed) << "round " << round;
+        ASSERT_EQ(gotLength, expectedLength) << "round " << round;
+        ASSERT_EQ(buffer, expected) << "round " << round;
+    }
+}
+
 }  // namespace
 }  // namespace skarvo

@@ -70,7 +70,7 @@ void ConvertOntoAFullDisk(const std::string& input, const std::string& output) {
     settings.BinaryOutput = false;
     bool failed = false;
     try {
-        ConvertFile(input, settings, ConversionThreads::Two);
+        ConvertFile(input, settings, {.Threads = ConversionThreads::Two});
     } catch (const Error& error) {
         failed = std::string(error.what()).starts_with(output + ": cannot write");
     }
