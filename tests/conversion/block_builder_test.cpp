@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/error.h"
@@ -66,9 +66,7 @@ Sprite Blocks(const std::string& path, SecondThread helper, SpareThreads* spare)
     return sprite;
 }
 
-std::vector<uint8_t> Bytes(const ByteBuffer& block, int32_t length) {
-    return {block.data(), block.data() + length};
-}
+std::vector<uint8_t> Bytes(const ByteBuffer& block, int32_t length) { return {block.data(), block.data() + length}; }
 
 void Convert(const std::string& input, const ConversionSettings& settings, ConversionThreads threads,
              const Limits& limits = SmallLimits()) {
