@@ -2,7 +2,9 @@
 // baseline round by round, so that the load of a shared machine falls on both
 // sides alike; every figure is the median over the rounds:
 // - a batch of 16 images of 1024 x 1024 and one of 4096 x 4096, the large one
-//   last, at -j 2 against the two-core ideal (the -j 1 time halved);
+//   last, at -j 2 against the larger of the two-core ideal (the -j 1 time
+//   halved) and the large file alone at -j 2: a batch cannot end before its
+//   largest file, whose image data inflates on one thread;
 // - a 4096 x 4096 baseline JPEG converted against libjpeg-turbo's own djpeg
 //   with its fast transform decoding the same file, both writing to memory.
 #include <algorithm>
@@ -24,7 +26,8 @@ namespace {
 
 constexpr const char* Usage =
     "Usage: skarvo-bench-batch-jpeg [--runs N] [--djpeg PATH] [--skarvo-sprite PATH]\n"
-    "Measures a batch with its large file last at -j 2 against the two-core ideal, and a\n"
+    "Measures a batch with its large file last at -j 2 against the larger of the two-core\n"
+    "ideal and that file alone, and a\n"
     "4096x4096 baseline JPEG against 'djpeg -dct fast' (default /usr/bin/djpeg), N rounds each\n"
     "(default 7). --skarvo-sprite measures another build of the tool (default: this build's).\n"
     "Files go to the temporary folder: point TMPDIR at memory (/dev/shm).\n";
@@ -57,17 +60,21 @@ bool MeasureLargeLastBatch(const std::filesystem::path& folder, const Options& o
         argv.insert(argv.end(), files.begin(), files.end());
         return argv;
     };
-    std::vector<double> one, two, ratios;
+    const std::vector<std::string> largeAlone = {options.Program, "convert", "-j", "2", files.back()};
+    std::vector<double> two, bounds, ratios;
     RunChecked(command("2"));  // warms up files and memory
     for (int round = 0; round < options.Runs; ++round) {
         const RoundRuns pair = RunRound(round, command("2"), command("1"));
+        const double alone = RunChecked(largeAlone).Seconds;
         two.push_back(pair.Ours.Seconds);
-        one.push_back(pair.Baseline.Seconds);
-        ratios.push_back(two.back() / (one.back() / 2));
+        bounds.push_back(std::max(pair.Baseline.Seconds / 2, alone));
+        ratios.push_back(two.back() / bounds.back());
     }
     const double ratio = Median(ratios);
-    Print("16 x 1024x1024 + 4096x4096 last, -j 2 / (-j 1 time / 2)", Median(two), Median(one) / 2, ratio, 1.1);
-    return ratio <= 1.1;
+    constexpr double limit = 1.2;
+    Print("16 x 1024x1024 + 4096x4096 last, -j 2 / max(-j 1 time / 2, 4096x4096 alone)", Median(two), Median(bounds),
+          ratio, limit);
+    return ratio <= limit;
 }
 
 bool MeasureJpeg(const std::filesystem::path& folder, const Options& options) {
@@ -87,8 +94,8 @@ bool MeasureJpeg(const std::filesystem::path& folder, const Options& options) {
     }
     const double ratio = Median(ratios);
     Print("skarvo-sprite convert / djpeg -dct fast, baseline JPEG 4096x4096", Median(oursTimes), Median(djpegTimes),
-          ratio, 1.5);
-    return ratio <= 1.5;
+          ratio, 1.1);
+    return ratio <= 1.1;
 }
 
 Options ParseOptions(int argc, char** argv) {

@@ -113,7 +113,7 @@ bool MeasurePeakMemory(const std::string& tool, const Input& input) {
     std::snprintf(ours, sizeof ours, "%.1f MiB", Median(peaks));
     std::snprintf(baseline, sizeof baseline, "%.1f MiB", workingSet);
     return PrintRatio("peak memory / (image + blocks), binary " + input.Label, ours, baseline,
-                      {Median(peaks) / workingSet, NAN}, 1.3);
+                      {Median(peaks) / workingSet, NAN}, 1.15);
 }
 
 Options ParseOptions(int argc, char** argv) {
@@ -137,13 +137,13 @@ int main(int argc, char** argv) {
         std::printf("%d rounds each, medians; load average %.2f at the start\n\n", options.Runs, LoadAverage());
         PrintHeading();
         std::vector<Input> inputs = {
-            {"photo-like 4096x4096", MakePng(folder.Path(), "photo-4096.png", Content::Photo, 4096), 0.55},
-            {"sprite-like 4096x4096", MakePng(folder.Path(), "sprite-4096.png", Content::Sprite, 4096), 0.6}};
+            {"photo-like 4096x4096", MakePng(folder.Path(), "photo-4096.png", Content::Photo, 4096), 0.45},
+            {"sprite-like 4096x4096", MakePng(folder.Path(), "sprite-4096.png", Content::Sprite, 4096), 0.15}};
         if (!options.Photo.empty()) {
-            inputs.push_back({"real photo", CopyInto(folder.Path(), "real-photo.png", options.Photo), 0.5});
+            inputs.push_back({"real photo", CopyInto(folder.Path(), "real-photo.png", options.Photo), 0.35});
         }
         if (!options.Screenshot.empty()) {
-            inputs.push_back({"screenshot", CopyInto(folder.Path(), "screenshot.png", options.Screenshot), 0.5});
+            inputs.push_back({"screenshot", CopyInto(folder.Path(), "screenshot.png", options.Screenshot), 0.37});
         }
         bool allMet = true;
         for (const Input& input : inputs) allMet = MeasureAgainstLibpng(options.Tool, input, options.Runs) && allMet;
