@@ -16,7 +16,10 @@ void ShadowAndCompress(Sprite& sprite, const ConversionSettings& settings, RgbaI
                        std::optional<RleStream> patternBegun = std::nullopt);
 
 // An image decoded already, such as a frame cut from a sheet, made a sprite
-// on the calling thread: layout, pattern and mask, shadow, compression.
+// of the planned layout on the calling thread: pattern and mask, shadow,
+// compression.
+Sprite BuildSprite(RgbaImage image, const SpriteLayout& layout, const ConversionSettings& settings);
+// The same, the settings checked and the layout planned first.
 Sprite BuildSprite(RgbaImage image, const ConversionSettings& settings);
 
 }  // namespace skarvo

@@ -258,7 +258,6 @@ public:
         // libpng, still at the image data: it decides whether data after the
         // image or a fault past the last row fails the file, and words every fault.
         if (!ours_ || !DecodePngImageData(path_, file_, chunks_.ImageData, layout_, image, report)) {
-            // libpng is still at the image data: its transforms can be set now.
             if (ours_) SetTransforms();
             std::vector<png_bytep> rows(static_cast<std::size_t>(image.Height()));
             for (int32_t y = 0; y < image.Height(); ++y) {

@@ -61,7 +61,7 @@ ConvertedFiles ConvertSheet(const std::string& inputPath, ImageFile& file, const
             }
             continue;
         }
-        const Sprite sprite = BuildSprite(std::move(image), settings);
+        const Sprite sprite = BuildSprite(std::move(image), plan.Layout, settings);
         // Opened only now, so that a sheet refused on the way leaves nothing behind.
         if (!files) files.emplace(inputPath, settings, plan.Names, temporaries);
         files->Add(sprite, frame);
