@@ -29,6 +29,10 @@ struct Limits {
     // The same for the thumbnailer, which reads whatever a user has downloaded.
     uint64_t MaxThumbnailSpritePixels = uint64_t{4096} * 4096;
 
+    // A build list's state file, read whole at the start of every build: a
+    // larger one is discarded. Real states take a few hundred bytes an image.
+    uint64_t MaxBuildStateBytes = uint64_t{64} << 20;
+
     // The memory a conversion or a sprite read may hold; none given means
     // what the system has available when it starts.
     std::optional<uint64_t> MemoryAvailable;

@@ -1,3 +1,5 @@
+#include <time.h>
+
 #include <deque>
 #include <filesystem>
 #include <iostream>
@@ -10,6 +12,7 @@
 
 #include "base/error.h"
 #include "base/failure_text.h"
+#include "base/limits.h"
 #include "base/text_format.h"
 #include "cli/build_list.h"
 #include "cli/build_options.h"
@@ -28,9 +31,11 @@ constexpr const char* BuildUsage =
     "Usage: skarvo-sprite build [OPTIONS] [LIST]\n"
     "\n"
     "Converts the images that a build list names, each with the options of its line,\n"
-    "as convert would. Only images whose outputs are missing, older than the image,\n"
-    "or made with other options are converted. LIST is sprites.list by default; each\n"
-    "build records what it converted beside it, in .sprites.list.state.\n"
+    "as convert would. Only images that changed, that have other options, or whose\n"
+    "outputs are missing or changed since they were written are converted. LIST is\n"
+    "sprites.list by default; each build records what it converted beside it, in\n"
+    ".sprites.list.state, as each image finishes. Two builds of one list do not run\n"
+    "at once: the second stops with a message.\n"
     "\n"
     "A list has one entry per line: images (paths relative to the list's folder;\n"
     "*, ? and [...] match file names) with convert's options before or after them.\n"
@@ -93,7 +98,7 @@ std::string PrefixOf(const std::string& listPath) {
 }
 
 // One build of a list: converts the images that need it, prints a line for
-// each, and records them in the state file.
+// each, and records each in the state file as it finishes.
 class Build {
 public:
     Build(const BuildOptions& options, const BuildList& list)
@@ -101,9 +106,9 @@ public:
           list_(list),
           prefix_(PrefixOf(options.List)),
           statePath_(StatePathFor(options.List)),
-          state_(BuildState::Read(statePath_)),
           records_(list.Images.size()),
-          stamps_(list.Images.size()) {
+          stamps_(list.Images.size()),
+          hashes_(list.Images.size()) {
         for (const ListEntry& entry : list.Entries) {
             optionWords_.push_back(
                 std::make_shared<const std::vector<std::string>>(ConversionOptionWords(entry.Settings)));
@@ -111,29 +116,39 @@ public:
     }
 
     int Run(bool force, bool sayUpToDate) {
+        try {
+            state_.emplace(statePath_, Limits{}.MaxBuildStateBytes, !options_.DryRun);
+        } catch (const Error& error) {
+            PrintLine(std::cerr, error.what());
+            return ExitFailure;
+        }
+        if (!state_->Discarded().empty()) PrintLine(std::cerr, statePath_ + ": " + state_->Discarded());
         Plan(force);
         if (options_.DryRun) {
             for (std::size_t i = 0; i < work_.size(); ++i) PrintLine(std::cout, images_[i] + ": " + reasons_[i]);
             if (work_.empty()) PrintLine(std::cout, UpToDate());
             return ExitSuccess;
         }
-        if (work_.empty()) {
-            if (sayUpToDate) PrintLine(std::cout, UpToDate());
-            // Every record still stands; only records of images no longer listed would go.
-            if (state_.Count() == list_.Images.size()) return ExitSuccess;
-            TemporaryFiles temporaries;
-            const SignalCleanup cleanup(temporaries);
-            return SaveState(ExitSuccess, temporaries);
-        }
         // Before the batch starts its threads, so that they inherit the blocked signals.
         TemporaryFiles temporaries;
         const SignalCleanup cleanup(temporaries);
-        const int status = ConvertBatch(
-            images_, [&](const std::string& image) -> const ConversionSettings& { return SettingsOf(image); },
-            options_.Jobs, temporaries,
-            [&](const std::string& image, const std::vector<std::string>& written) {
-                return Converted(image, written);
-            });
+        for (const std::size_t i : settled_) {
+            ImageRecord& record = converted_.emplace_back(*records_[i]);
+            record.Racy = false;
+            record.Hash.reset();
+            Record(i, record);
+        }
+        int status = ExitSuccess;
+        if (work_.empty()) {
+            if (sayUpToDate) PrintLine(std::cout, UpToDate());
+        } else {
+            status = ConvertBatch(
+                images_, [&](const std::string& image) -> const ConversionSettings& { return SettingsOf(image); },
+                options_.Jobs, temporaries,
+                [&](const std::string& image, const std::vector<std::string>& written) {
+                    return Converted(image, written);
+                });
+        }
         return SaveState(status, temporaries);
     }
 
@@ -146,16 +161,25 @@ private:
     }
 
     void Plan(bool force) {
+        // Images stamped from here on may change again unseen within the file system's time granularity.
+        ::clock_gettime(CLOCK_REALTIME, &planned_);
+        const BuildState& state = state_->State();
         for (std::size_t i = 0; i < list_.Images.size(); ++i) {
             const ListImage& image = list_.Images[i];
             const std::string path = FullPath(image);
             stamps_[i] = StampOf(path);
             std::optional<std::string> reason =
                 force ? std::optional<std::string>("--force")
-                      : state_.WhyConvert(image.Path, stamps_[i], *optionWords_[image.Entry], prefix_);
+                      : state.WhyConvert(image.Path, stamps_[i], *optionWords_[image.Entry], prefix_);
             if (!reason) {
-                records_[i] = state_.Find(image.Path);
+                records_[i] = state.Find(image.Path);
+                // Found unchanged by its content: recorded clean once its stamp can tell again.
+                if (records_[i]->Racy && !TooRecentToTell(*stamps_[i], planned_)) settled_.push_back(i);
                 continue;
+            }
+            // Read before it is converted: a change after this shows in the content.
+            if (!options_.DryRun && stamps_[i] && TooRecentToTell(*stamps_[i], planned_)) {
+                hashes_[i] = ContentHashOf(path);
             }
             workOf_.emplace(path, work_.size());
             work_.push_back(i);
@@ -168,22 +192,39 @@ private:
         return list_.Entries[list_.Images[work_[workOf_.at(image)]].Entry].Settings;
     }
 
-    // The line to print for a converted image.
+    // The line to print for a converted image; its record goes to the state
+    // file at once, so that a build stopped later keeps it.
     std::string Converted(const std::string& image, const std::vector<std::string>& written) {
         std::string line = image + ": converted";
         const std::size_t i = work_[workOf_.at(image)];
-        const std::scoped_lock lock(mutex_);
         // An image that could not be read before is converted again next time.
         if (!stamps_[i]) return line;
-        ImageRecord& record = converted_.emplace_back();
-        records_[i] = &record;
+        ImageRecord record;
         record.Image = list_.Images[i].Path;
         record.Stamp = *stamps_[i];
+        record.Racy = TooRecentToTell(record.Stamp, planned_);
+        record.Hash = hashes_[i];
         record.Options = optionWords_[list_.Images[i].Entry];
         for (const std::string& output : written) {
-            record.Outputs.push_back(output.starts_with(prefix_) ? output.substr(prefix_.size()) : output);
+            const std::optional<FileStamp> stamp = StampOf(output);
+            // Gone already: whoever removed it, the image is converted again next time.
+            if (!stamp) return line;
+            record.Outputs.push_back({output.starts_with(prefix_) ? output.substr(prefix_.size()) : output, *stamp});
         }
+        const std::scoped_lock lock(mutex_);
+        Record(i, converted_.emplace_back(std::move(record)));
         return line;
+    }
+
+    // Keeps the record of the list's image i, and appends it to the state file.
+    void Record(std::size_t i, const ImageRecord& record) {
+        records_[i] = &record;
+        if (!stateFailure_.empty()) return;
+        try {
+            state_->Append(record);
+        } catch (...) {
+            stateFailure_ = FailureText(statePath_, std::current_exception());
+        }
     }
 
     std::vector<const ImageRecord*> Records() const {
@@ -194,35 +235,44 @@ private:
         return records;
     }
 
-    int SaveState(int status, TemporaryFiles& temporaries) const {
-        const std::string text = StateText(Records());
-        if (text == state_.Text()) return status;
-        try {
-            WriteState(statePath_, text, temporaries);
-        } catch (...) {
-            PrintLine(std::cerr, FailureText(statePath_, std::current_exception()));
-            return ExitFailure;
+    int SaveState(int status, TemporaryFiles& temporaries) {
+        if (stateFailure_.empty() && !converted_.empty() && !state_->NotWritable().empty()) {
+            stateFailure_ = statePath_ + ": cannot be written: " + state_->NotWritable() +
+                            "; the next build checks every image again";
         }
-        return status;
+        if (stateFailure_.empty()) {
+            try {
+                state_->Compact(Records(), temporaries);
+            } catch (...) {
+                stateFailure_ = FailureText(statePath_, std::current_exception());
+            }
+        }
+        if (stateFailure_.empty()) return status;
+        PrintLine(std::cerr, stateFailure_);
+        return ExitFailure;
     }
 
     const BuildOptions& options_;
     const BuildList& list_;
     const std::string prefix_;
     const std::string statePath_;
-    const BuildState state_;
+    std::optional<StateFile> state_;
+    timespec planned_{};
     std::vector<OptionWords> optionWords_;  // by entry
     // By image of the list: what the state file will hold (kept from the old
     // state, or one of converted_), and the stamp seen before converting.
     std::vector<const ImageRecord*> records_;
     std::deque<ImageRecord> converted_;
     std::vector<std::optional<FileStamp>> stamps_;
+    std::vector<std::optional<uint64_t>> hashes_;  // of images stamped too recently to tell
+    std::vector<std::size_t> settled_;             // recorded racy, unchanged, and now clean
     // The images to convert: their places in the list, paths and reasons.
     std::vector<std::size_t> work_;
     std::vector<std::string> images_;
     std::vector<std::string> reasons_;
     std::unordered_map<std::string, std::size_t> workOf_;
     std::mutex mutex_;
+    std::string stateFailure_;  // the first failure to record
 };
 
 // The list file and what its entries name, by folder.

@@ -3,26 +3,32 @@
 #include <sys/stat.h>
 
 #include <cstdint>
-#include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "base/error.h"
+#include "base/file_descriptor.h"
 #include "output/temporary_files.h"
 
 namespace skarvo::cli {
 
-// A file's size and modification time, as a build saw them.
+// What tells one content of a file from another, as a build saw it: the
+// size, the modification time, the status-change time (which the system
+// sets on every write and that no user can set back) and the inode (a file
+// put in its place has another).
 struct FileStamp {
     uint64_t Size = 0;
     timespec Modified{};
+    timespec Changed{};
+    uint64_t Inode = 0;
 
-    bool operator==(const FileStamp& other) const {
-        return Size == other.Size && Modified.tv_sec == other.Modified.tv_sec &&
-               Modified.tv_nsec == other.Modified.tv_nsec;
-    }
+    bool operator==(const FileStamp& other) const;
 };
 
 // A path relative to the list's folder as a path from here: prefix is the
@@ -34,57 +40,132 @@ inline std::string InListFolder(const std::string& prefix, const std::string& pa
 // The stamp of the file at path; nothing when it cannot be read.
 std::optional<FileStamp> StampOf(const std::string& path);
 
-// What a build recorded of one image: the outputs it wrote, the image's
-// stamp and the options it was converted with. Paths are relative to the
-// list's folder.
-// Options are shared: the images of one entry have the same.
+// Whether a change to a file stamped `stamp` could leave the stamp as it is
+// when it follows a look at the file at `seen`: the file system keeps times
+// only to its own granularity (whole seconds on some, two on FAT), so a file
+// changed that close to being read may look unchanged afterwards.
+bool TooRecentToTell(const FileStamp& stamp, const timespec& seen);
+
+// A checksum of the file's content (CRC-32 and Adler-32); nothing when it
+// cannot be read.
+std::optional<uint64_t> ContentHashOf(const std::string& path);
+
+// An output file as the build wrote it.
+struct OutputRecord {
+    std::string Path;  // relative to the list's folder
+    FileStamp Stamp;
+};
+
+// What a build recorded of one image: the image's stamp and the options it
+// was converted with, and what each output it wrote was like. Options are
+// shared: the images of one entry have the same.
 using OptionWords = std::shared_ptr<const std::vector<std::string>>;
 struct ImageRecord {
-    std::string Image;
+    std::string Image;  // relative to the list's folder
     FileStamp Stamp;
+    // The image was stamped too close to its conversion to tell a later
+    // change from none: the next build compares its content with Hash, read
+    // before it was converted, or converts it again when there is none.
+    bool Racy = false;
+    std::optional<uint64_t> Hash;
     OptionWords Options;
-    std::vector<std::string> Outputs;
+    std::vector<OutputRecord> Outputs;
 };
 
 // The state file beside a build list: "dir/sprites.list" keeps it in
-// "dir/.sprites.list.state". A text file of lines of words quoted as in the
-// list; lines starting with # are comments. The first line,
-// "skarvo-sprite VERSION", names the program that wrote it. Each set of
-// options is named once, as "settings N OPTIONS...", then each output is
-// "output OUTPUT IMAGE SIZE TIME N": the image it was made from, the
-// image's size in bytes and modification time as seconds.nanoseconds, and
-// the number of its settings.
+// "dir/.sprites.list.state". A log of text lines of words quoted as in the
+// list, lines starting with # being comments. Its first line is
+// "skarvo-sprite VERSION state 2". Each set of options is named once, as
+// "settings N OPTIONS...", before the first image converted with it; each
+// image converted appends "image IMAGE N CHECK STAMP" followed by
+// "OUTPUT STAMP" for each output, where a STAMP is "SIZE MTIME CTIME INODE"
+// with times as seconds.nanoseconds, and CHECK is "clean", or the image's
+// content hash in hexadecimal where its stamp was too recent to tell, or
+// "racy" where it had none. A later line of an image replaces an
+// earlier one; a line that does not read (one cut short by a crash) is left
+// out.
 std::string StatePathFor(const std::string& listPath);
 
+// The records of a state file.
 class BuildState {
 public:
-    // The state of a file; empty when there is none or it cannot be read.
-    static BuildState Read(const std::string& statePath);
+    BuildState() = default;
+    // The records of a state file's text; none for a file of another version.
+    static BuildState Parse(std::string_view text);
 
-    // Why the image must be converted, or nothing when every output it was
-    // last converted to is there, no older than the image, and made from
-    // the image as it is now with these options. prefix is the list's
-    // folder, as for InListFolder.
+    // Why the image must be converted, or nothing when it is as it was when
+    // last converted with these options and every output it wrote is still
+    // what it wrote. prefix is the list's folder, as for InListFolder.
     std::optional<std::string> WhyConvert(const std::string& image, const std::optional<FileStamp>& stamp,
                                           const std::vector<std::string>& options, const std::string& prefix) const;
 
     const ImageRecord* Find(const std::string& image) const;
+    // The images recorded, and the image lines read, replaced ones included.
     std::size_t Count() const { return records_.size(); }
-    // The file's text as it was read.
-    const std::string& Text() const { return text_; }
+    std::size_t Lines() const { return lines_; }
+    // Written by this program in this form.
+    bool Usable() const { return usable_; }
+    // The numbers of the sets of options the file names.
+    const std::map<std::vector<std::string>, int>& SettingsNumbers() const { return settingsNumbers_; }
 
 private:
-    void ReadRecords();
+    void ParseLines(std::string_view text);
 
-    std::string text_;
+    bool usable_ = false;
     bool foreign_ = false;  // written by another version of the program
+    std::size_t lines_ = 0;
     std::unordered_map<std::string, ImageRecord> records_;
+    std::map<std::vector<std::string>, int> settingsNumbers_;
 };
 
-// The state file's text for these records.
-std::string StateText(const std::vector<const ImageRecord*>& records);
+// Another build of the same list holds its state file.
+class StateLocked : public Error {
+public:
+    using Error::Error;
+};
 
-// Writes text to the state file, whole or not at all. Throws Error.
-void WriteState(const std::string& statePath, const std::string& text, TemporaryFiles& temporaries);
+// The state file of one build: read once, locked against other builds of
+// the list for as long as this lives, and appended to as each image
+// finishes, so that a build stopped at any moment converts again only what
+// it had not finished. The file is never followed through a symbolic link.
+class StateFile {
+public:
+    // Opens and locks the state file, reading at most maxBytes of it (a
+    // larger file is discarded, and `Discarded` says so). A file that cannot
+    // be written is read only, and the build records nothing. Without
+    // `write`, the file is only read, as it is. Throws StateLocked, or Error
+    // when the file cannot be read.
+    StateFile(std::string path, uint64_t maxBytes, bool write);
+
+    const BuildState& State() const { return state_; }
+    // Why the old state was not used, for one line on standard error; or empty.
+    const std::string& Discarded() const { return discarded_; }
+    // Why nothing can be recorded, or empty.
+    const std::string& NotWritable() const { return notWritable_; }
+
+    // Appends the record of an image that has finished, as one line; several
+    // threads may call it. Throws Error.
+    void Append(const ImageRecord& record);
+
+    // Rewrites the file with these records alone when replaced and dropped
+    // records make up most of it. Throws Error.
+    void Compact(const std::vector<const ImageRecord*>& live, TemporaryFiles& temporaries);
+
+private:
+    void OpenAndLock();
+    std::string ReadText(std::size_t size);
+    void Start();
+    void WriteLine(const std::string& line);
+
+    std::string path_;
+    FileDescriptor file_;
+    BuildState state_;
+    std::string discarded_;
+    std::string notWritable_;
+    std::mutex mutex_;
+    std::map<std::vector<std::string>, int> numbers_;  // the sets of options the file names
+    int lastNumber_ = 0;
+    std::size_t appended_ = 0;
+};
 
 }  // namespace skarvo::cli

@@ -1,5 +1,9 @@
 // skarvo-sprite build, run as a user runs it: which images each build
 // converts after a change, that its outputs are convert's, and how it fails.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,9 +15,12 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "base/file_descriptor.h"
 #include "tests/cli/run_program.h"
+#include "tests/support/loop_mount.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_png.h"
 
@@ -87,6 +94,18 @@ protected:
         fs::last_write_time(dir_.File(file), fs::file_time_type::clock::now());
     }
 
+    std::string Dir() const { return dir_.Path().string(); }
+
+    // Changes a file's bytes in place and sets its modification time back, as
+    // a tool that keeps times would.
+    void Rewrite(const std::string& file, const std::function<void(std::vector<uint8_t>&)>& change) const {
+        const auto time = fs::last_write_time(dir_.File(file));
+        std::vector<uint8_t> bytes = test::ReadFileBytes(dir_.File(file));
+        change(bytes);
+        test::WriteFileBytes(dir_.File(file), bytes);
+        fs::last_write_time(dir_.File(file), time);
+    }
+
     void EditList(const std::string& from, const std::string& to) const {
         std::string text = ReadText(dir_.File("sprites.list"));
         const std::size_t at = text.find(from);
@@ -137,6 +156,45 @@ TEST_F(BuildCommand, EachChangeRebuildsExactlyTheOutputsItAffects) {
              test::WriteRgbaPng(dir_.File("enemies/e3.png"), test::FilledImage(2, 2, {1, 2, 3, 255}));
          },
          {"enemies/e3.png"}},
+        {"an output replaced by convert with other options",
+         [this] {
+             ASSERT_EQ(RunSkarvoSprite({"convert", "--mode", "64", "pointer.png"}, Dir()).Status, 0);
+         },
+         {"pointer.png"}},
+        {"an output rewritten in place under its old size and time",
+         [this] { Rewrite("title.spr", [](std::vector<uint8_t>& bytes) { bytes.back() ^= 1; }); },
+         {"title.png"}},
+        {"an output cut short under its old time",
+         [this] { Rewrite("enemies/e1.asm", [](std::vector<uint8_t>& bytes) { bytes.clear(); }); },
+         {"enemies/e1.png"}},
+        {"an image replaced by another of the same size and time",
+         [this] {
+             const auto time = fs::last_write_time(dir_.File("pointer.png"));
+             const auto size = fs::file_size(dir_.File("pointer.png"));
+             test::WriteRgbaPng(dir_.File("new.png"), test::FilledImage(3, 2, {0, 255, 0, 255}));
+             ASSERT_EQ(fs::file_size(dir_.File("new.png")), size);
+             fs::rename(dir_.File("new.png"), dir_.File("pointer.png"));
+             fs::last_write_time(dir_.File("pointer.png"), time);
+         },
+         {"pointer.png"}},
+        {"a build whose state was not saved",
+         [this] {
+             const std::string state = ReadText(dir_.File(".sprites.list.state"));
+             EditList("--mode 64\n", "--mode 32\n");
+             ASSERT_EQ(Build().Status, 0);
+             EditList("--mode 32\n", "--mode 64\n");
+             WriteText(dir_.File(".sprites.list.state"), state);
+         },
+         {"title.png"}},
+        {"another list writing the same sprite",
+         [this] {
+             WriteText(dir_.File("other.list"), "title.png --mode 16\n");
+             ASSERT_EQ(Build({"other.list"}).Status, 0);
+         },
+         {"title.png"}},
+        {"a last line cut short",
+         [this] { std::ofstream(dir_.File(".sprites.list.state"), std::ios::app) << "image title.png 1 cle"; },
+         {}},
         {"the state file deleted", [this] { fs::remove(dir_.File(".sprites.list.state")); }, All},
         {"--force", [] {}, All, {"--force"}},
     };
@@ -246,11 +304,117 @@ TEST_F(BuildCommand, PathsAreRelativeToTheListsFolder) {
     EXPECT_TRUE(fs::exists(dir_.File("game/art/ship.c")));
     EXPECT_TRUE(fs::exists(dir_.File("game/art/ship.h")));
     const std::string state = ReadText(dir_.File("game/.sprites.list.state"));
-    EXPECT_NE(state.find("\noutput art/ship.c art/ship.png "), std::string::npos) << state;
-    EXPECT_NE(state.find("\noutput art/ship.h art/ship.png "), std::string::npos) << state;
+    EXPECT_NE(state.find("\nimage art/ship.png "), std::string::npos) << state;
+    EXPECT_NE(state.find(" art/ship.c "), std::string::npos) << state;
+    EXPECT_NE(state.find(" art/ship.h "), std::string::npos) << state;
     // The same list from its own folder is up to date.
     const auto second = RunSkarvoSprite({"build"}, dir_.File("game"));
     EXPECT_EQ(second.Out, "the 1 sprite is up to date\n");
+}
+
+TEST_F(BuildCommand, ASecondBuildOfTheListStopsWithAMessage) {
+    ASSERT_EQ(Build().Status, 0);
+    EditList("--x-origin 7", "--x-origin 6");
+    const auto before = FilesUnder(dir_.Path());
+    {
+        // As a build still running would hold it.
+        const FileDescriptor state(::open(dir_.File(".sprites.list.state").c_str(), O_RDWR | O_CLOEXEC));
+        ASSERT_EQ(::flock(state.Get(), LOCK_EX), 0);
+        const auto blocked = Build();
+        EXPECT_EQ(blocked.Status, 1);
+        EXPECT_EQ(blocked.Err, ".sprites.list.state: another build of this list is running and holds this file\n");
+        EXPECT_EQ(blocked.Out, "");
+        EXPECT_EQ(FilesUnder(dir_.Path()), before);
+    }
+    EXPECT_EQ(Build().Out, "pointer.png: converted\n");
+}
+
+TEST_F(BuildCommand, AStateBeyondItsBoundIsDiscardedWithOneLine) {
+    ASSERT_EQ(Build().Status, 0);
+    const std::string state = dir_.File(".sprites.list.state");
+    // Sparse: costs the test nothing to write.
+    fs::resize_file(state, (std::uintmax_t{64} << 20) + 1);
+    const auto result = Build();
+    EXPECT_EQ(result.Status, 0);
+    EXPECT_EQ(result.Err, ".sprites.list.state: larger than 64 MiB: discarded, every image is converted\n");
+    EXPECT_EQ(ImagesOf(result.Out), All);
+    EXPECT_LT(fs::file_size(state), 4096u);
+    EXPECT_EQ(Build().Out, "all 4 sprites are up to date\n");
+}
+
+TEST_F(BuildCommand, TheStateFileIsNeverWrittenThroughALink) {
+    WriteText(dir_.File("precious.txt"), "keep me\n");
+    fs::create_symlink("precious.txt", dir_.File(".sprites.list.state"));
+    const auto first = Build();
+    EXPECT_EQ(first.Status, 0) << first.Err;
+    EXPECT_EQ(ReadText(dir_.File("precious.txt")), "keep me\n");
+    EXPECT_FALSE(fs::is_symlink(dir_.File(".sprites.list.state")));
+    EXPECT_EQ(Build().Out, "all 4 sprites are up to date\n");
+}
+
+// Each image's record is in the state file as soon as it is converted: a
+// build killed at any moment converts again only what it had not finished.
+TEST_F(BuildCommand, ABuildKilledMidwayKeepsWhatItFinished) {
+    fs::create_directory(dir_.Path() / "many");
+    Names all;
+    for (int i = 0; i < 100; ++i) {
+        const std::string name = "many/" + std::to_string(1000 + i) + ".png";
+        test::WriteRgbaPng(dir_.File(name), test::FilledImage(64, 64, {static_cast<uint8_t>(i), 0, 0, 255}));
+        all.insert(name);
+    }
+    WriteText(dir_.File("sprites.list"), "many/*.png --mode 16\n");
+    const std::string statePath = dir_.File(".sprites.list.state");
+    {
+        test::RunningProgram build({"build", "-j1"}, {Dir(), {}, {}});
+        ASSERT_TRUE(build.Started());
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        bool ended = false;
+        while (ReadText(statePath).find("\nimage ") == std::string::npos && !(ended = build.Ended().has_value())) {
+            ASSERT_LT(std::chrono::steady_clock::now(), giveUp);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        // Once it has ended, its process ID is no longer its own.
+        if (!ended) {
+            ::kill(build.Pid(), SIGKILL);
+            build.WaitForEnd();
+        }
+    }
+    Names recorded;
+    std::istringstream lines(ReadText(statePath));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("image ")) recorded.insert(line.substr(6, line.find(' ', 6) - 6));
+    }
+    EXPECT_FALSE(recorded.empty());
+    const auto next = Build();
+    EXPECT_EQ(next.Status, 0) << next.Err;
+    const Names converted = ImagesOf(next.Out);
+    Names both = recorded;
+    both.insert(converted.begin(), converted.end());
+    EXPECT_EQ(both, all);
+    for (const std::string& image : recorded) EXPECT_FALSE(converted.contains(image)) << image;
+}
+
+// On a file system that keeps whole seconds, an image saved again within the
+// second of its conversion keeps its size and times: only its content tells.
+TEST(BuildOnCoarseTimes, AnImageSavedRightAfterABuildIsConvertedAgain) {
+    const test::LoopMount disk({"mkfs.ext2", "-I", "128"});
+    if (!disk.Unavailable().empty()) GTEST_SKIP() << disk.Unavailable();
+    const std::string folder = disk.Path().string();
+    WriteText(disk.File("sprites.list"), "pointer.png --mode 64\n");
+    test::WriteRgbaPng(disk.File("pointer.png"), test::FilledImage(3, 2, {255, 0, 0, 255}));
+    ASSERT_EQ(RunSkarvoSprite({"build"}, folder).Out, "pointer.png: converted\n");
+    const auto time = fs::last_write_time(disk.File("pointer.png"));
+    const auto size = fs::file_size(disk.File("pointer.png"));
+    test::WriteRgbaPng(disk.File("pointer.png"), test::FilledImage(3, 2, {0, 255, 0, 255}));
+    ASSERT_EQ(fs::file_size(disk.File("pointer.png")), size);
+    fs::last_write_time(disk.File("pointer.png"), time);
+
+    const auto second = RunSkarvoSprite({"build"}, folder);
+    EXPECT_EQ(second.Out, "pointer.png: converted\n") << second.Err;
+    const std::vector<uint8_t> built = test::ReadFileBytes(disk.File("pointer.spr"));
+    // The same bytes as converting the image as it is now.
+    ASSERT_EQ(RunSkarvoSprite({"convert", "--mode", "64", "pointer.png"}, folder).Status, 0);
+    EXPECT_EQ(test::ReadFileBytes(disk.File("pointer.spr")), built);
 }
 
 // Build's outputs are convert's, byte for byte, for every option.
