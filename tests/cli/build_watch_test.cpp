@@ -209,39 +209,43 @@ std::size_t Count(const std::string& text, const std::string& line) {
 }
 
 // A folder of images removed and made again is watched again, and one that
-// is missing at the start, however deep, is watched once it is made.
+// is missing at the start, however deep, is watched once it is made. Each
+// step waits for the build it causes, so that the next is seen only by a
+// watch made since.
 TEST(BuildWatch, FoldersRemovedAndMadeAgainOrMadeLaterAreWatched) {
     const test::TempDir dir;
     const test::TempDir capture;
     fs::create_directory(dir.File("gfx"));
     PlaceImage(dir, "gfx/ship.png", 10);
-    std::ofstream(dir.File("sprites.list")) << "gfx/ship.png later/deep/ship.png --mode 64\n";
+    // Every build fails for missing.png: its failures count the builds.
+    std::ofstream(dir.File("sprites.list")) << "gfx/ship.png later/deep/ship.png missing.png --mode 64\n";
     WatchingBuild watch(dir, capture);
     ASSERT_TRUE(watch.Started());
     ASSERT_TRUE(watch.WaitForLines(1)) << watch.Err();
     EXPECT_EQ(watch.Out(), "gfx/ship.png: converted\n");
+    const auto builds = [&] { return Count(watch.Err(), "missing.png: "); };
+    ASSERT_TRUE(watch.WaitFor([&] { return builds() == 1; })) << watch.Err();
+    const auto changeAndWaitForBuild = [&](const std::function<void()>& change) {
+        const std::size_t before = builds();
+        change();
+        return watch.WaitFor([&] { return builds() > before; });
+    };
+    const auto converted = [&](const std::string& image) { return Count(watch.Out(), image + ": converted\n"); };
 
-    // Removed: the build that follows fails for want of the image.
-    fs::remove_all(dir.File("gfx"));
-    ASSERT_TRUE(watch.WaitFor([&] { return watch.Err().find("gfx/ship.png") != std::string::npos; })) << watch.Err();
-    fs::create_directory(dir.File("gfx"));
+    ASSERT_TRUE(changeAndWaitForBuild([&] { fs::remove_all(dir.File("gfx")); })) << watch.Err();
+    ASSERT_TRUE(changeAndWaitForBuild([&] { fs::create_directory(dir.File("gfx")); })) << watch.Err();
     PlaceImage(dir, "gfx/ship.png", 20);
-    ASSERT_TRUE(watch.WaitFor([&] { return Count(watch.Out(), "gfx/ship.png: converted\n") == 2; }))
-        << watch.Out() << watch.Err();
+    ASSERT_TRUE(watch.WaitFor([&] { return converted("gfx/ship.png") == 2; })) << watch.Out() << watch.Err();
 
-    fs::create_directories(dir.File("later/deep"));
-    PlaceImage(dir, "later/deep/ship.png", 30);
-    ASSERT_TRUE(watch.WaitFor([&] { return Count(watch.Out(), "later/deep/ship.png: converted\n") == 1; }))
-        << watch.Out() << watch.Err();
-
-    // Made in steps, a folder at a time, after the one above is watched.
-    fs::remove_all(dir.File("later"));
-    ASSERT_TRUE(watch.WaitFor([&] { return Count(watch.Err(), "later/deep/ship.png") >= 2; })) << watch.Err();
-    fs::create_directory(dir.File("later"));
-    fs::create_directory(dir.File("later/deep"));
-    PlaceImage(dir, "later/deep/ship.png", 40);
-    ASSERT_TRUE(watch.WaitFor([&] { return Count(watch.Out(), "later/deep/ship.png: converted\n") == 2; }))
-        << watch.Out() << watch.Err();
+    // Missing from the start, and removed after, made a folder at a time.
+    for (const std::size_t times : {1u, 2u}) {
+        ASSERT_TRUE(changeAndWaitForBuild([&] { fs::create_directory(dir.File("later")); })) << watch.Err();
+        ASSERT_TRUE(changeAndWaitForBuild([&] { fs::create_directory(dir.File("later/deep")); })) << watch.Err();
+        PlaceImage(dir, "later/deep/ship.png", 30);
+        ASSERT_TRUE(watch.WaitFor([&] { return converted("later/deep/ship.png") == times; }))
+            << watch.Out() << watch.Err();
+        ASSERT_TRUE(changeAndWaitForBuild([&] { fs::remove_all(dir.File("later")); })) << watch.Err();
+    }
 }
 
 // inotify_add_watch as the system gives it, refusing the folders named with
