@@ -46,6 +46,11 @@ constexpr const char* BuildUsage =
     "    pointer.png --x-origin 7 --y-origin 0\n"
     "    enemies/*.png --frames 16x16 --format asm\n"
     "\n"
+    "It is an error of the list when a pattern matches no file, an image is named\n"
+    "twice, two images give the same output file (a sheet in binary files gives\n"
+    "BASE_0.spr, BASE_1.spr and so on, however many frames it has now) or, as C\n"
+    "source, the same C name, or the list holds a NUL byte or is not UTF-8 text.\n"
+    "\n"
     "Options:\n"
     "  -j N, --jobs N     threads to use (default: number of cores), as for convert\n"
     "  --force            convert every image, changed or not\n"
@@ -278,22 +283,26 @@ private:
 // The list file and what its entries name, by folder.
 std::vector<WatchedFolder> WatchedFolders(const std::string& listPath, const BuildList& list) {
     const std::filesystem::path folder = std::filesystem::path(listPath).parent_path();
-    std::string listName;
-    for (const char c : std::filesystem::path(listPath).filename().string()) {
-        if (c == '*' || c == '?' || c == '[' || c == ']' || c == '\\') listName += '\\';
-        listName += c;
-    }
-    std::vector<WatchedFolder> folders{{folder.string(), {listName}}};
+    std::vector<WatchedFolder> folders{
+        {folder.string(), {LiteralPattern(std::filesystem::path(listPath).filename().string())}}};
     for (NamePattern& name : NamePatterns(list.Entries)) {
         folders.push_back({(folder / name.Folder).string(), {std::move(name.Pattern)}});
     }
     return folders;
 }
 
+// Watches what the list names; folders left out at the system's limit of
+// watches are reported when their number changes, not at every change.
+void WatchList(FolderWatch& watch, const std::string& listPath, const BuildList& list, std::size_t& unwatched) {
+    const std::size_t now = watch.Watch(WatchedFolders(listPath, list));
+    if (now != 0 && now != unwatched) PrintLine(std::cerr, WatchLimitText(now));
+    unwatched = now;
+}
+
 // Builds again whenever the list or an image it names changes, with the last
 // list that read without error. An error in the list is reported once, not
 // again at each change until the list is mended. Ends only by a signal.
-int WatchAndBuild(const BuildOptions& options, BuildList list, FolderWatch& watch) {
+int WatchAndBuild(const BuildOptions& options, BuildList list, FolderWatch& watch, std::size_t unwatched) {
     std::string reported;
     for (;;) {
         watch.WaitForChanges();
@@ -304,7 +313,7 @@ int WatchAndBuild(const BuildOptions& options, BuildList list, FolderWatch& watc
             if (error.what() != reported) PrintLine(std::cerr, error.what());
             reported = error.what();
         }
-        watch.Watch(WatchedFolders(options.List, list));
+        WatchList(watch, options.List, list, unwatched);
         Build(options, list).Run(false, false);
     }
 }
@@ -319,16 +328,17 @@ int RunBuildList(const BuildOptions& options) {
     }
     if (!options.Watch) return Build(options, list).Run(options.Force, true);
     std::optional<FolderWatch> watch;
+    std::size_t unwatched = 0;
     try {
         // Before the first build, so that a change while it runs is seen.
         watch.emplace();
-        watch->Watch(WatchedFolders(options.List, list));
+        WatchList(*watch, options.List, list, unwatched);
     } catch (const Error& error) {
         PrintLine(std::cerr, error.what());
         return ExitFailure;
     }
     Build(options, list).Run(options.Force, true);
-    return WatchAndBuild(options, std::move(list), *watch);
+    return WatchAndBuild(options, std::move(list), *watch, unwatched);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <unordered_map>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "cli/subcommand.h"
 #include "conversion/check_settings.h"
 #include "job/sprite_names.h"
+#include "output/sprite_c_writer.h"
 
 namespace skarvo::cli {
 namespace {
@@ -25,14 +27,30 @@ BuildListError ListError(const std::string& listName, int line, const std::strin
     return BuildListError(Printable(listName + ":" + std::to_string(line) + ": " + reason));
 }
 
-std::string Refused(int code) {
-    if (code == 'j') return "option -j is an option of the build command, not of a list line";
-    for (const option& entry : BuildLongOptions) {
-        if (entry.val == code) {
-            return "option --" + std::string(entry.name) + " is an option of the build command, not of a list line";
-        }
+// The NUL bytes of UTF-16 text, found in its first bytes: beside every
+// ASCII character, so all on one side and at least every other character.
+bool HasUtf16Nuls(std::string_view text) {
+    const std::string_view start = text.substr(0, std::min<std::size_t>(text.size(), 512) & ~std::size_t{1});
+    std::size_t even = 0;
+    std::size_t odd = 0;
+    for (std::size_t i = 0; i < start.size(); i += 2) {
+        even += start[i] == '\0' ? 1 : 0;
+        odd += start[i + 1] == '\0' ? 1 : 0;
     }
-    return "option " + std::to_string(code) + " is not for a list line";
+    return (even == 0) != (odd == 0) && std::max(even, odd) * 4 >= start.size();
+}
+
+// A list is UTF-8 text: a NUL byte would cut a word short where it stands.
+void CheckText(std::string_view text, const std::string& listName) {
+    const std::size_t nul = text.find('\0');
+    if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF") ||
+        (nul != std::string_view::npos && HasUtf16Nuls(text))) {
+        throw ListError(listName, 1, "the list is UTF-16 text; save it as UTF-8");
+    }
+    if (nul == std::string_view::npos) return;
+    const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(nul), '\n');
+    throw ListError(listName, static_cast<int>(line),
+                    "a NUL byte: a build list is UTF-8 text, and no name or option holds one");
 }
 
 // A word as a folder and a name in it, each as written: the folder's text
@@ -93,6 +111,66 @@ bool EndsWith(std::string_view name, std::string_view suffix) {
     return name.size() >= suffix.size() && BeginsWith(name.substr(name.size() - suffix.size()), suffix);
 }
 
+// A name with a number in it, as a frame's is: the text before the number
+// and after it, or nothing when the name has no number of the form a frame's
+// takes (decimal, without leading zeros). The number is the last run of
+// digits, as nothing after a frame's number is a digit.
+std::optional<std::string> NumberedFamily(std::string_view name) {
+    const std::size_t last = name.find_last_of("0123456789");
+    if (last == std::string_view::npos) return std::nullopt;
+    std::size_t first = last;
+    while (first > 0 && name[first - 1] >= '0' && name[first - 1] <= '9') --first;
+    if (name[first] == '0' && first != last) return std::nullopt;
+    // A NUL byte parts the two, as no name holds one.
+    std::string family(name.substr(0, first));
+    family += '\0';
+    family += name.substr(last + 1);
+    return family;
+}
+
+// An image of the list and its line, as an error names it.
+struct Claimant {
+    std::string Image;
+    int Line = 0;
+};
+
+// Names that the images of a list claim, output paths or C names: each
+// image its own, and a sheet the names of all its frames, which differ in
+// the frame's number alone. A sheet and a file named as one of its frames
+// clash whether or not the sheet has that many frames now.
+class NameClaims {
+public:
+    struct Clash {
+        std::string Name;
+        const Claimant* Earlier;
+    };
+
+    // Claims name for the claimant, and for a sheet, given its first
+    // frame's name, the names of all its frames. Returns the earlier claim
+    // it clashes with, if any.
+    std::optional<Clash> Claim(const std::string& name, const std::string* firstFrame, const Claimant& claimant) {
+        if (const auto it = names_.find(name); it != names_.end()) return Clash{name, &it->second};
+        if (firstFrame != nullptr) {
+            std::string frames = *NumberedFamily(*firstFrame);
+            if (const auto it = numbered_.find(frames); it != numbered_.end()) {
+                return Clash{it->second.first, &it->second.second};
+            }
+            sheets_.try_emplace(std::move(frames), claimant);
+        } else if (std::optional<std::string> family = NumberedFamily(name)) {
+            if (const auto it = sheets_.find(*family); it != sheets_.end()) return Clash{name, &it->second};
+            numbered_.try_emplace(std::move(*family), name, claimant);
+        }
+        names_.try_emplace(name, claimant);
+        return std::nullopt;
+    }
+
+private:
+    std::unordered_map<std::string, Claimant> names_;
+    std::unordered_map<std::string, Claimant> sheets_;  // by the family of their frames' names
+    // The first name with a number of each family, of an image that is no sheet.
+    std::unordered_map<std::string, std::pair<std::string, Claimant>> numbered_;
+};
+
 struct CloseFolder {
     void operator()(DIR* folder) const { ::closedir(folder); }
 };
@@ -130,6 +208,7 @@ private:
 int NameMatchFlags() { return FNM_PERIOD; }
 
 std::vector<ListEntry> ParseBuildList(std::string_view text, const std::string& listName) {
+    CheckText(text, listName);
     std::vector<ShellLine> lines;
     try {
         lines = SplitShellWords(text);
@@ -144,14 +223,24 @@ std::vector<ListEntry> ParseBuildList(std::string_view text, const std::string& 
         for (const ShellWord& word : line.Words) texts.push_back(word.Text);
         try {
             // Collected first, as the line's images tell which settings they apply to.
-            std::vector<std::pair<int, std::string>> options;
-            const std::vector<std::size_t> images =
-                ReadOptionsAt(texts, BuildShortOptions, LongOptions.data(), [&](int code, const char* value) {
-                    if (code == 'j' || code == 'h' || code >= FirstCommandOption) throw UsageError(Refused(code));
-                    options.emplace_back(code, value != nullptr ? value : "");
+            struct Option {
+                int Code;
+                std::string Value;
+                std::string Typed;
+            };
+            std::vector<Option> options;
+            const std::vector<std::size_t> images = ReadOptionsAt(
+                texts, BuildShortOptions, LongOptions.data(), [&](int code, const char* value, std::string_view typed) {
+                    if (code == 'j' || code == 'h' || code >= FirstCommandOption) {
+                        throw UsageError("option " + std::string(typed) +
+                                         " is an option of the build command, not of a list line");
+                    }
+                    options.push_back({code, value != nullptr ? value : "", std::string(typed)});
                 });
             ConversionSettings settings = images.empty() ? ConversionSettings{} : defaults;
-            for (const auto& [code, value] : options) ApplyConversionOption(code, value, settings);
+            for (const Option& option : options) {
+                ApplyConversionOption(option.Code, option.Value, settings, option.Typed);
+            }
             if (images.empty()) {
                 defaults = std::move(settings);
                 continue;
@@ -178,13 +267,12 @@ std::vector<ListImage> ListImages(const std::vector<ListEntry>& entries, const s
     std::vector<ListImage> images;
     FolderFiles folderFiles(folder);
     std::unordered_map<std::string, int> lineOf;
-    struct Maker {
-        std::string Image;
-        int Line;
-    };
-    std::unordered_map<std::string, Maker> makerOf;
+    NameClaims outputs;
+    NameClaims cNames;
     for (std::size_t e = 0; e < entries.size(); ++e) {
         const ListEntry& entry = entries[e];
+        const bool sheet = CutsFrames(entry.Settings);
+        const OutputFormat format = FormatOf(entry.Settings);
         // path is normalised.
         const auto add = [&](std::string path) {
             const auto [seen, added] = lineOf.try_emplace(path, entry.Line);
@@ -194,13 +282,28 @@ std::vector<ListImage> ListImages(const std::vector<ListEntry>& entries, const s
                                     ? path + " is named twice"
                                     : path + " is named on line " + std::to_string(seen->second) + " as well");
             }
+            const Claimant claimant{path, entry.Line};
+            const auto clashed = [&](const std::string& what, const Claimant& earlier, const char* remedy) {
+                return ListError(listName, entry.Line,
+                                 path + " gives " + what + ", as does " + earlier.Image + " on line " +
+                                     std::to_string(earlier.Line) + remedy);
+            };
             // A C header's name is its source's with "h" for "c": they collide together.
-            std::string output = OutputPathFor(path, entry.Settings);
-            const auto [maker, first] = makerOf.try_emplace(output, Maker{path, entry.Line});
-            if (!first) {
-                throw ListError(listName, entry.Line,
-                                path + " gives " + output + ", as does " + maker->second.Image + " on line " +
-                                    std::to_string(maker->second.Line));
+            // A sheet in binary files writes one file per frame, the first one's its output.
+            const std::string output = OutputPathFor(path, entry.Settings);
+            const bool frameFiles = sheet && format == OutputFormat::Binary;
+            if (const auto clash = outputs.Claim(output, frameFiles ? &output : nullptr, claimant)) {
+                throw clashed(clash->Name, *clash->Earlier, "");
+            }
+            // C arrays and include guards are named after the label: two files
+            // with the same names cannot be linked into one program.
+            if (format == OutputFormat::C) {
+                const std::string label = NameSprite(path, entry.Settings).LabelName;
+                const std::string identifier = CIdentifier(label);
+                const std::string firstFrame = CIdentifier(FrameLabel(label, 0));
+                if (const auto clash = cNames.Claim(identifier, sheet ? &firstFrame : nullptr, claimant)) {
+                    throw clashed("the C name " + clash->Name, *clash->Earlier, "; --name gives one of them another");
+                }
             }
             images.push_back({std::move(path), e});
         };

@@ -23,7 +23,7 @@ constexpr option ConversionLongOptions[] = {
 
 // "WxH": a frame's width and height in pixels. CheckSettings refuses a frame
 // smaller than 1 x 1; 0x0 is refused here, as it would read as no frames.
-void ParseFrameSize(const std::string& text, ConversionSettings& settings) {
+void ParseFrameSize(const std::string& text, ConversionSettings& settings, const std::string& name) {
     const auto number = [](std::string_view digits, int32_t& value) {
         const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
         return !digits.starts_with('-') && error == std::errc() && end == digits.data() + digits.size();
@@ -33,10 +33,10 @@ void ParseFrameSize(const std::string& text, ConversionSettings& settings) {
     int32_t height = 0;
     if (x == std::string::npos || !number(std::string_view(text).substr(0, x), width) ||
         !number(std::string_view(text).substr(x + 1), height) || (width == 0 && height == 0)) {
-        throw UsageError(
-            "--frames must be WIDTHxHEIGHT in pixels, each a whole number from 1 to 2147483647 (like "
-            "32x32), not '" +
-            text + "'");
+        throw UsageError(name +
+                         " must be WIDTHxHEIGHT in pixels, each a whole number from 1 to 2147483647 (like "
+                         "32x32), not '" +
+                         text + "'");
     }
     settings.FrameWidth = width;
     settings.FrameHeight = height;
@@ -51,7 +51,8 @@ std::vector<option> WithConversionOptions(std::span<const option> own) {
     return table;
 }
 
-void ApplyConversionOption(int code, const std::string& text, ConversionSettings& settings) {
+void ApplyConversionOption(int code, const std::string& text, ConversionSettings& settings, std::string_view typed) {
+    const auto name = [&](const char* full) { return typed.empty() ? std::string(full) : std::string(typed); };
     switch (code) {
         case ModeOption:
             if (text == "16")
@@ -61,7 +62,7 @@ void ApplyConversionOption(int code, const std::string& text, ConversionSettings
             else if (text == "64")
                 settings.ColourChoice = ColourMode::Mode64;
             else
-                throw UsageError("--mode must be 16, 32 or 64, not '" + text + "'");
+                throw UsageError(name("--mode") + " must be 16, 32 or 64, not '" + text + "'");
             break;
         case MaskOption:
             if (text == "bitmask")
@@ -71,11 +72,11 @@ void ApplyConversionOption(int code, const std::string& text, ConversionSettings
             else if (text == "solid")
                 settings.MaskChoice = MaskType::Solid;
             else
-                throw UsageError("--mask must be bitmask, alpha or solid, not '" + text + "'");
+                throw UsageError(name("--mask") + " must be bitmask, alpha or solid, not '" + text + "'");
             break;
         case FormatOption:
             if (text != "binary" && text != "asm" && text != "c") {
-                throw UsageError("--format must be binary, asm or c, not '" + text + "'");
+                throw UsageError(name("--format") + " must be binary, asm or c, not '" + text + "'");
             }
             settings.CSource = text == "c";
             settings.BinaryOutput = text != "asm";
@@ -86,7 +87,7 @@ void ApplyConversionOption(int code, const std::string& text, ConversionSettings
         case NameOption: settings.SpriteName = text; break;
         case XOriginOption: settings.XOriginText = text; break;
         case YOriginOption: settings.YOriginText = text; break;
-        case FramesOption: ParseFrameSize(text, settings); break;
+        case FramesOption: ParseFrameSize(text, settings, name("--frames")); break;
         case SkipEmptyOption: settings.SkipEmptyFrames = true; break;
     }
 }

@@ -4,6 +4,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "conversion/conversion_settings.h"
@@ -33,8 +34,10 @@ enum : int {
 std::vector<option> WithConversionOptions(std::span<const option> own);
 
 // Applies one option that shapes a conversion, as ReadOptions hands it over.
-// Throws UsageError for a bad value.
-void ApplyConversionOption(int code, const std::string& value, ConversionSettings& settings);
+// Throws UsageError for a bad value, naming the option as typed (its full
+// name when typed is empty).
+void ApplyConversionOption(int code, const std::string& value, ConversionSettings& settings,
+                           std::string_view typed = {});
 
 // Options that give these settings when read from the defaults, in one
 // order and spelling: equal settings give equal words.

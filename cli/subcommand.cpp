@@ -39,14 +39,15 @@ std::vector<std::string> ReadOptions(const std::vector<std::string>& args, const
                                      const option* longOptions, const OptionHandler& onOption,
                                      std::string_view valueWords) {
     std::vector<std::string> files;
-    for (const std::size_t at : ReadOptionsAt(args, shortOptions, longOptions, onOption, valueWords)) {
+    const auto untyped = [&](int code, const char* value, std::string_view) { onOption(code, value); };
+    for (const std::size_t at : ReadOptionsAt(args, shortOptions, longOptions, untyped, valueWords)) {
         files.push_back(args[at]);
     }
     return files;
 }
 
 std::vector<std::size_t> ReadOptionsAt(const std::vector<std::string>& args, const char* shortOptions,
-                                       const option* longOptions, const OptionHandler& onOption,
+                                       const option* longOptions, const TypedOptionHandler& onOption,
                                        std::string_view valueWords) {
     // getopt_long wants a program name first and may write to the elements.
     std::vector<std::string> elements{"skarvo-sprite"};
@@ -75,7 +76,12 @@ std::vector<std::size_t> ReadOptionsAt(const std::vector<std::string>& args, con
         } else if (code == '?' || code == ':') {
             throw BadOption(code, argv[current], longOptions, valueWords);
         } else {
-            onOption(code, optarg);
+            // The element holds the option: a short one's value may follow in
+            // the next, and optind moves only once a bundle of letters is done.
+            const std::string_view element = argv[current];
+            const std::string typed = element.starts_with("--") ? std::string(element.substr(0, element.find('=')))
+                                                                : std::string("-") + static_cast<char>(code);
+            onOption(code, optarg, typed);
         }
     }
     // What follows "--".

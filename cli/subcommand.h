@@ -25,6 +25,10 @@ public:
 // option's letter, or the value of its longOptions entry) and its value,
 // nullptr for an option without one.
 using OptionHandler = std::function<void(int code, const char* value)>;
+// The same, with the option as it was typed, for naming it in a message:
+// "--jobs" for "--jobs=2", "--forc" for an abbreviation of --force, "-j"
+// for "-j2" or a letter of "-hj2".
+using TypedOptionHandler = std::function<void(int code, const char* value, std::string_view typed)>;
 
 // Reads a command's arguments with getopt_long and hands each option to
 // onOption, in command-line order; returns the other arguments, the files,
@@ -34,9 +38,10 @@ std::vector<std::string> ReadOptions(const std::vector<std::string>& args, const
                                      const option* longOptions, const OptionHandler& onOption,
                                      std::string_view valueWords = "a value");
 
-// The same, returning where the files are among args.
+// The same, telling onOption each option as it was typed, and returning
+// where the files are among args.
 std::vector<std::size_t> ReadOptionsAt(const std::vector<std::string>& args, const char* shortOptions,
-                                       const option* longOptions, const OptionHandler& onOption,
+                                       const option* longOptions, const TypedOptionHandler& onOption,
                                        std::string_view valueWords = "a value");
 
 // Parses a subcommand's arguments into its options (which say whether --help

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/build_list.h"
@@ -196,14 +197,29 @@ TEST(BuildList, LinesAndTheirMeaning) {
 }
 
 TEST(BuildList, ErrorsNameTheListTheLineAndTheWord) {
-    const std::pair<const char*, const char*> cases[] = {
+    using namespace std::string_view_literals;  // for the texts with NUL bytes
+    const std::pair<std::string_view, const char*> cases[] = {
         {"a.png\n\n# x\npointer.png --mdoe 16", "sprites.list:4: unknown option --mdoe"},
         {"a.png --mode 17", "sprites.list:1: --mode must be 16, 32 or 64, not '17'"},
         {"--mask round\na.png", "sprites.list:1: --mask must be bitmask, alpha or solid, not 'round'"},
         {"a.png --name", "sprites.list:1: option --name needs a value"},
         {"a.png --no-rle=yes", "sprites.list:1: option --no-rle takes no value"},
         {"a.png -j 2", "sprites.list:1: option -j is an option of the build command, not of a list line"},
-        {"a.png --jobs=2", "sprites.list:1: option -j is an option of the build command, not of a list line"},
+        {"a.png -j2", "sprites.list:1: option -j is an option of the build command, not of a list line"},
+        {"a.png --jobs 2", "sprites.list:1: option --jobs is an option of the build command, not of a list line"},
+        {"a.png --jobs=2", "sprites.list:1: option --jobs is an option of the build command, not of a list line"},
+        {"a.png --jo=2", "sprites.list:1: option --jo is an option of the build command, not of a list line"},
+        {"a.png --forc", "sprites.list:1: option --forc is an option of the build command, not of a list line"},
+        {"--dry\na.png", "sprites.list:1: option --dry is an option of the build command, not of a list line"},
+        {"a.png -h", "sprites.list:1: option -h is an option of the build command, not of a list line"},
+        {"a.png --mo 17", "sprites.list:1: --mo must be 16, 32 or 64, not '17'"},
+        {"a.png --mask=round", "sprites.list:1: --mask must be bitmask, alpha or solid, not 'round'"},
+        {"a.png --form cpp", "sprites.list:1: --form must be binary, asm or c, not 'cpp'"},
+        {"a.png --fr 8",
+         "sprites.list:1: --fr must be WIDTHxHEIGHT in pixels, each a whole number from 1 to "
+         "2147483647 (like 32x32), not '8'"},
+        {"a.png --na", "sprites.list:1: option --na needs a value"},
+        {"a.png --no-r=yes", "sprites.list:1: option --no-r takes no value"},
         {"a.png --force", "sprites.list:1: option --force is an option of the build command, not of a list line"},
         {"--dry-run\na.png", "sprites.list:1: option --dry-run is an option of the build command, not of a list line"},
         {"a.png --watch", "sprites.list:1: option --watch is an option of the build command, not of a list line"},
@@ -213,6 +229,22 @@ TEST(BuildList, ErrorsNameTheListTheLineAndTheWord) {
         {"a.png --frames 0x3", "sprites.list:1: a frame must be at least 1 x 1 pixels, not 0 x 3"},
         {"a.png\nb.png 'c.png", "sprites.list:2: a single quote is not closed"},
         {"a.png ''", "sprites.list:1: an image name is empty"},
+        // A NUL byte would cut the word it stands in; wherever it is, it is named.
+        {"a.png\nb.png\nship.png\0junk"sv,
+         "sprites.list:3: a NUL byte: a build list is UTF-8 text, and no name or "
+         "option holds one"},
+        {"a.png --name 'a\0b'"sv,
+         "sprites.list:1: a NUL byte: a build list is UTF-8 text, and no name or option "
+         "holds one"},
+        {"a.png\n# \0\n"sv, "sprites.list:2: a NUL byte: a build list is UTF-8 text, and no name or option holds one"},
+        // UTF-16, with its byte order mark or without.
+        {"\xFF\xFE"
+         "a\0.\0p\0n\0g\0\n\0"sv,
+         "sprites.list:1: the list is UTF-16 text; save it as UTF-8"},
+        {"\xFE\xFF\0a\0.\0p\0n\0g\0\n"sv, "sprites.list:1: the list is UTF-16 text; save it as UTF-8"},
+        {"a\0.\0p\0n\0g\0 \0-\0-\0m\0o\0d\0e\0 \0001\0006\0\n\0"sv,
+         "sprites.list:1: the list is UTF-16 text; save it as UTF-8"},
+        {"\0a\0.\0p\0n\0g\0\n"sv, "sprites.list:1: the list is UTF-16 text; save it as UTF-8"},
     };
     for (const auto& [text, message] : cases) {
         try {
@@ -277,6 +309,70 @@ TEST_F(ListImagesTest, ErrorsOfTheListsImages) {
     EXPECT_EQ(Error("title.png title.png"), "sprites.list:1: title.png is named twice");
     EXPECT_EQ(Error("title.png\ntitle.jpg"), "sprites.list:2: title.jpg gives title.spr, as does title.png on line 1");
     EXPECT_EQ(Error("title.png\ntitle.bmp --format c\ntitle.jpg --format asm --underscore"), "no error");
+}
+
+// A sheet in binary files writes BASE_0.spr, BASE_1.spr, ... as many as it
+// has frames: it claims every such name, whatever the image holds now, so
+// that the list is refused alike on every build. The images need not exist.
+TEST_F(ListImagesTest, ASheetsFrameFilesClashWithAnyImageNamedAsAFrame) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"walk.png --frames 16x16\nwalk_1.png",
+         "sprites.list:2: walk_1.png gives walk_1.spr, as does walk.png on line 1"},
+        {"walk_1.png\nwalk.png --frames 16x16",
+         "sprites.list:2: walk.png gives walk_1.spr, as does walk_1.png on line 1"},
+        {"walk.png --frames 16x16\n\nwalk_0.bmp",
+         "sprites.list:3: walk_0.bmp gives walk_0.spr, as does walk.png on line 1"},
+        {"walk.png --frames 8x8\nwalk_12.jpg",
+         "sprites.list:2: walk_12.jpg gives walk_12.spr, as does walk.png on line 1"},
+        {"walk.png --frames 8x8 --underscore\nwalk_3.png --underscore",
+         "sprites.list:2: walk_3.png gives walk_3_spr, as does walk.png on line 1"},
+        {"enemies/walk_7.png\n./enemies/walk.png --frames 8x8",
+         "sprites.list:2: enemies/walk.png gives enemies/walk_7.spr, as does enemies/walk_7.png on line 1"},
+        {"walk.png --frames 8x8\nwalk.jpg --frames 4x4",
+         "sprites.list:2: walk.jpg gives walk_0.spr, as does walk.png on line 1"},
+        // Names no frame has: another separator or format, a leading zero, no number, another folder.
+        {"walk.png --frames 16x16\nwalk_1.png --underscore\nwalk_2.png --format asm\nwalk_3.png --format c\n"
+         "walk_01.png\nwalk_.png\nwalk_1a.png\nwalk1.png\nenemies/walk_1.png",
+         "no error"},
+        {"walk.png --frames 16x16 --underscore\nwalk_1.png", "no error"},
+        // A sheet in one source file, and sheets of their own frames' names.
+        {"walk.png --frames 16x16 --format asm\nwalk_1.png", "no error"},
+        {"walk.png --frames 16x16\nwalk_1.png --frames 16x16", "no error"},
+    };
+    for (const auto& [text, message] : cases) EXPECT_EQ(Error(text), message) << text;
+}
+
+// C arrays and include guards are named after the label: two images of C
+// source with one name could not be linked into one program. The label
+// comes from the file name, whatever its folder, or from --name.
+TEST_F(ListImagesTest, TwoImagesWithOneCNameAreAnErrorOfTheList) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"a-b.png --format c\na_b.png --format c",
+         "sprites.list:2: a_b.png gives the C name a_b, as does a-b.png on line 1; --name gives one of them another"},
+        {"--format c\nenemies/ship.png\n\nship.png",
+         "sprites.list:4: ship.png gives the C name ship, as does enemies/ship.png on line 2; --name gives one of "
+         "them another"},
+        {"--format c\nA.png\na.bmp",
+         "sprites.list:3: a.bmp gives the C name a, as does A.png on line 2; --name gives one of them another"},
+        {"a.png b.png --format c --name hero",
+         "sprites.list:1: b.png gives the C name hero, as does a.png on line 1; --name gives one of them another"},
+        {"1up.png --format c\n_1up.png --format c",
+         "sprites.list:2: _1up.png gives the C name _1up, as does 1up.png on line 1; --name gives one of them "
+         "another"},
+        // A sheet's frames are named LABEL_0, LABEL_1, ...
+        {"walk.png --frames 8x8 --format c\nwalk-2.png --format c",
+         "sprites.list:2: walk-2.png gives the C name walk_2, as does walk.png on line 1; --name gives one of them "
+         "another"},
+        {"walk_2.png --format c\nwalk.gif --frames 8x8 --format c",
+         "sprites.list:2: walk.gif gives the C name walk_2, as does walk_2.png on line 1; --name gives one of them "
+         "another"},
+        // Only C source has C names; a sheet's own name is no frame's.
+        {"a-b.png --format c\na_b.png\na_b.jpg --format asm", "no error"},
+        {"a-b.png --format c\na_b.png --format c --name other", "no error"},
+        {"walk.png --frames 8x8 --format c\nwalk_2.png --frames 8x8 --format c", "no error"},
+        {"walk.png --frames 8x8 --format c\nwalk_02.png --format c", "no error"},
+    };
+    for (const auto& [text, message] : cases) EXPECT_EQ(Error(text), message) << text;
 }
 
 }  // namespace

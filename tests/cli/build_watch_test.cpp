@@ -10,16 +10,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "cli/watch.h"
 #include "tests/cli/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_png.h"
@@ -191,6 +194,119 @@ TEST(BuildWatch, CtrlCWhileConvertingLeavesNoTemporaryFile) {
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
     EXPECT_EQ(WTERMSIG(status), SIGINT);
     EXPECT_FALSE(HasTemporaryFile(dir.Path()));
+}
+
+// Moves a complete image into place at once, as a copy would be seen when done.
+void PlaceImage(const test::TempDir& dir, const std::string& name, uint8_t red) {
+    test::WriteRgbaPng(dir.File(".placed.png"), test::FilledImage(8, 8, {red, 40, 80, 200}));
+    fs::rename(dir.File(".placed.png"), dir.File(name));
+}
+
+std::size_t Count(const std::string& text, const std::string& line) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++count;
+    return count;
+}
+
+// A folder of images removed and made again is watched again, and one that
+// is missing at the start, however deep, is watched once it is made. Each
+// step waits for the build it causes, so that the next is seen only by a
+// watch made since.
+TEST(BuildWatch, FoldersRemovedAndMadeAgainOrMadeLaterAreWatched) {
+    const test::TempDir dir;
+    const test::TempDir capture;
+    fs::create_directory(dir.File("gfx"));
+    PlaceImage(dir, "gfx/ship.png", 10);
+    // Every build fails for missing.png: its failures count the builds.
+    std::ofstream(dir.File("sprites.list")) << "gfx/ship.png later/deep/ship.png missing.png --mode 64\n";
+    WatchingBuild watch(dir, capture);
+    ASSERT_TRUE(watch.Started());
+    ASSERT_TRUE(watch.WaitForLines(1)) << watch.Err();
+    EXPECT_EQ(watch.Out(), "gfx/ship.png: converted\n");
+    const auto builds = [&] { return Count(watch.Err(), "missing.png: "); };
+    ASSERT_TRUE(watch.WaitFor([&] { return builds() == 1; })) << watch.Err();
+    const auto changeAndWaitForBuild = [&](const std::function<void()>& change) {
+        const std::size_t before = builds();
+        change();
+        return watch.WaitFor([&] { return builds() > before; });
+    };
+    const auto converted = [&](const std::string& image) { return Count(watch.Out(), image + ": converted\n"); };
+
+    ASSERT_TRUE(changeAndWaitForBuild([&] { fs::remove_all(dir.File("gfx")); })) << watch.Err();
+    ASSERT_TRUE(changeAndWaitForBuild([&] { fs::create_directory(dir.File("gfx")); })) << watch.Err();
+    PlaceImage(dir, "gfx/ship.png", 20);
+    ASSERT_TRUE(watch.WaitFor([&] { return converted("gfx/ship.png") == 2; })) << watch.Out() << watch.Err();
+
+    // Missing from the start, and removed after, made a folder at a time.
+    for (const std::size_t times : {1u, 2u}) {
+        ASSERT_TRUE(changeAndWaitForBuild([&] { fs::create_directory(dir.File("later")); })) << watch.Err();
+        ASSERT_TRUE(changeAndWaitForBuild([&] { fs::create_directory(dir.File("later/deep")); })) << watch.Err();
+        PlaceImage(dir, "later/deep/ship.png", 30);
+        ASSERT_TRUE(watch.WaitFor([&] { return converted("later/deep/ship.png") == times; }))
+            << watch.Out() << watch.Err();
+        ASSERT_TRUE(changeAndWaitForBuild([&] { fs::remove_all(dir.File("later")); })) << watch.Err();
+    }
+}
+
+// inotify_add_watch as the system gives it, refusing the folders named with
+// ENOSPC as at its limit of watches, and noting every folder asked for.
+class LimitedWatches {
+public:
+    std::set<std::string> Refused;
+    std::vector<std::string> Asked;
+
+    cli::AddWatch Function() {
+        return [this](int inotify, const char* path, uint32_t events) {
+            Asked.emplace_back(path);
+            if (Refused.contains(fs::path(path).filename().string())) {
+                errno = ENOSPC;
+                return -1;
+            }
+            return ::inotify_add_watch(inotify, path, events);
+        };
+    }
+};
+
+TEST(FolderWatch, AtTheLimitOfWatchesTellsHowManyFoldersAreLeftOutAndWatchesTheOthers) {
+    const test::TempDir dir;
+    for (const char* name : {"a", "b", "c", "d"}) fs::create_directory(dir.Path() / name);
+    LimitedWatches limit;
+    limit.Refused = {"b", "c"};
+    cli::FolderWatch watch(limit.Function());
+    const std::vector<cli::WatchedFolder> folders = {
+        {dir.File("a"), {"*.png"}}, {dir.File("b"), {"*.png"}}, {dir.File("c"), {"*.png"}}, {dir.File("d"), {"*.png"}}};
+    EXPECT_EQ(watch.Watch(folders), 2u);
+    EXPECT_EQ(limit.Asked, (std::vector<std::string>{dir.File("a"), dir.File("b"), dir.File("c"), dir.File("d")}));
+    EXPECT_EQ(cli::WatchLimitText(2),
+              "2 folders are not watched, as the system's limit of inotify watches is reached; sysctl "
+              "fs.inotify.max_user_watches raises it");
+    EXPECT_EQ(cli::WatchLimitText(1),
+              "1 folder is not watched, as the system's limit of inotify watches is reached; sysctl "
+              "fs.inotify.max_user_watches raises it");
+    // The limit raised: the next Watch leaves none out.
+    limit.Refused.clear();
+    EXPECT_EQ(watch.Watch(folders), 0u);
+}
+
+// A missing folder is waited for by the nearest folder above it that is
+// there; one that is not a folder is left out, and is no fault of the limit.
+TEST(FolderWatch, AMissingFolderIsWatchedForFromTheNearestFolderAbove) {
+    const test::TempDir dir;
+    test::WriteFileBytes(dir.File("file"), {1});
+    LimitedWatches limit;
+    cli::FolderWatch watch(limit.Function());
+    EXPECT_EQ(watch.Watch({{dir.File("later/deep/"), {"*.png"}}}), 0u);
+    EXPECT_EQ(limit.Asked, (std::vector<std::string>{dir.File("later/deep/"), dir.File("later"), dir.Path().string()}));
+
+    limit.Asked.clear();
+    EXPECT_EQ(watch.Watch({{dir.File("file/x"), {"*.png"}}}), 0u);
+    EXPECT_EQ(limit.Asked, (std::vector<std::string>{dir.File("file/x"), dir.File("file"), dir.Path().string()}));
+
+    // At the limit on the way up, the folder counts as left out.
+    limit.Asked.clear();
+    limit.Refused = {"later"};
+    EXPECT_EQ(watch.Watch({{dir.File("later/deep"), {"*.png"}}}), 1u);
+    EXPECT_EQ(limit.Asked, (std::vector<std::string>{dir.File("later/deep"), dir.File("later")}));
 }
 
 }  // namespace
