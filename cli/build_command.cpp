@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -20,6 +21,8 @@
 #include "cli/signal_cleanup.h"
 #include "cli/subcommand.h"
 #include "cli/watch.h"
+#include "job/sprite_names.h"
+#include "output/temporary_files.h"
 
 namespace skarvo::cli {
 namespace {
@@ -199,6 +202,7 @@ private:
         if (text == state_.Text()) return status;
         try {
             WriteState(statePath_, text, temporaries);
+            temporaries.SyncFolders();
         } catch (...) {
             PrintLine(std::cerr, FailureText(statePath_, std::current_exception()));
             return ExitFailure;
@@ -259,6 +263,18 @@ int WatchAndBuild(const BuildOptions& options, BuildList list, FolderWatch& watc
     }
 }
 
+// A build killed outright leaves its temporary files behind; the next build
+// takes them away from every folder it writes to, the state file's included.
+void RemoveOrphanedFiles(const std::string& listPath, const BuildList& list) {
+    const std::string prefix = PrefixOf(listPath);
+    std::set<std::string> folders{std::filesystem::path(StatePathFor(listPath)).parent_path().string()};
+    for (const ListImage& image : list.Images) {
+        const std::string output = OutputPathFor(InListFolder(prefix, image.Path), list.Entries[image.Entry].Settings);
+        folders.insert(std::filesystem::path(output).parent_path().string());
+    }
+    for (const std::string& folder : folders) RemoveOrphanedTemporaryFiles(folder.empty() ? "." : folder);
+}
+
 int RunBuildList(const BuildOptions& options) {
     BuildList list;
     try {
@@ -267,6 +283,7 @@ int RunBuildList(const BuildOptions& options) {
         PrintLine(std::cerr, error.what());
         return ExitUsage;
     }
+    if (!options.DryRun) RemoveOrphanedFiles(options.List, list);
     if (!options.Watch) return Build(options, list).Run(options.Force, true);
     std::optional<FolderWatch> watch;
     try {

@@ -1,5 +1,8 @@
 // skarvo-sprite build, run as a user runs it: which images each build
 // converts after a change, that its outputs are convert's, and how it fails.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -251,6 +254,41 @@ TEST_F(BuildCommand, PathsAreRelativeToTheListsFolder) {
     // The same list from its own folder is up to date.
     const auto second = RunSkarvoSprite({"build"}, dir_.File("game"));
     EXPECT_EQ(second.Out, "the 1 sprite is up to date\n");
+}
+
+// A process ID that no process has: a child's, once it has ended and been reaped.
+pid_t EndedProcessId() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+// A build killed outright leaves its temporary files behind. The next build
+// takes them away from the folders it writes to, and leaves everything else:
+// the files of a process that lives, other hidden files, a folder.
+TEST_F(BuildCommand, RemovesTheTemporaryFilesOfProcessesThatEnded) {
+    const std::string ended = ".skarvo-" + std::to_string(EndedProcessId()) + "-";
+    const std::string living = ".skarvo-" + std::to_string(::getpid()) + "-";
+    const std::vector<std::string> orphans = {ended + "0123456789abcdef.tmp",
+                                              "enemies/" + ended + "fedcba9876543210.tmp"};
+    const std::vector<std::string> kept = {living + "0123456789abcdef.tmp",
+                                           "enemies/" + living + "fedcba9876543210.tmp", ".hidden",
+                                           "elsewhere/" + ended + "0123456789abcdef.tmp"};
+    fs::create_directory(dir_.File("elsewhere"));
+    for (const auto& names : {orphans, kept}) {
+        for (const std::string& name : names) WriteText(dir_.File(name), "half a sprite");
+    }
+    fs::create_directory(dir_.File(ended + "1111111111111111.tmp"));
+
+    EXPECT_EQ(Build({"--dry-run"}).Status, 0);
+    for (const std::string& name : orphans) EXPECT_TRUE(fs::exists(dir_.File(name))) << name << " after --dry-run";
+    const auto built = Build();
+    EXPECT_EQ(built.Status, 0) << built.Err;
+    for (const std::string& name : orphans) EXPECT_FALSE(fs::exists(dir_.File(name))) << name;
+    for (const std::string& name : kept) EXPECT_TRUE(fs::exists(dir_.File(name))) << name;
+    EXPECT_TRUE(fs::is_directory(dir_.File(ended + "1111111111111111.tmp")));
 }
 
 // Build's outputs are convert's, byte for byte, for every option.
