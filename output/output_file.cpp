@@ -52,7 +52,7 @@ void WriteFully(int fd, const uint8_t* data, std::size_t size, const std::string
 // system may write the rename first, and after a power loss the name would
 // hold an empty file where the old sprite was.
 void Flush(int fd, const std::string& path) {
-    // EINVAL: a file system that has nothing to flush, as a pipe has not.
+    // EINVAL: a file system that keeps no data of its own to write out.
     if (::fdatasync(fd) != 0 && errno != EINVAL) Fail(path, "cannot write", errno);
 }
 
