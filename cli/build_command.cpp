@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -23,6 +24,8 @@
 #include "cli/signal_cleanup.h"
 #include "cli/subcommand.h"
 #include "cli/watch.h"
+#include "job/sprite_names.h"
+#include "output/temporary_files.h"
 
 namespace skarvo::cli {
 namespace {
@@ -247,7 +250,10 @@ private:
         }
         if (stateFailure_.empty()) {
             try {
+                // On the disk when the build returns, as its sprites are.
+                state_->Sync();
                 state_->Compact(Records(), temporaries);
+                temporaries.SyncFolders();
             } catch (...) {
                 stateFailure_ = FailureText(statePath_, std::current_exception());
             }
@@ -318,6 +324,18 @@ int WatchAndBuild(const BuildOptions& options, BuildList list, FolderWatch& watc
     }
 }
 
+// A build killed outright leaves its temporary files behind; the next build
+// takes them away from every folder it writes to, the state file's included.
+void RemoveOrphanedFiles(const std::string& listPath, const BuildList& list) {
+    const std::string prefix = PrefixOf(listPath);
+    std::set<std::string> folders{std::filesystem::path(StatePathFor(listPath)).parent_path().string()};
+    for (const ListImage& image : list.Images) {
+        const std::string output = OutputPathFor(InListFolder(prefix, image.Path), list.Entries[image.Entry].Settings);
+        folders.insert(std::filesystem::path(output).parent_path().string());
+    }
+    for (const std::string& folder : folders) RemoveOrphanedTemporaryFiles(folder.empty() ? "." : folder);
+}
+
 int RunBuildList(const BuildOptions& options) {
     BuildList list;
     try {
@@ -326,6 +344,7 @@ int RunBuildList(const BuildOptions& options) {
         PrintLine(std::cerr, error.what());
         return ExitUsage;
     }
+    if (!options.DryRun) RemoveOrphanedFiles(options.List, list);
     if (!options.Watch) return Build(options, list).Run(options.Force, true);
     std::optional<FolderWatch> watch;
     std::size_t unwatched = 0;

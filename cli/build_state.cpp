@@ -355,6 +355,7 @@ void StateFile::Start() {
 }
 
 void StateFile::WriteLine(const std::string& line) {
+    written_ = true;
     // One write with O_APPEND: a crash leaves at most the last line cut short.
     const char* data = line.data();
     std::size_t size = line.size();
@@ -383,6 +384,18 @@ void StateFile::Append(const ImageRecord& record) {
     text += ImageLine(record, it->second);
     WriteLine(text);
     ++appended_;
+}
+
+void StateFile::Sync() {
+    const std::scoped_lock lock(mutex_);
+    if (!written_) return;
+    // EINVAL: a file system that keeps nothing to write out.
+    if (::fdatasync(file_.Get()) != 0 && errno != EINVAL) Fail(path_, "cannot write");
+    const std::string folder = std::filesystem::path(path_).parent_path().string();
+    const FileDescriptor entries(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!entries.IsOpen() || (::fsync(entries.Get()) != 0 && errno != EINVAL)) {
+        Fail(folder.empty() ? "." : folder, "cannot write the folder to the disk");
+    }
 }
 
 void StateFile::Compact(const std::vector<const ImageRecord*>& live, TemporaryFiles& temporaries) {

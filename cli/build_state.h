@@ -147,6 +147,10 @@ public:
     // threads may call it. Throws Error.
     void Append(const ImageRecord& record);
 
+    // Writes what was appended out to the disk, with the folder's entry for
+    // the file. Throws Error.
+    void Sync();
+
     // Rewrites the file with these records alone when replaced and dropped
     // records make up most of it. Throws Error.
     void Compact(const std::vector<const ImageRecord*>& live, TemporaryFiles& temporaries);
@@ -166,6 +170,7 @@ private:
     std::map<std::vector<std::string>, int> numbers_;  // the sets of options the file names
     int lastNumber_ = 0;
     std::size_t appended_ = 0;
+    bool written_ = false;  // since it was opened
 };
 
 }  // namespace skarvo::cli

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <iostream>
 #include <system_error>
 #include <unordered_map>
 #include <utility>
 
 #include "base/error.h"
+#include "base/failure_text.h"
 #include "base/text_format.h"
+#include "cli/commands.h"
 #include "cli/for_each_file.h"
 #include "cli/thread_pool.h"
 #include "job/conversion_job.h"
@@ -120,7 +123,7 @@ int ConvertBatch(const std::vector<std::string>& images, const SettingsOf& setti
     MemoryBudget memory;
     SpareThreads spareThreads;
     const BatchShare batch{threads, &memory, &spareThreads, &temporaries};
-    return ForEachFile(
+    const int status = ForEachFile(
         images, groups, pool,
         [&](std::size_t i) {
             const std::string& image = images[i];
@@ -141,6 +144,14 @@ int ConvertBatch(const std::vector<std::string>& images, const SettingsOf& setti
             return report;
         },
         &spareThreads);
+    // After the last rename: the sprites are on the disk when the command returns.
+    try {
+        temporaries.SyncFolders();
+    } catch (const Error& error) {
+        std::cerr << FailureText(error.Path(), std::current_exception()) << "\n";
+        return ExitFailure;
+    }
+    return status;
 }
 
 }  // namespace skarvo::cli

@@ -20,9 +20,10 @@ using ConvertedImage = std::function<std::string(const std::string& image, const
 // are converted one after another in their order, so the later one wins.
 // Failures are printed in the order of the images. Returns ExitSuccess, or
 // ExitFailure when any image failed. A frame left out whose file from an
-// earlier run is still there is named as a warning. Every temporary file
-// passes temporaries' gate: create the SignalCleanup that watches it before
-// calling, so that the batch's threads inherit the blocked signals.
+// earlier run is still there is named as a warning. The new names are on
+// the disk when it returns. Every temporary file passes temporaries' gate:
+// create the SignalCleanup that watches it before calling, so that the
+// batch's threads inherit the blocked signals.
 int ConvertBatch(const std::vector<std::string>& images, const SettingsOf& settingsOf, unsigned jobs,
                  TemporaryFiles& temporaries, const ConvertedImage& converted = {});
 

@@ -5,11 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <string_view>
 #include <vector>
 
 #include "base/error.h"
@@ -19,32 +16,6 @@ namespace {
 
 [[noreturn]] void Fail(const std::string& path, const char* what, int error) {
     throw Error(path, std::string(what) + ": " + std::strerror(error));
-}
-
-// The temporary name is hidden, so that the window's file list never shows
-// it, and of a fixed length, so that any output name the file system
-// accepts can be written. The process ID lets a process find its own files
-// again when it is interrupted.
-std::string TemporaryPrefix(pid_t pid) { return ".skarvo-" + std::to_string(pid) + "-"; }
-constexpr std::string_view TemporarySuffix = ".tmp";
-
-// Different for every writer: the process ID sets processes apart, and the
-// clock's nanoseconds mixed with the address of a local variable set apart
-// the threads of one process and the files one thread makes. Nothing here
-// asks the system, which a batch of small sprites would do thousands of
-// times; two writers that meet all the same are caught by O_EXCL.
-std::string TemporaryName(const std::string& folder) {
-    const int onThisStack = 0;
-    uint64_t bits = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                    (reinterpret_cast<uintptr_t>(&onThisStack) * 0x9E3779B97F4A7C15u);
-    // splitmix64's finaliser, so that nearby inputs give unrelated names.
-    bits = (bits ^ (bits >> 30)) * 0xBF58476D1CE4E5B9u;
-    bits = (bits ^ (bits >> 27)) * 0x94D049BB133111EBu;
-    bits ^= bits >> 31;
-    char digits[17];
-    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(bits));
-    const std::string name = TemporaryPrefix(::getpid()) + digits + std::string(TemporarySuffix);
-    return (std::filesystem::path(folder) / name).string();
 }
 
 // The file that writing to path replaces: path itself, or where its link
@@ -75,6 +46,14 @@ void WriteFully(int fd, const uint8_t* data, std::size_t size, const std::string
         data += written;
         size -= static_cast<std::size_t>(written);
     }
+}
+
+// Puts the file's bytes on the disk before its name is given to it: a file
+// system may write the rename first, and after a power loss the name would
+// hold an empty file where the old sprite was.
+void Flush(int fd, const std::string& path) {
+    // EINVAL: a file system that keeps no data of its own to write out.
+    if (::fdatasync(fd) != 0 && errno != EINVAL) Fail(path, "cannot write", errno);
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -137,7 +116,9 @@ OutputFile::OutputFile(const std::string& path, const std::string& sourcePath, T
 void OutputFile::WriteAll(const uint8_t* data, std::size_t size) { WriteFully(fd_.Get(), data, size, path_); }
 
 void OutputFile::Close() {
-    if (fd_.IsOpen() && fd_.Close() != 0) Fail(path_, "cannot write", errno);
+    if (!fd_.IsOpen()) return;
+    Flush(fd_.Get(), path_);
+    if (fd_.Close() != 0) Fail(path_, "cannot write", errno);
 }
 
 void OutputFile::Commit() {
@@ -149,14 +130,6 @@ void OutputFile::Commit() {
         tempPath_.Remove();
         return;
     }
-    // An existing file swaps names with the new one and then goes under the
-    // temporary name: ext4 writes out a file renamed over another before the
-    // rename returns, which takes longer than converting a small sprite.
-    if (::renameat2(AT_FDCWD, tempPath_.Get().c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) == 0) {
-        tempPath_.Remove();
-        return;
-    }
-    // Nothing to swap with, or a file system that cannot swap.
     if (::rename(tempPath_.Get().c_str(), target_.c_str()) != 0) Fail(path_, "cannot replace the file", errno);
     tempPath_.Release();
 }
@@ -184,6 +157,7 @@ void OutputFile::CopyIntoTarget() {
         ::fchmod(to.Get(), status.st_mode & 07777 & ~mode_t{S_ISUID | S_ISGID}) != 0 && errno != EPERM) {
         Fail(path_, "cannot replace the file", errno);
     }
+    Flush(to.Get(), path_);
     if (to.Close() != 0) Fail(path_, "cannot write", errno);
 }
 
@@ -201,20 +175,6 @@ void OutputFile::CommitWithoutReplacing() {
         if (errno == EEXIST) throw Error(path_, "already exists");
         Fail(path_, "cannot create the file", errno);
     }
-}
-
-void RemoveTemporaryFilesOf(pid_t pid, const std::string& folder) {
-    const std::string prefix = TemporaryPrefix(pid);
-    std::error_code error;
-    // Names first, removal after: a folder changed while it is read may
-    // skip or repeat entries.
-    std::vector<std::filesystem::path> ours;
-    for (auto it = std::filesystem::directory_iterator(folder, error);
-         !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if (name.starts_with(prefix) && name.ends_with(TemporarySuffix)) ours.push_back(it->path());
-    }
-    for (const auto& path : ours) std::filesystem::remove(path, error);
 }
 
 }  // namespace skarvo

@@ -34,14 +34,13 @@ private:
 
 // A sprite file that appears only when complete. The bytes go to a hidden
 // temporary file in the output folder, which Commit() moves over the output
-// name once everything is written and closed; until then an existing file of
-// that name keeps its old content, and the temporary file is removed on any
-// failure. An existing output file that may not be written, one that is not a
-// regular file, and the source file itself (sourcePath, when given) fail at
-// once. A replaced file keeps its owner where allowed, its permissions
-// (without set-user-ID and set-group-ID) and its other hard links. With
-// temporaries, the temporary file is made inside its gate, and the caller
-// holds a pass of it around Commit, with the other files of the set.
+// name once everything is written, on the disk and closed; until then an
+// existing file of that name keeps its old content, also through a power
+// loss, and the temporary file is removed on any failure. An existing output file that may not be written, one that is
+// not a regular file, and the source file itself (sourcePath, when given) fail at once. A replaced file keeps its owner
+// where allowed, its permissions (without set-user-ID and set-group-ID) and its other hard links. With temporaries, the
+// temporary file is made inside its gate, and the caller holds a pass of it around Commit, with the other files of the
+// set.
 class OutputFile final : public ByteSink {
 public:
     explicit OutputFile(const std::string& path, const std::string& sourcePath = {},
@@ -51,8 +50,9 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
 
     void WriteAll(const uint8_t* data, std::size_t size) override;
-    // Closes the complete file ahead of Commit, so that the files of a set
-    // wait for their names without holding a descriptor each.
+    // Writes the complete file out to the disk and closes it ahead of
+    // Commit, so that the files of a set wait for their names without
+    // holding a descriptor each.
     void Close();
     // Moves the finished file over the output name; a file with other hard
     // links is overwritten in place instead, so that every name sees the bytes.
@@ -71,10 +71,5 @@ private:
     FileDescriptor fd_;
     bool hardLinked_ = false;  // the replaced file had other names
 };
-
-// Removes the temporary files that OutputFile objects of process pid left in
-// folder; other files are never touched. Errors are ignored: it is a
-// clean-up on the way out.
-void RemoveTemporaryFilesOf(pid_t pid, const std::string& folder);
 
 }  // namespace skarvo

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -415,6 +417,41 @@ TEST(BuildOnCoarseTimes, AnImageSavedRightAfterABuildIsConvertedAgain) {
     // The same bytes as converting the image as it is now.
     ASSERT_EQ(RunSkarvoSprite({"convert", "--mode", "64", "pointer.png"}, folder).Status, 0);
     EXPECT_EQ(test::ReadFileBytes(disk.File("pointer.spr")), built);
+}
+
+// A process ID that no process has: a child's, once it has ended and been reaped.
+pid_t EndedProcessId() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+// A build killed outright leaves its temporary files behind. The next build
+// takes them away from the folders it writes to, and leaves everything else:
+// the files of a process that lives, other hidden files, a folder.
+TEST_F(BuildCommand, RemovesTheTemporaryFilesOfProcessesThatEnded) {
+    const std::string ended = ".skarvo-" + std::to_string(EndedProcessId()) + "-";
+    const std::string living = ".skarvo-" + std::to_string(::getpid()) + "-";
+    const std::vector<std::string> orphans = {ended + "0123456789abcdef.tmp",
+                                              "enemies/" + ended + "fedcba9876543210.tmp"};
+    const std::vector<std::string> kept = {living + "0123456789abcdef.tmp",
+                                           "enemies/" + living + "fedcba9876543210.tmp", ".hidden",
+                                           "elsewhere/" + ended + "0123456789abcdef.tmp"};
+    fs::create_directory(dir_.File("elsewhere"));
+    for (const auto& names : {orphans, kept}) {
+        for (const std::string& name : names) WriteText(dir_.File(name), "half a sprite");
+    }
+    fs::create_directory(dir_.File(ended + "1111111111111111.tmp"));
+
+    EXPECT_EQ(Build({"--dry-run"}).Status, 0);
+    for (const std::string& name : orphans) EXPECT_TRUE(fs::exists(dir_.File(name))) << name << " after --dry-run";
+    const auto built = Build();
+    EXPECT_EQ(built.Status, 0) << built.Err;
+    for (const std::string& name : orphans) EXPECT_FALSE(fs::exists(dir_.File(name))) << name;
+    for (const std::string& name : kept) EXPECT_TRUE(fs::exists(dir_.File(name))) << name;
+    EXPECT_TRUE(fs::is_directory(dir_.File(ended + "1111111111111111.tmp")));
 }
 
 // Build's outputs are convert's, byte for byte, for every option.

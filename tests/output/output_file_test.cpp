@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -245,6 +246,53 @@ TEST(OutputFile, RemoveTemporaryFilesOfTakesOnlyThatProcesssFiles) {
     RemoveTemporaryFilesOf(::getpid(), dir.Path().string());
     EXPECT_EQ(EntriesIn(dir.Path()), others.size());
     for (const std::string& name : others) EXPECT_TRUE(std::filesystem::exists(dir.File(name))) << name;
+}
+
+// Only regular files named exactly as a writer names them, whose process
+// has ended; a process that lives keeps its files, also one that this
+// process may not signal (init, for a user other than root).
+TEST(OutputFile, RemoveOrphanedTemporaryFilesTakesOnlyFilesOfEndedProcesses) {
+    test::TempDir dir;
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const std::string ended = std::to_string(child);
+    const std::string hex = "0123456789abcdef";
+    struct Name {
+        std::string Text;
+        bool Removed;
+    };
+    const std::vector<Name> names{
+        {".skarvo-" + ended + "-" + hex + ".tmp", true},
+        {".skarvo-" + ended + "-" + std::string(16, 'f') + ".tmp", true},
+        {".skarvo-" + std::to_string(::getpid()) + "-" + hex + ".tmp", false},
+        {".skarvo-1-" + hex + ".tmp", false},
+        {".skarvo-0" + ended + "-" + hex + ".tmp", false},
+        {".skarvo-+" + ended + "-" + hex + ".tmp", false},
+        {".skarvo--" + ended + "-" + hex + ".tmp", false},
+        {".skarvo-" + ended + "-0123456789ABCDEF.tmp", false},
+        {".skarvo-" + ended + "-" + hex.substr(1) + ".tmp", false},
+        {".skarvo-" + ended + "-" + hex + "0.tmp", false},
+        {".skarvo-" + ended + "-" + hex + ".tmp~", false},
+        {".skarvo-" + ended + hex + ".tmp", false},
+        {"skarvo-" + ended + "-" + hex + ".tmp", false},
+        {".skarvo-" + ended + "x-" + hex + ".tmp", false},
+        {".skarvo-99999999999999999999-" + hex + ".tmp", false},
+        {"ship.spr", false},
+        {".hidden", false},
+    };
+    for (const Name& name : names) test::WriteFileBytes(dir.File(name.Text), OldBytes);
+    // Named as an orphan, but not a regular file: a folder, and a link whose file stays.
+    const std::string folder = ".skarvo-" + ended + "-" + std::string(16, '1') + ".tmp";
+    const std::string link = ".skarvo-" + ended + "-" + std::string(16, '2') + ".tmp";
+    std::filesystem::create_directory(dir.File(folder));
+    std::filesystem::create_symlink("ship.spr", dir.File(link));
+
+    RemoveOrphanedTemporaryFiles(dir.Path().string());
+    for (const Name& name : names) EXPECT_EQ(std::filesystem::exists(dir.File(name.Text)), !name.Removed) << name.Text;
+    EXPECT_TRUE(std::filesystem::is_directory(dir.File(folder)));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File(link)));
 }
 
 // The temporary files made through one TemporaryFiles go, wherever they
