@@ -399,9 +399,9 @@ TEST_F(BuildCommand, ABuildKilledMidwayKeepsWhatItFinished) {
 // On a file system that keeps whole seconds, an image saved again within the
 // second of its conversion keeps its size and times: only its content tells.
 TEST(BuildOnCoarseTimes, AnImageSavedRightAfterABuildIsConvertedAgain) {
-    const test::LoopMount disk({"mkfs.ext2", "-I", "128"});
+    const test::LoopMount disk({"mkfs.ext2", "-I", "128"}, {}, 8);
     if (!disk.Unavailable().empty()) GTEST_SKIP() << disk.Unavailable();
-    const std::string folder = disk.Path().string();
+    const std::string folder = disk.Folder();
     WriteText(disk.File("sprites.list"), "pointer.png --mode 64\n");
     test::WriteRgbaPng(disk.File("pointer.png"), test::FilledImage(3, 2, {255, 0, 0, 255}));
     ASSERT_EQ(RunSkarvoSprite({"build"}, folder).Out, "pointer.png: converted\n");

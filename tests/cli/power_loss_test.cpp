@@ -19,8 +19,7 @@
 #include <vector>
 
 #include "tests/cli/run_program.h"
-#include "tests/support/run_tool.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/loop_mount.h"
 #include "tests/support/test_png.h"
 
 namespace skarvo {
@@ -33,116 +32,43 @@ using Bytes = std::vector<uint8_t>;
 constexpr unsigned long Ext4Shutdown = _IOR('X', 125, __u32);
 constexpr __u32 WithoutJournalFlush = 2;  // EXT4_GOING_FLAGS_NOLOGFLUSH
 
-// The tool's path, also where root's folders are missing from PATH.
-std::string SystemTool(const std::string& name) {
-    for (const char* folder : {"/usr/sbin", "/sbin", "/usr/bin", "/bin"}) {
-        const std::string path = std::string(folder) + "/" + name;
-        if (::access(path.c_str(), X_OK) == 0) return path;
-    }
-    return name;
+// Everything written so far goes to the disk, as it would in time.
+void WriteOut(const test::LoopMount& disk) {
+    const int fd = ::open(disk.Folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    EXPECT_EQ(::syncfs(fd), 0) << std::strerror(errno);
+    ::close(fd);
 }
 
-// An ext4 file system in a file in dir, mounted at dir/disk while this lives.
-class ScratchDisk {
-public:
-    ScratchDisk(const test::TempDir& dir, std::string options)
-        : image_(dir.File("disk.img")),
-          mountPoint_(dir.File("disk")),
-          messages_(dir.File("tool.log")),
-          options_(std::move(options)) {
-        fs::create_directory(mountPoint_);
-        {
-            const int fd = ::open(image_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-            const bool sized = fd >= 0 && ::ftruncate(fd, 64 << 20) == 0;
-            if (fd >= 0) ::close(fd);
-            if (!sized) {
-                unavailable_ = "cannot make the file system's file: " + std::string(std::strerror(errno));
-                return;
-            }
-        }
-        const test::ToolResult made = test::RunTool({SystemTool("mkfs.ext4"), "-q", "-F", image_}, messages_);
-        if (!made.Started || made.Status != 0) {
-            unavailable_ = "mkfs.ext4 (e2fsprogs) cannot make a file system here: " + made.Messages;
-            return;
-        }
-        if (!Mount()) unavailable_ = "cannot mount a file through a loop device here: " + mountMessages_;
+// The journal takes in what has changed in the folder's names, as its
+// commit interval would a few seconds later: data written only to the
+// cache stays there.
+void CommitJournal(const test::LoopMount& disk) {
+    const int fd = ::open(disk.Folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    EXPECT_EQ(::fsync(fd), 0) << std::strerror(errno);
+    ::close(fd);
+}
+
+// Stops all writing, as a power loss would, and mounts the file system
+// again, which replays what its journal holds. False when this kernel
+// cannot stop an ext4 file system.
+bool LosePowerAndMountAgain(test::LoopMount& disk) {
+    const int fd = ::open(disk.Folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        ADD_FAILURE() << disk.Folder() << ": " << std::strerror(errno);
+        return false;
     }
-    ~ScratchDisk() { Unmount(); }
-    ScratchDisk(const ScratchDisk&) = delete;
-    ScratchDisk& operator=(const ScratchDisk&) = delete;
-
-    // Why there is no file system to test on; empty when there is.
-    const std::string& Unavailable() const { return unavailable_; }
-    const std::string& Folder() const { return mountPoint_; }
-    std::string File(const std::string& name) const { return mountPoint_ + "/" + name; }
-
-    // Everything written so far goes to the disk, as it would in time.
-    void WriteOut() const {
-        const int fd = ::open(mountPoint_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        ASSERT_GE(fd, 0) << std::strerror(errno);
-        EXPECT_EQ(::syncfs(fd), 0) << std::strerror(errno);
-        ::close(fd);
+    __u32 flags = WithoutJournalFlush;
+    const int stopped = ::ioctl(fd, Ext4Shutdown, &flags);
+    const int error = errno;
+    ::close(fd);
+    if (stopped != 0) {
+        if (error != ENOTTY && error != EINVAL && error != EOPNOTSUPP) ADD_FAILURE() << std::strerror(error);
+        return false;
     }
-
-    // The journal takes in what has changed in the folder's names, as its
-    // commit interval would a few seconds later: data written only to the
-    // cache stays there.
-    void CommitJournal() const {
-        const int fd = ::open(mountPoint_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        ASSERT_GE(fd, 0) << std::strerror(errno);
-        EXPECT_EQ(::fsync(fd), 0) << std::strerror(errno);
-        ::close(fd);
-    }
-
-    // Stops all writing, as a power loss would, and mounts the file system
-    // again, which replays what its journal holds. False when this kernel
-    // cannot stop an ext4 file system.
-    bool LosePowerAndMountAgain() {
-        const int fd = ::open(mountPoint_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) {
-            ADD_FAILURE() << mountPoint_ << ": " << std::strerror(errno);
-            return false;
-        }
-        __u32 flags = WithoutJournalFlush;
-        const int stopped = ::ioctl(fd, Ext4Shutdown, &flags);
-        const int error = errno;
-        ::close(fd);
-        if (stopped != 0) {
-            if (error != ENOTTY && error != EINVAL && error != EOPNOTSUPP) ADD_FAILURE() << std::strerror(error);
-            return false;
-        }
-        Unmount();
-        if (!Mount()) ADD_FAILURE() << "cannot mount the file system again: " << mountMessages_;
-        return true;
-    }
-
-private:
-    bool Mount() {
-        const std::string options = options_.empty() ? "loop" : "loop," + options_;
-        const test::ToolResult mounted =
-            test::RunTool({SystemTool("mount"), "-t", "ext4", "-o", options, image_, mountPoint_}, messages_);
-        mounted_ = mounted.Started && mounted.Status == 0;
-        mountMessages_ = mounted.Messages;
-        return mounted_;
-    }
-
-    void Unmount() {
-        if (!mounted_) return;
-        // Lazily only when it is still in use, which a failed test may leave it.
-        if (test::RunTool({SystemTool("umount"), mountPoint_}, messages_).Status != 0) {
-            test::RunTool({SystemTool("umount"), "-l", mountPoint_}, messages_);
-        }
-        mounted_ = false;
-    }
-
-    std::string image_;
-    std::string mountPoint_;
-    std::string messages_;
-    std::string options_;
-    std::string unavailable_;
-    std::string mountMessages_;
-    bool mounted_ = false;
-};
+    return disk.MountAgain();
+}
 
 struct PowerLoss {
     const char* Name;
@@ -173,9 +99,7 @@ class PowerLossAfterBuild : public ::testing::TestWithParam<PowerLoss> {};
 // Every sprite and the state file hold their old bytes or their new ones,
 // never nothing; once the build has returned, the new ones.
 TEST_P(PowerLossAfterBuild, LeavesOldOrNewFilesNeverEmptyOnes) {
-    if (::geteuid() != 0) GTEST_SKIP() << "mounting a file system needs root";
-    const test::TempDir dir;
-    ScratchDisk disk(dir, GetParam().MountOptions);
+    test::LoopMount disk({"mkfs.ext4"}, GetParam().MountOptions);
     if (!disk.Unavailable().empty()) GTEST_SKIP() << disk.Unavailable();
     const auto build = [&](int32_t side, uint8_t red) {
         for (const std::string& image : Images) {
@@ -192,12 +116,12 @@ TEST_P(PowerLossAfterBuild, LeavesOldOrNewFilesNeverEmptyOnes) {
     test::WriteFileBytes(disk.File("sprites.list"), {'*', '.', 'p', 'n', 'g', '\n'});
     build(16, 200);
     fs::create_hard_link(disk.File("ship.spr"), disk.File("ship-link.spr"));
-    disk.WriteOut();
+    WriteOut(disk);
     const std::vector<Bytes> before = outputs();
     build(24, 30);
     const std::vector<Bytes> after = outputs();
-    if (GetParam().JournalCommitted) disk.CommitJournal();
-    if (!disk.LosePowerAndMountAgain()) GTEST_SKIP() << "this kernel cannot stop an ext4 file system at once";
+    if (GetParam().JournalCommitted) CommitJournal(disk);
+    if (!LosePowerAndMountAgain(disk)) GTEST_SKIP() << "this kernel cannot stop an ext4 file system at once";
 
     for (std::size_t i = 0; i < Outputs.size(); ++i) {
         SCOPED_TRACE(Outputs[i]);
