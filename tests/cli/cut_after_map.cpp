@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 
 // Loaded into skarvo-sprite with LD_PRELOAD: the moment the program maps the
@@ -11,8 +12,15 @@
 // decoding. Mappings of every other file are left alone.
 extern "C" void* mmap(void* address, size_t length, int protection, int flags, int fd, off_t offset) noexcept {
     using Map = void* (*)(void*, size_t, int, int, int, off_t);
-    static const auto next = reinterpret_cast<Map>(::dlsym(RTLD_NEXT, "mmap"));
-    void* mapped = next(address, length, protection, flags, fd, offset);
+    // Found without a guarded static: a sanitizer's runtime maps memory
+    // before it can take the guard's lock.
+    static std::atomic<Map> next{nullptr};
+    Map found = next.load(std::memory_order_acquire);
+    if (found == nullptr) {
+        found = reinterpret_cast<Map>(::dlsym(RTLD_NEXT, "mmap"));
+        next.store(found, std::memory_order_release);
+    }
+    void* mapped = found(address, length, protection, flags, fd, offset);
     const char* path = std::getenv("SKARVO_TEST_CUT_FILE");
     const char* cutTo = std::getenv("SKARVO_TEST_CUT_TO");
     struct stat mappedFile {};
