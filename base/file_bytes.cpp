@@ -87,14 +87,14 @@ void OnBusError(int signal, siginfo_t* info, void* context) {
 }
 
 bool HandlerInstalled() {
-    static const bool installed = [] {
+    static const bool Installed = [] {
         struct sigaction ours {};
         ours.sa_sigaction = OnBusError;
         ours.sa_flags = SA_SIGINFO | SA_RESTART;
         ::sigemptyset(&ours.sa_mask);
         return ::sigaction(SIGBUS, nullptr, &earlierBusAction) == 0 && ::sigaction(SIGBUS, &ours, nullptr) == 0;
     }();
-    return installed;
+    return Installed;
 }
 
 // Lists the mapping for the handler; -1 when every place is taken.
