@@ -396,7 +396,8 @@ public:
         SetSize(width, height);
     }
 
-    void DecodeInto(RgbaImage& image, DecodeProgress& progress) override {
+private:
+    void DecodePixels(RgbaImage& image, DecodeProgress& progress) override {
         if (RunLength()) {
             DecodeRunLength(path_, file_.Bytes(), layout_, image, progress);
         } else {
@@ -404,7 +405,6 @@ public:
         }
     }
 
-private:
     bool RunLength() const { return layout_.Compression == Rle8 || layout_.Compression == Rle4; }
 
     BmpLayout layout_;
@@ -415,7 +415,7 @@ private:
 bool HasBmpSignature(std::span<const uint8_t> file) { return file.size() >= 2 && file[0] == 'B' && file[1] == 'M'; }
 
 std::unique_ptr<ImageFile> OpenBmp(const std::string& path, FileBytes file, const Limits& limits) {
-    return std::make_unique<BmpFile>(path, std::move(file), limits);
+    return MakeImageFile<BmpFile>(path, std::move(file), limits);
 }
 
 }  // namespace skarvo

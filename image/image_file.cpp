@@ -12,6 +12,10 @@ void ImageFile::SetSize(uint32_t width, uint32_t height) {
     height_ = static_cast<int32_t>(height);
 }
 
+void ImageFile::DecodeInto(RgbaImage& image, DecodeProgress& progress) {
+    ReadWatched(path_, file_.Watch(), [&] { DecodePixels(image, progress); });
+}
+
 RgbaImage ImageFile::AllocateImage() const { return RgbaImage(width_, height_, path_); }
 
 RgbaImage DecodeWhole(ImageFile& file, DecodeProgress& progress) {

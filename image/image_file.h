@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -26,8 +27,9 @@ public:
     // An image of the header's size, in as much memory as decoding it takes.
     virtual RgbaImage AllocateImage() const;
     // Decodes every pixel into image, one that AllocateImage gave, telling
-    // progress of the rows as they become final. Called once. Throws Error.
-    virtual void DecodeInto(RgbaImage& image, DecodeProgress& progress) = 0;
+    // progress of the rows as they become final. Called once. Throws Error,
+    // also when the file was cut short meanwhile.
+    void DecodeInto(RgbaImage& image, DecodeProgress& progress);
 
 protected:
     ImageFile(std::string path, FileBytes file) : path_(std::move(path)), file_(std::move(file)) {}
@@ -38,9 +40,23 @@ protected:
     FileBytes file_;
 
 private:
+    // DecodeInto's work, which each format does its own way.
+    virtual void DecodePixels(RgbaImage& image, DecodeProgress& progress) = 0;
+
     int32_t width_ = 0;
     int32_t height_ = 0;
 };
+
+// Makes a Decoder, an ImageFile whose constructor reads the header from file:
+// when the file was cut short meanwhile, throws Error saying so in place of
+// what the header's zeros made of it.
+template <class Decoder, class... Arguments>
+std::unique_ptr<ImageFile> MakeImageFile(const std::string& path, FileBytes file, const Arguments&... arguments) {
+    const CutShortWatch watch = file.Watch();
+    return ReadWatched(path, watch, [&]() -> std::unique_ptr<ImageFile> {
+        return std::make_unique<Decoder>(path, std::move(file), arguments...);
+    });
+}
 
 // Allocates the image and decodes it, for a caller with nothing to plan.
 RgbaImage DecodeWhole(ImageFile& file, DecodeProgress& progress);

@@ -308,7 +308,8 @@ public:
         SetSize(cinfo->image_width, cinfo->image_height);
     }
 
-    void DecodeInto(RgbaImage& image, DecodeProgress& progress) override {
+private:
+    void DecodePixels(RgbaImage& image, DecodeProgress& progress) override {
         j_decompress_ptr cinfo = decompressor_.Cinfo();
         JpegErrorState* error = &decompressor_.Error();
         ProgressReport report(progress, image.Height());
@@ -337,7 +338,6 @@ public:
         report.Finished();
     }
 
-private:
     JpegExtent extent_;
     J_COLOR_SPACE outColourSpace_ = JCS_UNKNOWN;
     bool fourChannels_ = false;
@@ -351,7 +351,7 @@ bool HasJpegSignature(std::span<const uint8_t> file) {
 }
 
 std::unique_ptr<ImageFile> OpenJpeg(const std::string& path, FileBytes file, const Limits& limits) {
-    return std::make_unique<JpegFile>(path, std::move(file), limits);
+    return MakeImageFile<JpegFile>(path, std::move(file), limits);
 }
 
 }  // namespace skarvo

@@ -99,7 +99,9 @@ ImageFormat CheckSignature(const std::string& path, std::span<const uint8_t> hea
 
 std::unique_ptr<ImageFile> OpenImageFile(const std::string& path, const Limits& limits) {
     FileBytes file = MapFile(path);
-    const ImageFormat format = CheckSignature(path, file.Bytes().first(std::min(SignatureBytes, file.size())));
+    const ImageFormat format = ReadWatched(path, file.Watch(), [&] {
+        return CheckSignature(path, file.Bytes().first(std::min(SignatureBytes, file.size())));
+    });
     switch (format) {
         case ImageFormat::Png: return OpenPng(path, std::move(file), limits);
         case ImageFormat::Jpeg: return OpenJpeg(path, std::move(file), limits);

@@ -252,7 +252,8 @@ public:
         return ours_ ? ImageForPngImageData(path_, layout_) : ImageFile::AllocateImage();
     }
 
-    void DecodeInto(RgbaImage& image, DecodeProgress& progress) override {
+private:
+    void DecodePixels(RgbaImage& image, DecodeProgress& progress) override {
         ProgressReport report(progress, image.Height());
         // Any stream but a sound one of exactly the image's rows goes to
         // libpng, still at the image data: it decides whether data after the
@@ -271,7 +272,6 @@ public:
         report.Finished();
     }
 
-private:
     // libpng's transforms to RGBA, for the pixels that libpng decodes.
     void SetTransforms() {
         png_structp png = reader_.Png();
@@ -306,7 +306,7 @@ std::unique_ptr<ImageFile> OpenPng(const std::string& path, FileBytes file, cons
 
 std::unique_ptr<ImageFile> OpenPng(const std::string& path, FileBytes file, const Limits& limits,
                                    PngImageDataDecoder decoder) {
-    return std::make_unique<PngFile>(path, std::move(file), limits, decoder);
+    return MakeImageFile<PngFile>(path, std::move(file), limits, decoder);
 }
 
 }  // namespace skarvo

@@ -250,7 +250,7 @@ SpriteFile ParseSprite(std::span<const uint8_t> bytes, const std::string& name, 
 
 SpriteFile ReadSprite(const std::string& path, const Limits& limits, SpriteReading reading) {
     const FileBytes file = MapFile(path);
-    return ParseSprite(file.Bytes(), path, limits, reading);
+    return ReadWatched(path, file.Watch(), [&] { return ParseSprite(file.Bytes(), path, limits, reading); });
 }
 
 }  // namespace skarvo

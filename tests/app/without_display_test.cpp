@@ -13,11 +13,14 @@ struct Run {
     QString Err;
 };
 
-Run RunWithoutDisplay(const QString& program, const QStringList& arguments) {
+// Without a display, or with only the one variable given naming one.
+Run RunWithoutDisplay(const QString& program, const QStringList& arguments, const QString& variable = {},
+                      const QString& display = {}) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-        environment.remove(QString::fromLatin1(variable));
+    for (const char* unset : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        environment.remove(QString::fromLatin1(unset));
     }
+    if (!variable.isEmpty()) environment.insert(variable, display);
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(program, arguments);
@@ -40,6 +43,8 @@ private slots:
     void HelpAndVersionNeedNoDisplay_data();
     void HelpAndVersionNeedNoDisplay();
     void TheWindowSaysItNeedsADisplay();
+    void TheWindowNamesADisplayItCannotOpen_data();
+    void TheWindowNamesADisplayItCannotOpen();
     void RunSaysSoBeforeBuilding();
 };
 
@@ -72,6 +77,26 @@ void WithoutDisplayTest::TheWindowSaysItNeedsADisplay() {
     QVERIFY2(run.Err.endsWith(u'\n') && run.Err.contains("needs a display") && run.Err.contains("DISPLAY") &&
                  run.Err.contains("WAYLAND_DISPLAY"),
              qPrintable(run.Err));
+}
+
+void WithoutDisplayTest::TheWindowNamesADisplayItCannotOpen_data() {
+    QTest::addColumn<QString>("variable");
+    QTest::addColumn<QString>("display");
+    QTest::newRow("X") << "DISPLAY"
+                       << ":77";
+    QTest::newRow("Wayland") << "WAYLAND_DISPLAY"
+                             << "wayland-77";
+}
+
+// A display that no server answers for: Qt warned, then aborted with exit
+// status 134, asking to reinstall the application.
+void WithoutDisplayTest::TheWindowNamesADisplayItCannotOpen() {
+    QFETCH(QString, variable);
+    QFETCH(QString, display);
+    const Run run = RunWithoutDisplay(QStringLiteral(SKARVO_WINDOW_PROGRAM), {}, variable, display);
+    QCOMPARE(run.ExitCode, 1);
+    QCOMPARE(run.Out, QString());
+    QCOMPARE(run.Err, QString("skarvo-sprite-converter: cannot open the display %1\n").arg(display));
 }
 
 void WithoutDisplayTest::RunSaysSoBeforeBuilding() {

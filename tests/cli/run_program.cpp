@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -165,13 +166,20 @@ SetUpRun RunSkarvoSpriteUnder(const ProgramSetup& setup, const std::vector<std::
     argv.push_back(nullptr);
     std::vector<std::string> variables;
     for (char** variable = environ; *variable != nullptr; ++variable) variables.emplace_back(*variable);
+    variables.insert(variables.end(), setup.Environment.begin(), setup.Environment.end());
 #if defined(__SANITIZE_ADDRESS__)
-    // LeakSanitizer's check at the end needs a thread of its own; the last
-    // setting of an option counts.
-    if (setup.Processes) {
+    // LeakSanitizer's check at the end needs a thread of its own; a library
+    // preloaded comes before AddressSanitizer's. The last setting of an option counts.
+    std::string addressOptions;
+    if (setup.Processes) addressOptions += ":detect_leaks=0";
+    if (std::ranges::any_of(setup.Environment,
+                            [](const std::string& variable) { return variable.starts_with("LD_PRELOAD="); })) {
+        addressOptions += ":verify_asan_link_order=0";
+    }
+    if (!addressOptions.empty()) {
         std::erase_if(variables, [](const std::string& variable) { return variable.starts_with("ASAN_OPTIONS="); });
         const char* options = std::getenv("ASAN_OPTIONS");
-        variables.push_back("ASAN_OPTIONS=" + std::string(options != nullptr ? options : "") + ":detect_leaks=0");
+        variables.push_back("ASAN_OPTIONS=" + std::string(options != nullptr ? options : "") + addressOptions);
     }
 #endif
     std::vector<char*> envp;

@@ -31,6 +31,8 @@ struct ProgramSetup {
     std::optional<rlim_t> Processes;
     // RLIMIT_FSIZE: the largest file the program may write, in bytes.
     std::optional<rlim_t> FileBytes;
+    // NAME=VALUE settings added to the environment.
+    std::vector<std::string> Environment;
 };
 
 struct SetUpRun {

@@ -11,6 +11,7 @@
 #include "image/load_rgba_image.h"
 #include "tests/image/decode_test_helpers.h"
 #include "tests/support/bmp_builder.h"
+#include "tests/support/noise_files.h"
 #include "tests/support/png_chunks.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_jpeg.h"
@@ -37,15 +38,6 @@ public:
 private:
     const RgbaImage& image_;
 };
-
-std::vector<uint8_t> Noise(std::size_t count, uint32_t seed) {
-    std::vector<uint8_t> bytes(count);
-    for (uint8_t& byte : bytes) {
-        seed = seed * 1103515245u + 12345u;
-        byte = static_cast<uint8_t>(seed >> 16);
-    }
-    return bytes;
-}
 
 constexpr int32_t Width = 21;
 constexpr int32_t Height = 40;

@@ -10,21 +10,13 @@
 #include "image/png_decoder.h"
 #include "image/png_unfilter.h"
 #include "tests/image/decode_test_helpers.h"
+#include "tests/support/noise_files.h"
 #include "tests/support/png_chunks.h"
 
 // The image data of 8-bit PNGs goes through libdeflate and our own
 // unfiltering; libpng, which decodes everything else, is the reference.
 namespace skarvo::test {
 namespace {
-
-std::vector<uint8_t> Noise(std::size_t count, uint32_t seed) {
-    std::vector<uint8_t> bytes(count);
-    for (uint8_t& byte : bytes) {
-        seed = seed * 1103515245u + 12345u;
-        byte = static_cast<uint8_t>(seed >> 16);
-    }
-    return bytes;
-}
 
 int PaethPredictor(int a, int b, int c) {
     const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
