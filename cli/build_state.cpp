@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <span>
 #include <system_error>
@@ -78,10 +79,74 @@ void AddStamp(std::string& text, const FileStamp& stamp) {
 }
 
 // Four words from `at` on.
-bool ParseStamp(std::span<const ShellWord> words, FileStamp& stamp) {
-    return ParseNumber(words[0].Text, stamp.Size) && ParseTime(words[1].Text, stamp.Modified) &&
-           ParseTime(words[2].Text, stamp.Changed) && ParseNumber(words[3].Text, stamp.Inode);
+bool ParseStamp(std::span<const std::string_view> words, FileStamp& stamp) {
+    return ParseNumber(words[0], stamp.Size) && ParseTime(words[1], stamp.Modified) &&
+           ParseTime(words[2], stamp.Changed) && ParseNumber(words[3], stamp.Inode);
 }
+
+// A line the program wrote itself: words without quotes, a blank apart.
+bool IsPlainLine(std::string_view line) {
+    if (line.starts_with('#')) return true;
+    for (const char c : line) {
+        switch (c) {
+            case '\'':
+            case '"':
+            case '\\':
+            case '#':
+            case '\t':
+            case '\r':
+            case '\v':
+            case '\f': return false;
+            default: break;
+        }
+    }
+    return true;
+}
+
+// The lines of a state file as words. The program writes plain words a blank
+// apart, split here without copying; a file with a quoted word (a name with a
+// blank in it, say) is read as the shell reads it, which costs several times
+// as much, and an up-to-date build reads every line.
+class StateWords {
+public:
+    explicit StateWords(std::string_view text) : text_(text), reader_(text, false) {
+        for (std::size_t at = 0; at < text.size() && plain_;) {
+            const std::size_t end = std::min(text.find('\n', at), text.size());
+            plain_ = IsPlainLine(text.substr(at, end - at));
+            at = end + 1;
+        }
+    }
+
+    // Throws ShellSyntaxError.
+    bool Next() {
+        words_.clear();
+        if (!plain_) {
+            if (!reader_.Next()) return false;
+            for (const ShellWord& word : reader_.Words()) words_.push_back(word.Text);
+            return true;
+        }
+        while (at_ < text_.size() && words_.empty()) {
+            const std::size_t end = std::min(text_.find('\n', at_), text_.size());
+            const std::string_view line = text_.substr(at_, end - at_);
+            at_ = end + 1;
+            if (line.starts_with('#')) continue;
+            for (std::size_t word = 0; word < line.size();) {
+                const std::size_t blank = std::min(line.find(' ', word), line.size());
+                if (blank > word) words_.push_back(line.substr(word, blank - word));
+                word = blank + 1;
+            }
+        }
+        return !words_.empty();
+    }
+    std::span<const std::string_view> Words() const { return words_; }
+
+private:
+    std::string_view text_;
+    bool plain_ = true;
+    std::size_t at_ = 0;
+    ShellLineReader reader_;
+    std::vector<std::string_view> words_;
+};
 
 std::string HeaderLine() {
     std::string line = StateHeader;
@@ -202,44 +267,47 @@ BuildState BuildState::Parse(std::string_view text) {
 }
 
 void BuildState::ParseLines(std::string_view text) {
-    ShellLineReader reader(text, false);
+    StateWords reader(text);
     if (!reader.Next()) return;
-    const std::span<ShellWord> header = reader.Words();
-    if (header.empty() || header[0].Text != ProgramWord) return;
-    if (header.size() != 4 || header[1].Text != Version || header[2].Text != FormatWord ||
-        header[3].Text != FormatNumber) {
+    const std::span<const std::string_view> header = reader.Words();
+    if (header.empty() || header[0] != ProgramWord) return;
+    if (header.size() != 4 || header[1] != Version || header[2] != FormatWord || header[3] != FormatNumber) {
         foreign_ = true;
         return;
     }
     usable_ = true;
-    std::unordered_map<std::string, OptionWords> settings;
+    // By the settings' numbers, kept as text: a word read as the shell reads it lasts only its line.
+    std::deque<std::string> numbers;
+    std::unordered_map<std::string_view, OptionWords> settings;
     while (reader.Next()) {
-        const std::span<ShellWord> words = reader.Words();
-        if (words[0].Text == "settings" && words.size() >= 2) {
-            auto options = std::make_shared<std::vector<std::string>>();
-            for (std::size_t w = 2; w < words.size(); ++w) options->push_back(words[w].Text);
+        const std::span<const std::string_view> words = reader.Words();
+        if (words[0] == "settings" && words.size() >= 2) {
+            auto options = std::make_shared<std::vector<std::string>>(words.begin() + 2, words.end());
             int number = 0;
-            if (ParseNumber(words[1].Text, number)) settingsNumbers_[*options] = number;
-            settings[words[1].Text] = std::move(options);
+            if (ParseNumber(words[1], number)) settingsNumbers_[*options] = number;
+            settings[numbers.emplace_back(words[1])] = std::move(options);
             continue;
         }
-        if (words[0].Text != "image" || words.size() < 8 || (words.size() - 8) % 5 != 0) continue;
+        if (words[0] != "image" || words.size() < 8 || (words.size() - 8) % 5 != 0) continue;
         ++lines_;
         ImageRecord record;
-        record.Image = words[1].Text;
-        const auto known = settings.find(words[2].Text);
-        if (known == settings.end() || !ParseCheck(words[3].Text, record) ||
+        const auto known = settings.find(words[2]);
+        if (known == settings.end() || !ParseCheck(words[3], record) ||
             !ParseStamp(words.subspan(4, 4), record.Stamp)) {
             continue;
         }
+        record.Image = words[1];
         record.Options = known->second;
         bool read = true;
         for (std::size_t w = 8; w < words.size() && read; w += 5) {
             OutputRecord& output = record.Outputs.emplace_back();
-            output.Path = words[w].Text;
+            output.Path = words[w];
             read = ParseStamp(words.subspan(w + 1, 4), output.Stamp);
         }
-        if (read) records_[record.Image] = std::move(record);
+        if (read) {
+            std::string image = record.Image;
+            records_.insert_or_assign(std::move(image), std::move(record));
+        }
     }
 }
 

@@ -1,7 +1,9 @@
 #include "output/temporary_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -52,24 +55,32 @@ std::optional<pid_t> WriterOf(std::string_view name) {
     return pid;
 }
 
+struct CloseFolder {
+    void operator()(DIR* folder) const { ::closedir(folder); }
+};
+
 // Removes the regular files in folder that TemporaryName named for a
-// process that accept takes.
+// process that accept takes. Read with readdir, not directory_iterator: a
+// build scans every folder it writes to, and most names are not ours.
 template <typename Accept>
 void RemoveTemporaryFiles(const std::string& folder, Accept accept) {
-    std::error_code error;
+    const std::unique_ptr<DIR, CloseFolder> open(::opendir(folder.c_str()));
+    if (!open) return;
     // Names first, removal after: a folder changed while it is read may
     // skip or repeat entries.
-    std::vector<std::filesystem::path> chosen;
-    for (auto it = std::filesystem::directory_iterator(folder, error);
-         !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
-        const std::optional<pid_t> writer = WriterOf(it->path().filename().native());
-        std::error_code statusError;
-        if (writer && accept(*writer) && std::filesystem::is_regular_file(it->symlink_status(statusError))) {
-            chosen.push_back(it->path());
+    std::vector<std::string> chosen;
+    while (const dirent* entry = ::readdir(open.get())) {
+        if (entry->d_name[0] != '.') continue;
+        const std::optional<pid_t> writer = WriterOf(entry->d_name);
+        struct stat status {};
+        if (writer && accept(*writer) &&
+            ::fstatat(::dirfd(open.get()), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(status.st_mode)) {
+            chosen.emplace_back(entry->d_name);
         }
     }
     // unlink, which never takes a folder that took the name meanwhile.
-    for (const auto& path : chosen) ::unlink(path.c_str());
+    for (const std::string& name : chosen) ::unlinkat(::dirfd(open.get()), name.c_str(), 0);
 }
 
 }  // namespace
