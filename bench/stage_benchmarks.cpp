@@ -116,7 +116,7 @@ void RegisterDecoder(const std::string& name, std::function<std::string()> makeF
         const std::string path = makeFile();
         int64_t pixels = 0;
         for (auto _ : state) {
-            const RgbaImage image = LoadRgbaImage(path);
+            const RgbaImage image = LoadRgbaImage(path, Limits{});
             pixels = Pixels(image);
             benchmark::DoNotOptimize(image.Data());
         }

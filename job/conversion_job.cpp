@@ -80,7 +80,7 @@ ConvertedFiles ConvertFile(const std::string& inputPath, const ConversionSetting
 ConvertedFiles ConvertFile(const std::string& inputPath, const SpriteNames& names, const ConversionSettings& settings,
                            const BatchShare& batch, const Limits& limits) {
     std::optional<MemoryBudget> ownMemory;
-    MemoryBudget& memory = batch.Memory != nullptr ? *batch.Memory : ownMemory.emplace(limits.Memory());
+    MemoryBudget& memory = batch.Memory != nullptr ? *batch.Memory : ownMemory.emplace(limits);
     try {
         CheckSettings(settings);
         const std::unique_ptr<ImageFile> file = OpenImageFile(inputPath, limits);

@@ -132,7 +132,7 @@ TEST(SpriteRoundTrip, ConvertThenDecodeGivesBackTheSpritesPixels) {
                         test::WriteRgbaPng(imagePath, image);
                         ConvertFile(imagePath, settings);
 
-                        const SpriteFile sprite = ReadSprite(spritePath);
+                        const SpriteFile sprite = ReadSprite(spritePath, Limits{});
                         const RgbaImage decoded = SpriteToImage(sprite);
                         ASSERT_EQ(Bytes(decoded.Data(), decoded.Data() + decoded.ByteCount()),
                                   ExpectedPixels(image, settings))
