@@ -211,7 +211,7 @@ void RegisterWriters(Fixtures& fixtures, Content content, int32_t side) {
         benchmark::RegisterBenchmark(Name(stage, content, side).c_str(), [&fixtures, content, side,
                                                                           binary](benchmark::State& state) {
             const RgbaImage& image = fixtures.Image(content, side);
-            const Sprite sprite = BuildSprite(CopyOf(image), ConversionSettings());
+            const Sprite sprite = BuildSprite(CopyOf(image), ConversionSettings(), Limits{});
             const uint8_t flags = SpriteFlags(sprite.Layout);
             std::size_t written = 0;
             for (auto _ : state) {

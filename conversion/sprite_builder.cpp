@@ -51,16 +51,17 @@ void ShadowAndCompress(Sprite& sprite, const ConversionSettings& settings, RgbaI
     CompressBlocks(sprite, settings.RLECompression, std::move(spentImage), std::move(patternBegun));
 }
 
-Sprite BuildSprite(RgbaImage image, const SpriteLayout& layout, const ConversionSettings& settings) {
-    Sprite sprite = BlockBuilder(layout, image, SecondThread::None, nullptr, false, Limits{}).Finish();
+Sprite BuildSprite(RgbaImage image, const SpriteLayout& layout, const ConversionSettings& settings,
+                   const Limits& limits) {
+    Sprite sprite = BlockBuilder(layout, image, SecondThread::None, nullptr, false, limits).Finish();
     ShadowAndCompress(sprite, settings, std::move(image));
     return sprite;
 }
 
-Sprite BuildSprite(RgbaImage image, const ConversionSettings& settings) {
+Sprite BuildSprite(RgbaImage image, const ConversionSettings& settings, const Limits& limits) {
     CheckSettings(settings);
     const SpriteLayout layout = PlanSpriteLayout(image.Width(), image.Height(), settings);
-    return BuildSprite(std::move(image), layout, settings);
+    return BuildSprite(std::move(image), layout, settings, limits);
 }
 
 }  // namespace skarvo

@@ -81,7 +81,7 @@ Bytes ExpectedPixels(const RgbaImage& image, const ConversionSettings& settings)
     if (settings.ShadowEnabled) {
         ConversionSettings uncompressed = settings;
         uncompressed.RLECompression = false;
-        const Sprite built = BuildSprite(Copy(image), uncompressed);
+        const Sprite built = BuildSprite(Copy(image), uncompressed, Limits{});
         shadowMask.assign(built.Mask.begin(), built.Mask.begin() + built.Layout.MaskLength);
     }
     const uint8_t transparent[4] = {0, 0, 0, 0};
