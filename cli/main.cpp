@@ -42,10 +42,10 @@ int RunCommand(int argc, char** argv) {
         std::cout << "skarvo-sprite " << skarvo::Version << "\n";
         return ExitSuccess;
     }
-    if (command == "convert") return RunConvert(args);
-    if (command == "build") return RunBuild(args);
     // The limits the program ships with, the one place they are chosen.
     const skarvo::Limits limits;
+    if (command == "convert") return RunConvert(args);
+    if (command == "build") return RunBuild(args);
     if (command == "info") return RunInfo(args, limits);
     if (command == "decode") return RunDecode(args, limits);
     if (command == "thumbnail") return RunThumbnail(args, limits);
