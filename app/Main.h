@@ -24,6 +24,7 @@
 #include "app/picture.h"
 #include "app/preview_loader.h"
 #include "base/failure_text.h"
+#include "base/limits.h"
 #include "job/conversion_job.h"
 
 namespace skarvo {
@@ -120,7 +121,9 @@ private:
     // The preview's latest request; the results of older ones are dropped.
     int previewRequest_ = 0;
     QString previewName_;  // the file of the latest request
-    PreviewLoader previewLoader_;
+    // The limits the window's decoding keeps, the one place they are chosen.
+    const Limits limits_;
+    PreviewLoader previewLoader_{limits_};
 };
 
 }  // namespace skarvo

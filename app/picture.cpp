@@ -14,8 +14,8 @@ QPoint CentredIn(const QSize& area, const QSize& picture) {
     return {(area.width() - picture.width()) / 2, (area.height() - picture.height()) / 2};
 }
 
-Picture Picture::Load(const std::string& path, const QSize& area) {
-    const RgbaImage decoded = LoadRgbaImage(path);
+Picture Picture::Load(const std::string& path, const QSize& area, const Limits& limits) {
+    const RgbaImage decoded = LoadRgbaImage(path, limits);
     Picture picture;
     picture.size_ = QSize(decoded.Width(), decoded.Height());
     const QRect shown = QRect(QPoint(), picture.size_).intersected(QRect(-CentredIn(area, picture.size_), area));

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "base/limits.h"
+
 class QPainter;
 
 namespace skarvo {
@@ -20,9 +22,10 @@ QPoint CentredIn(const QSize& area, const QSize& picture);
 // preview the area's pixels, not its own.
 class Picture {
 public:
-    // Decodes the file (the decoder chosen by its extension) and keeps what
-    // shows, drawn centred, on an area of the given size. Throws on failure.
-    static Picture Load(const std::string& path, const QSize& area);
+    // Decodes the file (the decoder chosen by its extension) within the
+    // limits and keeps what shows, drawn centred, on an area of the given
+    // size. Throws on failure.
+    static Picture Load(const std::string& path, const QSize& area, const Limits& limits);
 
     // The whole picture's size, not the kept part's.
     int Width() const { return size_.width(); }

@@ -5,7 +5,7 @@
 
 namespace skarvo {
 
-PreviewLoader::PreviewLoader() {
+PreviewLoader::PreviewLoader(const Limits& limits) : limits_(limits) {
     try {
         thread_ = std::jthread([this](const std::stop_token& stop) { Work(stop); });
     } catch (const std::system_error&) {
@@ -42,7 +42,7 @@ void PreviewLoader::Work(const std::stop_token& stop) {
 void PreviewLoader::Decode(const Pending& pending) {
     Picture picture;
     try {
-        picture = Picture::Load(pending.Path, pending.Area);
+        picture = Picture::Load(pending.Path, pending.Area, limits_);
     } catch (...) {
         // The preview shows white; the user learns why on converting.
     }

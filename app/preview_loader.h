@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/picture.h"
+#include "base/limits.h"
 
 namespace skarvo {
 
@@ -21,7 +22,8 @@ class PreviewLoader : public QObject {
     Q_OBJECT
 
 public:
-    PreviewLoader();
+    // Decodes within the limits, which it keeps a copy of.
+    explicit PreviewLoader(const Limits& limits);
     PreviewLoader(const PreviewLoader&) = delete;
     PreviewLoader& operator=(const PreviewLoader&) = delete;
     // Waits for a decoding in progress.
@@ -46,6 +48,7 @@ private:
     void Work(const std::stop_token& stop);
     void Decode(const Pending& pending);
 
+    const Limits limits_;
     std::mutex mutex_;
     std::condition_variable_any wake_;  // a request waits, or the loader stops
     std::optional<Pending> pending_;    // guarded by mutex_

@@ -28,6 +28,8 @@ struct Limits {
     uint64_t MaxSpritePixels = UINT64_MAX;
     // The same for the thumbnailer, which reads whatever a user has downloaded.
     uint64_t MaxThumbnailSpritePixels = uint64_t{4096} * 4096;
+    // The largest width and height of a thumbnail: its picture is held whole.
+    int32_t MaxThumbnailSide = 4096;
 
     // A build list's state file, read whole at the start of every build: a
     // larger one is discarded. Real states take a few hundred bytes an image.

@@ -11,6 +11,8 @@ std::string HexDigits(uint32_t value, int count) {
 
 std::string HexWord(uint32_t value) { return "0x" + HexDigits(value, 4); }
 
+std::string SizeText(int64_t width, int64_t height) { return std::to_string(width) + " x " + std::to_string(height); }
+
 std::string CountOf(std::size_t count, std::string_view unit) {
     std::string text = std::to_string(count) + " ";
     text += unit;

@@ -17,6 +17,9 @@ std::string HexWord(uint32_t value);
 // "1 byte", "24 bytes": a count and its unit, in the plural where it needs one.
 std::string CountOf(std::size_t count, std::string_view unit);
 
+// A width and height as messages show them: "32 x 16".
+std::string SizeText(int64_t width, int64_t height);
+
 // The text with control characters written as escapes (\n, \t, \x1B), so
 // that a file name printed to a terminal cannot move its cursor or set its
 // colours, and a line break in a name shows as one.

@@ -129,7 +129,7 @@ void Register(const std::string& name, const std::vector<uint8_t>& file,
 Pixels DecodeWithSkarvo(const std::vector<uint8_t>& file) {
     // Bytes held in memory, as the other two read them; a conversion maps its file.
     NoDecodeProgress nobody;
-    const RgbaImage image = DecodePng("bench.png", FileBytes(file), nobody);
+    const RgbaImage image = DecodePng("bench.png", FileBytes(file), nobody, Limits{});
     benchmark::DoNotOptimize(image.Data());
     return nullptr;
 }

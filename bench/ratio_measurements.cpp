@@ -105,7 +105,7 @@ void MeasureAgainstDecode(const std::filesystem::path& folder, int runs, std::ve
         Series decode, binary, assembler, smallBinary;
         // Round -1 warms up files and memory and is not counted.
         for (int round = -1; round < runs; ++round) {
-            const Timing d = Measure([&] { LoadRgbaImage(large); });
+            const Timing d = Measure([&] { LoadRgbaImage(large, Limits{}); });
             const Timing b = Measure([&] { ConvertFile(large, Settings(true)); });
             const Timing a = Measure([&] { ConvertFile(large, Settings(false)); });
             const Timing batch = Measure([&] {

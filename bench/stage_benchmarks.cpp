@@ -116,7 +116,7 @@ void RegisterDecoder(const std::string& name, std::function<std::string()> makeF
         const std::string path = makeFile();
         int64_t pixels = 0;
         for (auto _ : state) {
-            const RgbaImage image = LoadRgbaImage(path);
+            const RgbaImage image = LoadRgbaImage(path, Limits{});
             pixels = Pixels(image);
             benchmark::DoNotOptimize(image.Data());
         }
@@ -211,7 +211,7 @@ void RegisterWriters(Fixtures& fixtures, Content content, int32_t side) {
         benchmark::RegisterBenchmark(Name(stage, content, side).c_str(), [&fixtures, content, side,
                                                                           binary](benchmark::State& state) {
             const RgbaImage& image = fixtures.Image(content, side);
-            const Sprite sprite = BuildSprite(CopyOf(image), ConversionSettings());
+            const Sprite sprite = BuildSprite(CopyOf(image), ConversionSettings(), Limits{});
             const uint8_t flags = SpriteFlags(sprite.Layout);
             std::size_t written = 0;
             for (auto _ : state) {

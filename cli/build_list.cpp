@@ -79,38 +79,6 @@ WordParts PartsOf(const ShellWord& word) {
             HasWildcard(std::string_view(word.Pattern).substr(0, slash))};
 }
 
-// The characters a pattern's matches start with.
-std::string LiteralPrefix(std::string_view pattern) {
-    std::string prefix;
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] == '*' || pattern[i] == '?' || pattern[i] == '[') break;
-        if (pattern[i] == '\\' && i + 1 < pattern.size()) ++i;
-        prefix += pattern[i];
-    }
-    return prefix;
-}
-
-// The characters a pattern's matches end with, where that is simple to
-// tell: after its last * or ?, when it has no [...] and no backslash.
-std::string_view LiteralSuffix(std::string_view pattern) {
-    if (pattern.find_first_of("[\\") != std::string_view::npos) return {};
-    const std::size_t last = pattern.find_last_of("*?");
-    return last == std::string_view::npos ? std::string_view{} : pattern.substr(last + 1);
-}
-
-// By hand: most names differ from a pattern within their first characters,
-// and a call to memcmp costs more than comparing those.
-bool BeginsWith(std::string_view name, std::string_view prefix) {
-    if (name.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (name[i] != prefix[i]) return false;
-    }
-    return true;
-}
-bool EndsWith(std::string_view name, std::string_view suffix) {
-    return name.size() >= suffix.size() && BeginsWith(name.substr(name.size() - suffix.size()), suffix);
-}
-
 // A name with a number in it, as a frame's is: the text before the number
 // and after it, or nothing when the name has no number of the form a frame's
 // takes (decimal, without leading zeros). The number is the last run of
@@ -319,13 +287,9 @@ std::vector<ListImage> ListImages(const std::vector<ListEntry>& entries, const s
             // The folder normalised once for all its matches; a plain name does not change it.
             std::string folderPart = std::filesystem::path(parts.Folder + "x").lexically_normal().string();
             folderPart.pop_back();
-            // Only the names that start and end as the pattern does go through fnmatch.
-            const std::string prefix = LiteralPrefix(parts.Name);
-            const std::string_view suffix = LiteralSuffix(parts.Name);
             std::vector<const std::string*> matches;
             for (const std::string& name : folderFiles.Of(parts.Folder)) {
-                if (BeginsWith(name, prefix) && EndsWith(name, suffix) &&
-                    ::fnmatch(parts.Name.c_str(), name.c_str(), NameMatchFlags()) == 0) {
+                if (::fnmatch(parts.Name.c_str(), name.c_str(), NameMatchFlags()) == 0) {
                     matches.push_back(&name);
                 }
             }

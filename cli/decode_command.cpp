@@ -76,7 +76,7 @@ bool NameTaken(const std::string& path) {
     return lstat(path.c_str(), &status) == 0;
 }
 
-int DecodeSprites(const DecodeOptions& options) {
+int DecodeSprites(const DecodeOptions& options, const Limits& limits) {
     // Before any thread starts, so that every thread inherits the blocked signals.
     TemporaryFiles temporaries;
     const SignalCleanup cleanup(temporaries);
@@ -86,15 +86,16 @@ int DecodeSprites(const DecodeOptions& options) {
         // Saves reading the sprite in vain; SaveRgbaPng itself never replaces
         // a file that appears meanwhile.
         if (!options.Force && NameTaken(output)) throw Error(output, "already exists; use --force to replace it");
-        SaveRgbaPng(output, SpriteToImage(ReadSprite(path)), options.Force ? ExistingFile::Replace : ExistingFile::Keep,
-                    path, &temporaries);
+        SaveRgbaPng(output, SpriteToImage(ReadSprite(path, limits)),
+                    options.Force ? ExistingFile::Replace : ExistingFile::Keep, path, &temporaries);
     });
 }
 
 }  // namespace
 
-int RunDecode(const std::vector<std::string>& args) {
-    return RunSubcommand<DecodeOptions>("decode", DecodeUsage, args, ParseDecodeArguments, DecodeSprites);
+int RunDecode(const std::vector<std::string>& args, const Limits& limits) {
+    return RunSubcommand<DecodeOptions>("decode", DecodeUsage, args, ParseDecodeArguments,
+                                        [&](const DecodeOptions& options) { return DecodeSprites(options, limits); });
 }
 
 }  // namespace skarvo::cli

@@ -185,13 +185,13 @@ std::string DescribeAsJson(const std::string& path, const SpriteFile& sprite) {
            (sprite.MaskKind == MaskType::Solid ? std::string("null") : BlockJson(sprite.MaskBlock)) + "}";
 }
 
-int DescribeSprites(const InfoOptions& options) {
+int DescribeSprites(const InfoOptions& options, const Limits& limits) {
     // Each description is printed as soon as its file has been read, so that
     // it stands in order with the failures printed on stderr.
     bool first = true;
     if (options.Json) std::cout << "[";
     const int status = ForEachFile(options.Sprites, [&](const std::string& path) {
-        const SpriteFile sprite = ReadSprite(path, {}, SpriteReading::Facts);
+        const SpriteFile sprite = ReadSprite(path, limits, SpriteReading::Facts);
         if (options.Json) {
             std::cout << (first ? "\n  " : ",\n  ") << DescribeAsJson(path, sprite) << std::flush;
         } else {
@@ -205,8 +205,9 @@ int DescribeSprites(const InfoOptions& options) {
 
 }  // namespace
 
-int RunInfo(const std::vector<std::string>& args) {
-    return RunSubcommand<InfoOptions>("info", InfoUsage, args, ParseInfoArguments, DescribeSprites);
+int RunInfo(const std::vector<std::string>& args, const Limits& limits) {
+    return RunSubcommand<InfoOptions>("info", InfoUsage, args, ParseInfoArguments,
+                                      [&](const InfoOptions& options) { return DescribeSprites(options, limits); });
 }
 
 }  // namespace skarvo::cli

@@ -42,11 +42,13 @@ int RunCommand(int argc, char** argv) {
         std::cout << "skarvo-sprite " << skarvo::Version << "\n";
         return ExitSuccess;
     }
+    // The limits the program ships with, the one place they are chosen.
+    const skarvo::Limits limits;
     if (command == "convert") return RunConvert(args);
     if (command == "build") return RunBuild(args);
-    if (command == "info") return RunInfo(args);
-    if (command == "decode") return RunDecode(args);
-    if (command == "thumbnail") return RunThumbnail(args);
+    if (command == "info") return RunInfo(args, limits);
+    if (command == "decode") return RunDecode(args, limits);
+    if (command == "thumbnail") return RunThumbnail(args, limits);
     std::cerr << "skarvo-sprite: unknown command '" << command << "'\n" << Usage;
     return ExitUsage;
 }

@@ -1,6 +1,5 @@
 #include "cli/shell_words.h"
 
-#include <array>
 #include <string>
 
 namespace skarvo::cli {
@@ -8,13 +7,8 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
-// What ends a run of plain characters, looked up: most of a text is plain.
-constexpr auto RunEnds = [] {
-    std::array<bool, 256> ends{};
-    for (const unsigned char c : std::string_view(" \t\r\v\f\n\\'\"")) ends[c] = true;
-    return ends;
-}();
-bool EndsRun(char c) { return RunEnds[static_cast<unsigned char>(c)]; }
+// What ends a run of plain characters.
+bool EndsRun(char c) { return IsBlank(c) || c == '\n' || c == '\\' || c == '\'' || c == '"'; }
 
 }  // namespace
 

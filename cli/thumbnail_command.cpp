@@ -33,7 +33,6 @@ constexpr const char* ThumbnailUsage =
     "or the picture not written, 2 for a usage error.\n";
 
 constexpr int32_t DefaultSize = 128;
-constexpr int32_t MaxSize = 4096;
 
 struct ThumbnailOptions {
     int32_t Size = DefaultSize;
@@ -48,20 +47,21 @@ constexpr option ThumbnailLongOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-int32_t ParseSize(const std::string& text) {
-    if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos ||
-        std::stoi(text) < 1 || std::stoi(text) > MaxSize) {
-        throw UsageError("--size must be a whole number from 1 to " + std::to_string(MaxSize) + ", not '" + text + "'");
+int32_t ParseSize(const std::string& text, int32_t maxSize) {
+    // Nine digits still fit an int32_t.
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoi(text) < 1 || std::stoi(text) > maxSize) {
+        throw UsageError("--size must be a whole number from 1 to " + std::to_string(maxSize) + ", not '" + text + "'");
     }
     return std::stoi(text);
 }
 
-ThumbnailOptions ParseThumbnailArguments(const std::vector<std::string>& args) {
+ThumbnailOptions ParseThumbnailArguments(const std::vector<std::string>& args, const Limits& limits) {
     ThumbnailOptions options;
     const auto handle = [&](int code, const char* value) {
         switch (code) {
             case 'h': options.Help = true; break;
-            case 's': options.Size = ParseSize(value); break;
+            case 's': options.Size = ParseSize(value, limits.MaxThumbnailSide); break;
         }
     };
     const std::vector<std::string> files = ReadOptions(args, "hs:", ThumbnailLongOptions, handle, "a number");
@@ -75,15 +75,15 @@ ThumbnailOptions ParseThumbnailArguments(const std::vector<std::string>& args) {
     return options;
 }
 
-int WriteThumbnail(const ThumbnailOptions& options) {
+int WriteThumbnail(const ThumbnailOptions& options, const Limits& limits) {
     // Before any thread starts, so that every thread inherits the blocked signals.
     TemporaryFiles temporaries;
     const SignalCleanup cleanup(temporaries);
     return ForEachFile({options.Sprite}, [&](const std::string& path) {
         // Whatever a user has downloaded is shown within the thumbnailer's bound.
-        Limits limits;
-        limits.MaxSpritePixels = limits.MaxThumbnailSpritePixels;
-        const SpriteFile sprite = ReadSprite(path, limits);
+        Limits thumbnailLimits = limits;
+        thumbnailLimits.MaxSpritePixels = limits.MaxThumbnailSpritePixels;
+        const SpriteFile sprite = ReadSprite(path, thumbnailLimits);
         if (sprite.Width == 0 || sprite.Height == 0) {
             throw Error(path, "a " + std::to_string(sprite.Width) + " x " + std::to_string(sprite.Height) +
                                   " sprite has no pixels to show");
@@ -95,8 +95,10 @@ int WriteThumbnail(const ThumbnailOptions& options) {
 
 }  // namespace
 
-int RunThumbnail(const std::vector<std::string>& args) {
-    return RunSubcommand<ThumbnailOptions>("thumbnail", ThumbnailUsage, args, ParseThumbnailArguments, WriteThumbnail);
+int RunThumbnail(const std::vector<std::string>& args, const Limits& limits) {
+    return RunSubcommand<ThumbnailOptions>(
+        "thumbnail", ThumbnailUsage, args, [&](const auto& words) { return ParseThumbnailArguments(words, limits); },
+        [&](const ThumbnailOptions& options) { return WriteThumbnail(options, limits); });
 }
 
 }  // namespace skarvo::cli

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "base/error.h"
 #include "conversion/conversion_settings.h"
 
@@ -16,5 +18,9 @@ public:
 // before anything is decoded: the shadow needs the alpha mask, a frame at
 // least one pixel each way, and leaving out empty frames a frame size.
 void CheckSettings(const ConversionSettings& settings);
+
+// The rule for a frame's size, wherever one is given: at least one pixel
+// each way. Throws SettingsError.
+void CheckFrameSize(int32_t width, int32_t height);
 
 }  // namespace skarvo

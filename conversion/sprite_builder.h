@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "base/limits.h"
 #include "conversion/conversion_settings.h"
 #include "conversion/rle_compression.h"
 #include "conversion/sprite.h"
@@ -18,8 +19,9 @@ void ShadowAndCompress(Sprite& sprite, const ConversionSettings& settings, RgbaI
 // An image decoded already, such as a frame cut from a sheet, made a sprite
 // of the planned layout on the calling thread: pattern and mask, shadow,
 // compression.
-Sprite BuildSprite(RgbaImage image, const SpriteLayout& layout, const ConversionSettings& settings);
+Sprite BuildSprite(RgbaImage image, const SpriteLayout& layout, const ConversionSettings& settings,
+                   const Limits& limits);
 // The same, the settings checked and the layout planned first.
-Sprite BuildSprite(RgbaImage image, const ConversionSettings& settings);
+Sprite BuildSprite(RgbaImage image, const ConversionSettings& settings, const Limits& limits);
 
 }  // namespace skarvo

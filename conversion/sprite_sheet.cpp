@@ -4,30 +4,28 @@
 #include <string>
 
 #include "base/error.h"
+#include "base/text_format.h"
+#include "conversion/check_settings.h"
 
 namespace skarvo {
-namespace {
-
-std::string Size(int64_t width, int64_t height) { return std::to_string(width) + " x " + std::to_string(height); }
-
-}  // namespace
 
 FrameGrid PlanFrameGrid(int32_t imageWidth, int32_t imageHeight, int32_t frameWidth, int32_t frameHeight,
                         const Limits& limits) {
-    if (frameWidth < 1 || frameHeight < 1) throw Error("a frame must be at least 1 x 1 pixels");
+    CheckFrameSize(frameWidth, frameHeight);
     if (imageWidth % frameWidth != 0 || imageHeight % frameHeight != 0) {
-        throw Error("the image of " + Size(imageWidth, imageHeight) + " pixels is not a whole number of frames of " +
-                    Size(frameWidth, frameHeight) + ": its width must be a multiple of " + std::to_string(frameWidth) +
-                    " and its height of " + std::to_string(frameHeight));
+        throw Error("the image of " + SizeText(imageWidth, imageHeight) +
+                    " pixels is not a whole number of frames of " + SizeText(frameWidth, frameHeight) +
+                    ": its width must be a multiple of " + std::to_string(frameWidth) + " and its height of " +
+                    std::to_string(frameHeight));
     }
     FrameGrid grid{frameWidth, frameHeight, imageWidth / frameWidth, imageHeight / frameHeight};
     if (grid.Count() == 0) {
-        throw Error("the image of " + Size(imageWidth, imageHeight) + " pixels holds no frame");
+        throw Error("the image of " + SizeText(imageWidth, imageHeight) + " pixels holds no frame");
     }
     if (grid.Count() > limits.MaxFrames) {
-        throw Error("the image of " + Size(imageWidth, imageHeight) + " pixels holds " + std::to_string(grid.Count()) +
-                    " frames of " + Size(frameWidth, frameHeight) + ", more than the " +
-                    std::to_string(limits.MaxFrames) + " a sheet may hold; choose larger frames");
+        throw Error("the image of " + SizeText(imageWidth, imageHeight) + " pixels holds " +
+                    std::to_string(grid.Count()) + " frames of " + SizeText(frameWidth, frameHeight) +
+                    ", more than the " + std::to_string(limits.MaxFrames) + " a sheet may hold; choose larger frames");
     }
     return grid;
 }

@@ -43,7 +43,7 @@ Limits SmallImageLimits() {
 Outcome Build(const std::string& path, const ConversionSettings& settings, ConversionThreads threads) {
     Outcome outcome;
     const Limits limits = SmallImageLimits();
-    MemoryBudget memory(limits.Memory());
+    MemoryBudget memory(limits);
     try {
         const std::unique_ptr<ImageFile> file = OpenImageFile(path, limits);
         if (!fuzz::FitsFuzzMemory(*file, limits)) return {"beyond the fuzzer's memory", {}};

@@ -26,16 +26,13 @@ bool HasJpegSignature(std::span<const uint8_t> file);
 bool HasBmpSignature(std::span<const uint8_t> file);
 
 // Opens and decodes in one go.
-inline RgbaImage DecodePng(const std::string& path, FileBytes file, DecodeProgress& progress,
-                           const Limits& limits = Limits{}) {
+inline RgbaImage DecodePng(const std::string& path, FileBytes file, DecodeProgress& progress, const Limits& limits) {
     return DecodeWhole(*OpenPng(path, std::move(file), limits), progress);
 }
-inline RgbaImage DecodeJpeg(const std::string& path, FileBytes file, DecodeProgress& progress,
-                            const Limits& limits = Limits{}) {
+inline RgbaImage DecodeJpeg(const std::string& path, FileBytes file, DecodeProgress& progress, const Limits& limits) {
     return DecodeWhole(*OpenJpeg(path, std::move(file), limits), progress);
 }
-inline RgbaImage DecodeBmp(const std::string& path, FileBytes file, DecodeProgress& progress,
-                           const Limits& limits = Limits{}) {
+inline RgbaImage DecodeBmp(const std::string& path, FileBytes file, DecodeProgress& progress, const Limits& limits) {
     return DecodeWhole(*OpenBmp(path, std::move(file), limits), progress);
 }
 

@@ -115,9 +115,9 @@ RgbaImage LoadRgbaImage(const std::string& path, DecodeProgress& progress, const
     return DecodeWhole(*OpenImageFile(path, limits), progress);
 }
 
-RgbaImage LoadRgbaImage(const std::string& path) {
+RgbaImage LoadRgbaImage(const std::string& path, const Limits& limits) {
     NoDecodeProgress nobody;
-    return LoadRgbaImage(path, nobody);
+    return LoadRgbaImage(path, nobody, limits);
 }
 
 }  // namespace skarvo

@@ -44,7 +44,7 @@ ConvertedFiles ConvertImage(const std::string& inputPath, ImageFile& file, const
 // Each frame of the sheet made a sprite by the same steps, one at a time
 // once the sheet is decoded, and all of them written together.
 ConvertedFiles ConvertSheet(const std::string& inputPath, ImageFile& file, const ConversionPlan& plan,
-                            const ConversionSettings& settings, TemporaryFiles* temporaries) {
+                            const ConversionSettings& settings, TemporaryFiles* temporaries, const Limits& limits) {
     RgbaImage sheet = file.AllocateImage();
     NoDecodeProgress nobody;
     file.DecodeInto(sheet, nobody);
@@ -61,7 +61,7 @@ ConvertedFiles ConvertSheet(const std::string& inputPath, ImageFile& file, const
             }
             continue;
         }
-        const Sprite sprite = BuildSprite(std::move(image), plan.Layout, settings);
+        const Sprite sprite = BuildSprite(std::move(image), plan.Layout, settings, limits);
         // Opened only now, so that a sheet refused on the way leaves nothing behind.
         if (!files) files.emplace(inputPath, settings, plan.Names, temporaries);
         files->Add(sprite, frame);
@@ -80,13 +80,13 @@ ConvertedFiles ConvertFile(const std::string& inputPath, const ConversionSetting
 ConvertedFiles ConvertFile(const std::string& inputPath, const SpriteNames& names, const ConversionSettings& settings,
                            const BatchShare& batch, const Limits& limits) {
     std::optional<MemoryBudget> ownMemory;
-    MemoryBudget& memory = batch.Memory != nullptr ? *batch.Memory : ownMemory.emplace(limits.Memory());
+    MemoryBudget& memory = batch.Memory != nullptr ? *batch.Memory : ownMemory.emplace(limits);
     try {
         CheckSettings(settings);
         const std::unique_ptr<ImageFile> file = OpenImageFile(inputPath, limits);
         const ConversionPlan plan =
             PlanConversion(names, settings, file->Width(), file->Height(), batch, memory, limits);
-        if (plan.Frames) return ConvertSheet(inputPath, *file, plan, settings, batch.Temporaries);
+        if (plan.Frames) return ConvertSheet(inputPath, *file, plan, settings, batch.Temporaries, limits);
         return ConvertImage(inputPath, *file, plan, settings, batch, limits);
     } catch (const Error& error) {
         throw error.WithPath(inputPath);

@@ -1,13 +1,9 @@
 #include "job/conversion_plan.h"
 
 #include "base/error.h"
+#include "base/text_format.h"
 
 namespace skarvo {
-namespace {
-
-std::string Size(int64_t width, int64_t height) { return std::to_string(width) + " x " + std::to_string(height); }
-
-}  // namespace
 
 ConversionPlan PlanConversion(const SpriteNames& names, const ConversionSettings& settings, int32_t width,
                               int32_t height, const BatchShare& batch, MemoryBudget& memory, const Limits& limits) {
@@ -36,8 +32,8 @@ ConversionPlan PlanConversion(const SpriteNames& names, const ConversionSettings
     }
     if (!memory.Reserve(bytes, plan.Memory)) {
         constexpr uint64_t bytesPerMib = uint64_t{1} << 20;
-        throw Error(std::string(plan.Frames ? "a sheet of " : "an image of ") + Size(width, height) + " pixels needs " +
-                    std::to_string(bytes / bytesPerMib) + " MiB to convert, more than the " +
+        throw Error(std::string(plan.Frames ? "a sheet of " : "an image of ") + SizeText(width, height) +
+                    " pixels needs " + std::to_string(bytes / bytesPerMib) + " MiB to convert, more than the " +
                     std::to_string(memory.Total() / bytesPerMib) + " MiB of memory available");
     }
     return plan;

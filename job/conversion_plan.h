@@ -10,7 +10,7 @@
 #include "conversion/memory_budget.h"
 #include "conversion/sprite_layout.h"
 #include "conversion/sprite_sheet.h"
-#include "job/conversion_job.h"
+#include "job/batch_share.h"
 #include "job/sprite_names.h"
 
 namespace skarvo {

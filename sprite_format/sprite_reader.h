@@ -57,11 +57,10 @@ enum class SpriteReading { Whole, Facts };
 // as long as the header's size makes it, compressed where its packets end;
 // bytes after it are not read. Throws Error whose message begins with name
 // and says what is wrong and where.
-SpriteFile ParseSprite(std::span<const uint8_t> bytes, const std::string& name, const Limits& limits = Limits{},
+SpriteFile ParseSprite(std::span<const uint8_t> bytes, const std::string& name, const Limits& limits,
                        SpriteReading reading = SpriteReading::Whole);
 
 // Reads and parses the sprite file at path; the messages begin with the path.
-SpriteFile ReadSprite(const std::string& path, const Limits& limits = Limits{},
-                      SpriteReading reading = SpriteReading::Whole);
+SpriteFile ReadSprite(const std::string& path, const Limits& limits, SpriteReading reading = SpriteReading::Whole);
 
 }  // namespace skarvo

@@ -8,8 +8,12 @@
 #include <unistd.h>
 
 #include <array>
+#include <optional>
+#include <utility>
 
 #include "app/Main.h"
+#include "app/preview_loader.h"
+#include "base/limits.h"
 #include "tests/app/window_test_support.h"
 
 using skarvo::TForm1;
@@ -111,6 +115,7 @@ private slots:
     void KeepsOnlyWhatShows_data();
     void KeepsOnlyWhatShows();
     void TheToolTipNamesTheFileAndItsSize();
+    void TheLoaderDecodesWithinItsCallersLimits();
 
 private:
     QTemporaryDir temp_;
@@ -367,6 +372,23 @@ void PreviewTest::TheToolTipNamesTheFileAndItsSize() {
     QCOMPARE(show("huge.png"), QString::fromUtf8("huge.png \u2014 3000 \u00d7 2001 pixels"));
     // A file that does not load shows white, and no picture to describe.
     QCOMPARE(show("broken.png"), QString());
+}
+
+// The preview decodes within the limits its window chose, not a default of
+// its own: a picture the caller's limits refuse shows nothing.
+void PreviewTest::TheLoaderDecodesWithinItsCallersLimits() {
+    skarvo::Limits tight;
+    tight.MaxPixelsPerByte = 1;  // 100 x 50 pixels in far fewer bytes
+    for (const auto& [limits, shown] : {std::pair{tight, false}, std::pair{skarvo::Limits{}, true}}) {
+        skarvo::PreviewLoader loader(limits);
+        std::optional<bool> decoded;
+        connect(
+            &loader, &skarvo::PreviewLoader::Decoded, this,
+            [&decoded](int, const skarvo::Picture& picture) { decoded = !picture.IsEmpty(); }, Qt::QueuedConnection);
+        loader.Request(1, folder_.filePath("wide.png").toStdString(), QSize(270, 269));
+        QTRY_VERIFY(decoded.has_value());
+        QCOMPARE(*decoded, shown);
+    }
 }
 
 QTEST_MAIN(PreviewTest)

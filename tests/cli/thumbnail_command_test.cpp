@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "base/limits.h"
+#include "cli/commands.h"
 #include "tests/cli/read_png.h"
 #include "tests/cli/run_program.h"
 #include "tests/cli/sprite_fixtures.h"
@@ -102,6 +104,7 @@ TEST_F(ThumbnailCommand, RefusesBadArguments) {
         {{"thumbnail", "a.spr", "b.png", "c.png"}, "but 3 files were given"},
         {{"thumbnail", "-s", "0", "ship.spr", "t.png"}, "--size must be a whole number from 1 to 4096, not '0'"},
         {{"thumbnail", "-s", "4097", "ship.spr", "t.png"}, "not '4097'"},
+        {{"thumbnail", "-s", "12345678901", "ship.spr", "t.png"}, "not '12345678901'"},
         {{"thumbnail", "--size", "12px", "ship.spr", "t.png"}, "not '12px'"},
         {{"thumbnail", "-s"}, "option -s needs a number"},
     };
@@ -111,6 +114,70 @@ TEST_F(ThumbnailCommand, RefusesBadArguments) {
         EXPECT_NE(result.Err.find(c.Message), std::string::npos) << result.Err;
     }
     EXPECT_FALSE(std::filesystem::exists(dir_.File("t.png")));
+}
+
+// The commands that read sprites read them within the limits their caller
+// chose, not within a default of their own: a 2 x 1 sprite is refused where
+// the caller allows one pixel, and a thumbnail larger than the caller's side.
+TEST_F(ThumbnailCommand, TheCommandsKeepTheCallersLimits) {
+    Limits onePixel;
+    onePixel.MaxSpritePixels = 1;
+    onePixel.MaxThumbnailSpritePixels = 1;
+    Limits narrow;
+    narrow.MaxThumbnailSide = 8;
+    const std::string sprite = dir_.File("ship.spr");
+    const std::string picture = dir_.File("thumb.png");
+    const struct {
+        const char* Name;
+        int (*Run)(const std::vector<std::string>&, const Limits&);
+        std::vector<std::string> Args;
+        const Limits& Chosen;
+        int Status;
+        std::string Message;
+    } cases[] = {
+        {"thumbnail",
+         cli::RunThumbnail,
+         {sprite, picture},
+         onePixel,
+         1,
+         sprite + ": a 2 x 1 sprite has 2 pixels, more than the limit of 1"},
+        {"thumbnail --size",
+         cli::RunThumbnail,
+         {"-s", "9", sprite, picture},
+         narrow,
+         2,
+         "--size must be a whole number from 1 to 8, not '9'"},
+        {"decode",
+         cli::RunDecode,
+         {"-o", picture, sprite},
+         onePixel,
+         1,
+         sprite + ": a 2 x 1 sprite has 2 pixels, more than the limit of 1"},
+        {"info",
+         cli::RunInfo,
+         {sprite},
+         onePixel,
+         1,
+         sprite + ": a 2 x 1 sprite has 2 pixels, more than the limit of 1"},
+    };
+    for (const auto& c : cases) {
+        ::testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStdout();
+        const int status = c.Run(c.Args, c.Chosen);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(status, c.Status) << c.Name << ": " << err;
+        EXPECT_NE(err.find(c.Message), std::string::npos) << c.Name << ": " << err;
+        EXPECT_FALSE(std::filesystem::exists(picture)) << c.Name;
+        // Within the limits the program ships with, the same call succeeds.
+        ::testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStdout();
+        const int shippedStatus = c.Run(c.Args, Limits{});
+        const std::string shippedErr = ::testing::internal::GetCapturedStderr();
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(shippedStatus, 0) << c.Name << ": " << shippedErr;
+        std::filesystem::remove(picture);
+    }
 }
 
 }  // namespace

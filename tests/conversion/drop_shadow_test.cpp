@@ -18,7 +18,7 @@ Sprite BuildWithShadow(const RgbaImage& image, ColourMode mode = ColourMode::Mod
     settings.RLECompression = false;
     RgbaImage copy(image.Width(), image.Height());
     std::copy(image.Data(), image.Data() + image.ByteCount(), copy.Data());
-    return BuildSprite(std::move(copy), settings);
+    return BuildSprite(std::move(copy), settings, Limits{});
 }
 
 Bytes MaskOf(const Sprite& sprite) { return {sprite.Mask.begin(), sprite.Mask.begin() + sprite.Layout.MaskLength}; }

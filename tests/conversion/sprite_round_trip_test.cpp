@@ -81,7 +81,7 @@ Bytes ExpectedPixels(const RgbaImage& image, const ConversionSettings& settings)
     if (settings.ShadowEnabled) {
         ConversionSettings uncompressed = settings;
         uncompressed.RLECompression = false;
-        const Sprite built = BuildSprite(Copy(image), uncompressed);
+        const Sprite built = BuildSprite(Copy(image), uncompressed, Limits{});
         shadowMask.assign(built.Mask.begin(), built.Mask.begin() + built.Layout.MaskLength);
     }
     const uint8_t transparent[4] = {0, 0, 0, 0};
@@ -132,7 +132,7 @@ TEST(SpriteRoundTrip, ConvertThenDecodeGivesBackTheSpritesPixels) {
                         test::WriteRgbaPng(imagePath, image);
                         ConvertFile(imagePath, settings);
 
-                        const SpriteFile sprite = ReadSprite(spritePath);
+                        const SpriteFile sprite = ReadSprite(spritePath, Limits{});
                         const RgbaImage decoded = SpriteToImage(sprite);
                         ASSERT_EQ(Bytes(decoded.Data(), decoded.Data() + decoded.ByteCount()),
                                   ExpectedPixels(image, settings))

@@ -277,7 +277,7 @@ TEST(BmpRobustness, DamagedFilesFailCleanly) {
         try {
             NoDecodeProgress nobody;
             FileBytes file(bytes);
-            DecodeBmp("damaged.bmp", std::move(file), nobody);
+            DecodeBmp("damaged.bmp", std::move(file), nobody, Limits{});
         } catch (const Error&) {
         }
     };

@@ -47,7 +47,7 @@ TEST(CutShortImage, FailsAsChangedWhetherTheHeaderOrThePixelsLayPastTheCut) {
 
         // After the header: the pixels' second half reads as zeros.
         WriteFileBytes(path, noise.Bytes);
-        const std::unique_ptr<ImageFile> file = OpenImageFile(path);
+        const std::unique_ptr<ImageFile> file = OpenImageFile(path, Limits{});
         cut(noise.Bytes.size() / 2);
         RgbaImage image = file->AllocateImage();
         NoDecodeProgress nobody;

@@ -103,7 +103,7 @@ TEST_P(DecodeProgressReports, OnlyFinalRowsAndEveryRowAtTheEnd) {
     const TempDir dir;
     const std::string path = dir.File(c.FileName);
     WriteFileBytes(path, c.Make());
-    const std::unique_ptr<ImageFile> file = OpenImageFile(path);
+    const std::unique_ptr<ImageFile> file = OpenImageFile(path, Limits{});
     RgbaImage image = file->AllocateImage();
     ASSERT_EQ(image.Width(), Width);
     ASSERT_EQ(image.Height(), Height);
@@ -151,7 +151,7 @@ TEST(DecodeProgress, AFailureAfterTheFirstRowsReportsOnlyThose) {
     }
     const std::string path = dir.File("cut.png");
     WriteFileBytes(path, AssemblePng(chunks));
-    const std::unique_ptr<ImageFile> file = OpenImageFile(path);
+    const std::unique_ptr<ImageFile> file = OpenImageFile(path, Limits{});
     RgbaImage image = file->AllocateImage();
     RecordingProgress progress(image);
     EXPECT_THROW(file->DecodeInto(image, progress), Error);
@@ -170,7 +170,7 @@ TEST(DecodeProgress, LargeFilesDecodeWhole) {
     const std::string pngPath = dir.File("large.png");
     WriteRgbaPng(pngPath, source);
     ASSERT_GT(ReadFileBytes(pngPath).size(), std::size_t{1} << 20);
-    EXPECT_EQ(Pixels(LoadRgbaImage(pngPath)), noise);
+    EXPECT_EQ(Pixels(LoadRgbaImage(pngPath, Limits{})), noise);
 
     BmpImage bmp;
     bmp.width = side;
@@ -181,7 +181,7 @@ TEST(DecodeProgress, LargeFilesDecodeWhole) {
     }
     const std::string bmpPath = dir.File("large.bmp");
     WriteFileBytes(bmpPath, BuildBmp(bmp));
-    const std::vector<uint8_t> decoded = Pixels(LoadRgbaImage(bmpPath));
+    const std::vector<uint8_t> decoded = Pixels(LoadRgbaImage(bmpPath, Limits{}));
     for (std::size_t i = 0; i < noise.size(); i += 4) {
         ASSERT_TRUE(decoded[i] == noise[i] && decoded[i + 1] == noise[i + 1] && decoded[i + 2] == noise[i + 2])
             << "pixel " << i / 4;

@@ -22,13 +22,13 @@ inline std::vector<uint8_t> Pixels(const RgbaImage& image) { return {image.Data(
 inline RgbaImage LoadBytes(const TempDir& dir, const std::string& name, const std::vector<uint8_t>& bytes) {
     const std::string path = dir.File(name);
     WriteFileBytes(path, bytes);
-    return LoadRgbaImage(path);
+    return LoadRgbaImage(path, Limits{});
 }
 
 // Loading must fail with a message that names the file and contains the fault.
 inline void ExpectLoadFails(const std::string& path, const std::string& fault) {
     try {
-        LoadRgbaImage(path);
+        LoadRgbaImage(path, Limits{});
         ADD_FAILURE() << path << " decoded, expected: " << fault;
     } catch (const Error& error) {
         const std::string message = error.what();

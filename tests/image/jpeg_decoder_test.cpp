@@ -266,7 +266,7 @@ TEST(JpegRobustness, EveryTruncationFails) {
             const std::vector<uint8_t> cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size));
             NoDecodeProgress nobody;
             FileBytes cutFile(cut);
-            EXPECT_THROW(DecodeJpeg("cut.jpg", std::move(cutFile), nobody), Error)
+            EXPECT_THROW(DecodeJpeg("cut.jpg", std::move(cutFile), nobody, Limits{}), Error)
                 << "cut at " << size << (progressive ? " (progressive)" : "");
         }
     }
@@ -282,8 +282,8 @@ TEST(JpegRobustness, AFileMissingOnlyItsEndMarkerDecodesWhole) {
         NoDecodeProgress nobody;
         FileBytes whole(file);
         FileBytes withoutEnd{std::span(file).first(file.size() - 2)};
-        const RgbaImage expected = DecodeJpeg("whole.jpg", std::move(whole), nobody);
-        const RgbaImage decoded = DecodeJpeg("no-end.jpg", std::move(withoutEnd), nobody);
+        const RgbaImage expected = DecodeJpeg("whole.jpg", std::move(whole), nobody, Limits{});
+        const RgbaImage decoded = DecodeJpeg("no-end.jpg", std::move(withoutEnd), nobody, Limits{});
         ASSERT_EQ(decoded.Width(), expected.Width());
         ASSERT_EQ(decoded.Height(), expected.Height());
         EXPECT_TRUE(std::equal(decoded.Data(), decoded.Data() + decoded.ByteCount(), expected.Data()))
@@ -308,8 +308,8 @@ TEST(JpegRobustness, FillBytesBeforeAMarkerDecodeAsWithout) {
         NoDecodeProgress nobody;
         FileBytes plainFile(file);
         FileBytes paddedFile(padded);
-        const RgbaImage expected = DecodeJpeg("plain.jpg", std::move(plainFile), nobody);
-        const RgbaImage decoded = DecodeJpeg("padded.jpg", std::move(paddedFile), nobody);
+        const RgbaImage expected = DecodeJpeg("plain.jpg", std::move(plainFile), nobody, Limits{});
+        const RgbaImage decoded = DecodeJpeg("padded.jpg", std::move(paddedFile), nobody, Limits{});
         ASSERT_EQ(decoded.ByteCount(), expected.ByteCount());
         EXPECT_TRUE(std::equal(decoded.Data(), decoded.Data() + decoded.ByteCount(), expected.Data()))
             << (progressive ? "progressive" : "baseline");

@@ -391,7 +391,7 @@ TEST(PngRobustness, EveryTruncationFails) {
         const std::vector<uint8_t> cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size));
         NoDecodeProgress nobody;
         FileBytes cutFile(cut);
-        EXPECT_THROW(DecodePng("cut.png", std::move(cutFile), nobody), Error) << "cut at " << size;
+        EXPECT_THROW(DecodePng("cut.png", std::move(cutFile), nobody, Limits{}), Error) << "cut at " << size;
     }
 }
 

@@ -14,7 +14,7 @@ namespace {
 std::string AsmFile(const RgbaImage& image, const ConversionSettings& settings, const std::string& name) {
     RgbaImage copy(image.Width(), image.Height());
     std::copy(image.Data(), image.Data() + image.ByteCount(), copy.Data());
-    const Sprite sprite = BuildSprite(std::move(copy), settings);
+    const Sprite sprite = BuildSprite(std::move(copy), settings, Limits{});
     test::MemorySink sink;
     OutputStream stream(sink);
     WriteSpriteAsm(stream, sprite.Layout, SpriteFlags(sprite.Layout), name, sprite.Pattern, sprite.Mask);

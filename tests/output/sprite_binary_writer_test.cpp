@@ -15,7 +15,7 @@ using Bytes = std::vector<uint8_t>;
 Bytes BinaryFile(const RgbaImage& image, ConversionSettings settings) {
     RgbaImage copy(image.Width(), image.Height());
     std::copy(image.Data(), image.Data() + image.ByteCount(), copy.Data());
-    const Sprite sprite = BuildSprite(std::move(copy), settings);
+    const Sprite sprite = BuildSprite(std::move(copy), settings, Limits{});
     test::MemorySink sink;
     OutputStream stream(sink);
     WriteSpriteBinary(stream, sprite.Layout, SpriteFlags(sprite.Layout), sprite.Pattern, sprite.Mask);

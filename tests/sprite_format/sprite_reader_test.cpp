@@ -45,7 +45,7 @@ Bytes Cut(Bytes bytes, std::size_t length) {
 }
 
 TEST(ParseSprite, ReadsTheHeaderAndBothBlocks) {
-    const SpriteFile sprite = ParseSprite(AlphaSprite, "ship.spr");
+    const SpriteFile sprite = ParseSprite(AlphaSprite, "ship.spr", Limits{});
     EXPECT_EQ(sprite.FormWord, 0x0220);
     EXPECT_EQ(sprite.Colour, ColourMode::Mode32);
     EXPECT_EQ(sprite.Mode, 32);
@@ -65,7 +65,7 @@ TEST(ParseSprite, ReadsTheHeaderAndBothBlocks) {
 }
 
 TEST(ParseSprite, ASolidSpriteHasNoMask) {
-    const SpriteFile sprite = ParseSprite(SolidSprite, "ship.spr");
+    const SpriteFile sprite = ParseSprite(SolidSprite, "ship.spr", Limits{});
     EXPECT_EQ(sprite.MaskKind, MaskType::Solid);
     EXPECT_EQ(sprite.Pattern, (Bytes{0x00, 0xF8, 0x1F, 0x00}));
     EXPECT_TRUE(sprite.Mask.empty());
@@ -73,7 +73,7 @@ TEST(ParseSprite, ASolidSpriteHasNoMask) {
 }
 
 TEST(ParseSprite, ExpandsCompressedBlocks) {
-    const SpriteFile sprite = ParseSprite(CompressedSprite, "ship.spr");
+    const SpriteFile sprite = ParseSprite(CompressedSprite, "ship.spr", Limits{});
     EXPECT_EQ(sprite.Pattern, Repeat({0x00, 0xF8}, 16));
     EXPECT_EQ(sprite.Mask, Repeat({0xFF}, 16));
     EXPECT_TRUE(sprite.PatternBlock.Compressed);
@@ -94,7 +94,7 @@ TEST(ParseSprite, DropsRowPadsAndReadsSignedOrigins) {
     file.insert(file.end(), pattern.begin(), pattern.end());
     file.insert(file.end(), mask.begin(), mask.end());
 
-    const SpriteFile sprite = ParseSprite(file, "pads.spr");
+    const SpriteFile sprite = ParseSprite(file, "pads.spr", Limits{});
     EXPECT_EQ(sprite.MaskKind, MaskType::Bitmask);
     EXPECT_EQ(sprite.XOrigin, -5);
     EXPECT_EQ(sprite.YOrigin, -32768);
@@ -159,7 +159,7 @@ TEST(ParseSprite, RejectsDamagedAndForeignFilesSayingWhatAndWhere) {
     for (const SpriteReading reading : {SpriteReading::Whole, SpriteReading::Facts}) {
         for (const BadFile& c : cases) {
             try {
-                ParseSprite(c.Content, "bad.spr", {}, reading);
+                ParseSprite(c.Content, "bad.spr", Limits{}, reading);
                 ADD_FAILURE() << c.Name << ": accepted";
             } catch (const Error& error) {
                 EXPECT_EQ(std::string(error.what()).find(c.Fault), 0u)
@@ -177,11 +177,11 @@ TEST(ParseSprite, ReadsNoFurtherThanItsLastBlock) {
         const Bytes& Sprite;
     } cases[] = {{"uncompressed mask", AlphaSprite}, {"no mask", SolidSprite}, {"compressed mask", CompressedSprite}};
     for (const auto& c : cases) {
-        const SpriteFile plain = ParseSprite(c.Sprite, "ship.spr");
+        const SpriteFile plain = ParseSprite(c.Sprite, "ship.spr", Limits{});
         for (const Bytes& tail : {Bytes{0x00}, Bytes{0x1A, 0x1A, 0x1A}, Bytes{0x52, 0x4C, 0x45}}) {
             Bytes file = c.Sprite;
             file.insert(file.end(), tail.begin(), tail.end());
-            const SpriteFile sprite = ParseSprite(file, "ship.spr");
+            const SpriteFile sprite = ParseSprite(file, "ship.spr", Limits{});
             EXPECT_EQ(sprite.Pattern, plain.Pattern) << c.Name;
             EXPECT_EQ(sprite.Mask, plain.Mask) << c.Name;
             EXPECT_EQ(sprite.PatternBlock.StoredLength, plain.PatternBlock.StoredLength) << c.Name;
@@ -200,7 +200,7 @@ TEST(ParseSprite, ReadsNoFurtherThanItsLastBlock) {
     for (const auto& c : oddCases) {
         Bytes file = odd;
         file.insert(file.end(), c.Tail.begin(), c.Tail.end());
-        const SpriteFile sprite = ParseSprite(file, "ship.spr");
+        const SpriteFile sprite = ParseSprite(file, "ship.spr", Limits{});
         EXPECT_EQ(sprite.MaskBlock.StoredLength, c.Length) << c.Tail.size() << " bytes after the packets";
         EXPECT_EQ(sprite.Mask, Repeat({0xFF}, 16));
     }
@@ -212,7 +212,7 @@ TEST(ParseSprite, ASpriteWithoutPixelsHasEmptyBlocks) {
     // 0 x 5 pixels, Mode 32 with a bitmask, neither block compressed.
     const Bytes file = {0x02, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0x00,
                         0x00, 0x00, 0x00, 0x0C, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x00};
-    const SpriteFile sprite = ParseSprite(file, "empty.spr");
+    const SpriteFile sprite = ParseSprite(file, "empty.spr", Limits{});
     EXPECT_EQ(sprite.MaskKind, MaskType::Bitmask);
     EXPECT_TRUE(sprite.Pattern.empty());
     EXPECT_TRUE(sprite.Mask.empty());
@@ -220,8 +220,8 @@ TEST(ParseSprite, ASpriteWithoutPixelsHasEmptyBlocks) {
 
 TEST(ParseSprite, TheFactsAreThoseOfTheWholeSpriteWithoutItsBlocks) {
     for (const Bytes& file : {AlphaSprite, SolidSprite, CompressedSprite}) {
-        const SpriteFile whole = ParseSprite(file, "ship.spr");
-        SpriteFile facts = ParseSprite(file, "ship.spr", {}, SpriteReading::Facts);
+        const SpriteFile whole = ParseSprite(file, "ship.spr", Limits{});
+        SpriteFile facts = ParseSprite(file, "ship.spr", Limits{}, SpriteReading::Facts);
         EXPECT_TRUE(facts.Pattern.empty());
         EXPECT_TRUE(facts.Mask.empty());
         facts.Pattern = whole.Pattern;
@@ -272,7 +272,7 @@ TEST(ParseSprite, ALyingLengthIsRefusedBeforeItIsAllocated) {
                         0x00, 0x00, 0x0C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x52, 0x4C,
                         0x45, 0x34, 0xFF, 0xFF, 0x00, 0x00, 0x81, 0x00, 0x00, 0x00, 0x00, 0x00};
     try {
-        ParseSprite(file, "huge.spr");
+        ParseSprite(file, "huge.spr", Limits{});
         ADD_FAILURE() << "accepted a lying length";
     } catch (const Error& error) {
         EXPECT_EQ(std::string(error.what()),
@@ -302,19 +302,19 @@ TEST(ReadSprite, NamesTheFileThatCannotBeRead) {
     test::TempDir dir;
     const std::string missing = dir.File("missing.spr");
     try {
-        ReadSprite(missing);
+        ReadSprite(missing, Limits{});
         ADD_FAILURE() << "read a missing file";
     } catch (const Error& error) {
         EXPECT_EQ(std::string(error.what()), missing + ": No such file or directory");
     }
     try {
-        ReadSprite(dir.Path().string());
+        ReadSprite(dir.Path().string(), Limits{});
         ADD_FAILURE() << "read a folder";
     } catch (const Error& error) {
         EXPECT_EQ(std::string(error.what()), dir.Path().string() + ": Is a directory");
     }
     test::WriteFileBytes(dir.File("ship.spr"), CompressedSprite);
-    EXPECT_EQ(ReadSprite(dir.File("ship.spr")).Pattern, Repeat({0x00, 0xF8}, 16));
+    EXPECT_EQ(ReadSprite(dir.File("ship.spr"), Limits{}).Pattern, Repeat({0x00, 0xF8}, 16));
 }
 
 }  // namespace
