@@ -25,6 +25,7 @@
 #include "app/preview_loader.h"
 #include "base/failure_text.h"
 #include "base/limits.h"
+#include "conversion/option_words.h"
 #include "job/conversion_job.h"
 
 namespace skarvo {
@@ -53,17 +54,17 @@ public:
     QFrame Panel1{&ClientArea};
     ImageView Img{&Panel1};
     QGroupBox GroupBox2{tr("Output format"), &ClientArea};
-    QRadioButton AssemblyButton{tr("Assembly"), &GroupBox2};
-    QRadioButton BinaryButton{tr("Binary"), &GroupBox2};
+    QRadioButton AssemblyButton{tr(EntryFor(OutputFormatWords, OutputFormat::Asm).Caption), &GroupBox2};
+    QRadioButton BinaryButton{tr(EntryFor(OutputFormatWords, OutputFormat::Binary).Caption), &GroupBox2};
     QCheckBox SepBox{tr("\"_\" Ext.sep."), &GroupBox2};
     QGroupBox GroupBox1{tr("Colour mode"), &ClientArea};
-    QRadioButton Mode16Button{tr("Mode 16 (8 bit Aurora)"), &GroupBox1};
-    QRadioButton Mode32Button{tr("Mode 32 (16 bit Kelbo)"), &GroupBox1};
-    QRadioButton Mode64Button{tr("Mode 64 (32 bit RGB)"), &GroupBox1};
+    QRadioButton Mode16Button{tr(EntryFor(ColourModeWords, ColourMode::Mode16).Caption), &GroupBox1};
+    QRadioButton Mode32Button{tr(EntryFor(ColourModeWords, ColourMode::Mode32).Caption), &GroupBox1};
+    QRadioButton Mode64Button{tr(EntryFor(ColourModeWords, ColourMode::Mode64).Caption), &GroupBox1};
     QGroupBox GroupBox3{tr("Mask"), &ClientArea};
-    QRadioButton BitmaskButton{tr("Bitmask"), &GroupBox3};
-    QRadioButton AlphaButton{tr("Alpha"), &GroupBox3};
-    QRadioButton SolidButton{tr("Solid"), &GroupBox3};
+    QRadioButton BitmaskButton{tr(EntryFor(MaskTypeWords, MaskType::Bitmask).Caption), &GroupBox3};
+    QRadioButton AlphaButton{tr(EntryFor(MaskTypeWords, MaskType::Alpha).Caption), &GroupBox3};
+    QRadioButton SolidButton{tr(EntryFor(MaskTypeWords, MaskType::Solid).Caption), &GroupBox3};
     QGroupBox GroupBox5{tr("Extras"), &ClientArea};
     QCheckBox RLECheck{tr("RLE compression"), &GroupBox5};
     QCheckBox ShadowCheck{tr("Add shadow"), &GroupBox5};

@@ -76,7 +76,13 @@ struct ImageRecord {
 // "dir/.sprites.list.state". A log of text lines of words quoted as in the
 // list, lines starting with # being comments. Its first line is
 // "skarvo-sprite VERSION state 2". Each set of options is named once, as
-// "settings N OPTIONS...", before the first image converted with it; each
+// "settings N OPTIONS...", before the first image converted with it. OPTIONS
+// are every option spelt out in the one form of ConversionOptionWords:
+//   --mode MODE --mask MASK --format FORMAT [--underscore] [--no-rle]
+//   [--shadow] [--name NAME] --x-origin X --y-origin Y [--frames WxH]
+//   [--skip-empty]
+// in this order, whatever the list's, the option table's or the help's, so
+// that equal settings match and a state file outlives a reordering; each
 // image converted appends "image IMAGE N CHECK STAMP" followed by
 // "OUTPUT STAMP" for each output, where a STAMP is "SIZE MTIME CTIME INODE"
 // with times as seconds.nanoseconds, and CHECK is "clean", or the image's

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/commands.h"
@@ -7,48 +9,57 @@
 #include "cli/signal_cleanup.h"
 #include "cli/subcommand.h"
 #include "conversion/check_settings.h"
+#include "conversion/option_words.h"
 
 namespace skarvo::cli {
 namespace {
 
-constexpr const char* ConvertUsage =
-    "Usage: skarvo-sprite convert [OPTIONS] IMAGE...\n"
-    "\n"
-    "Converts each PNG, JPEG or BMP image into a sprite file next to it: the image's\n"
-    "path without its extension, then \".\" (or \"_\"), then \"spr\", \"asm\" or \"c\"\n"
-    "(with a header beside it, ending in \"h\"). An existing file of that name is replaced.\n"
-    "\n"
-    "Options:\n"
-    "  --mode 16|32|64                colour mode (default 32)\n"
-    "  --mask bitmask|alpha|solid     mask kind (default alpha)\n"
-    "  --format binary|asm|c          binary sprite file, assembler source, or C source: an array\n"
-    "                                 NAME_spr[] holding the binary file and NAME_spr_size, where\n"
-    "                                 NAME is the label name with every character other than an\n"
-    "                                 ASCII letter, digit or _ made _, and _ before a leading\n"
-    "                                 digit (default binary)\n"
-    "  --underscore                   \"_\" between base name and extension instead of \".\"\n"
-    "  --no-rle                       no RLE compression (default: compress where it pays)\n"
-    "  --shadow                       add a drop shadow (alpha mask only)\n"
-    "  --name TEXT                    label name for assembler and C output (default: from the\n"
-    "                                 file name)\n"
-    "  --x-origin TEXT                x origin; -1 or a text that is not a number means the centre (default 0)\n"
-    "  --y-origin TEXT                y origin, likewise (default 0)\n"
-    "  --frames WxH                   cut the image into frames of W x H pixels, left to right,\n"
-    "                                 then top to bottom, each converted as an image of its own:\n"
-    "                                 binary files BASE_0.spr, BASE_1.spr, ...; one assembler\n"
-    "                                 file with the sprites NAME_0, NAME_1, ...; one C file with\n"
-    "                                 an array per frame, the table NAME_frames[] of the frames\n"
-    "                                 written and NAME_frame_count. The image's width and height\n"
-    "                                 must be multiples of W and H\n"
-    "  --skip-empty                   with --frames: leave out fully transparent frames; the\n"
-    "                                 others keep their numbers\n"
-    "  -j N, --jobs N                 threads to use (default: number of cores): up to N files at once,\n"
-    "                                 the largest first; with at most N/2 files, or once no file is left\n"
-    "                                 to start, a large image gets two threads\n"
-    "  --help                         show this help\n"
-    "\n"
-    "Exit status: 0 when every file converted, 1 when any failed (each failure is\n"
-    "printed and the others still convert), 2 for a usage error.\n";
+// An option's line of --help: the option, then its text from column 34.
+std::string HelpLine(std::string option, std::string_view text) {
+    option.resize(std::max<std::size_t>(option.size() + 1, 31), ' ');
+    return "  " + option + std::string(text) + "\n";
+}
+
+std::string ConvertUsage() {
+    return "Usage: skarvo-sprite convert [OPTIONS] IMAGE...\n"
+           "\n"
+           "Converts each PNG, JPEG or BMP image into a sprite file next to it: the image's\n"
+           "path without its extension, then \".\" (or \"_\"), then \"spr\", \"asm\" or \"c\"\n"
+           "(with a header beside it, ending in \"h\"). An existing file of that name is replaced.\n"
+           "\n"
+           "Options:\n" +
+           HelpLine("--mode " + WordList(ColourModeWords, "|", "|"), "colour mode (default 32)") +
+           HelpLine("--mask " + WordList(MaskTypeWords, "|", "|"), "mask kind (default alpha)") +
+           HelpLine("--format " + WordList(OutputFormatWords, "|", "|"),
+                    "binary sprite file, assembler source, or C source: an array") +
+           "                                 NAME_spr[] holding the binary file and NAME_spr_size, where\n"
+           "                                 NAME is the label name with every character other than an\n"
+           "                                 ASCII letter, digit or _ made _, and _ before a leading\n"
+           "                                 digit (default binary)\n"
+           "  --underscore                   \"_\" between base name and extension instead of \".\"\n"
+           "  --no-rle                       no RLE compression (default: compress where it pays)\n"
+           "  --shadow                       add a drop shadow (alpha mask only)\n"
+           "  --name TEXT                    label name for assembler and C output (default: from the\n"
+           "                                 file name)\n"
+           "  --x-origin TEXT                x origin; -1 or a text that is not a number means the centre (default 0)\n"
+           "  --y-origin TEXT                y origin, likewise (default 0)\n"
+           "  --frames WxH                   cut the image into frames of W x H pixels, left to right,\n"
+           "                                 then top to bottom, each converted as an image of its own:\n"
+           "                                 binary files BASE_0.spr, BASE_1.spr, ...; one assembler\n"
+           "                                 file with the sprites NAME_0, NAME_1, ...; one C file with\n"
+           "                                 an array per frame, the table NAME_frames[] of the frames\n"
+           "                                 written and NAME_frame_count. The image's width and height\n"
+           "                                 must be multiples of W and H\n"
+           "  --skip-empty                   with --frames: leave out fully transparent frames; the\n"
+           "                                 others keep their numbers\n"
+           "  -j N, --jobs N                 threads to use (default: number of cores): up to N files at once,\n"
+           "                                 the largest first; with at most N/2 files, or once no file is left\n"
+           "                                 to start, a large image gets two threads\n"
+           "  --help                         show this help\n"
+           "\n"
+           "Exit status: 0 when every file converted, 1 when any failed (each failure is\n"
+           "printed and the others still convert), 2 for a usage error.\n";
+}
 
 struct ConvertOptions {
     ConversionSettings Settings;
@@ -90,7 +101,7 @@ int ConvertImages(const ConvertOptions& options) {
 }  // namespace
 
 int RunConvert(const std::vector<std::string>& args) {
-    return RunSubcommand<ConvertOptions>("convert", ConvertUsage, args, ParseConvertArguments, ConvertImages);
+    return RunSubcommand<ConvertOptions>("convert", ConvertUsage(), args, ParseConvertArguments, ConvertImages);
 }
 
 }  // namespace skarvo::cli

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "cli/subcommand.h"
+#include "conversion/option_words.h"
 
 namespace skarvo::cli {
 namespace {
@@ -42,6 +43,14 @@ void ParseFrameSize(const std::string& text, ConversionSettings& settings, const
     settings.FrameHeight = height;
 }
 
+// The value of an option that takes one of a table's words.
+template <typename Table>
+auto Choose(const Table& table, const std::string& text, const std::string& name) {
+    const auto choice = ChoiceFor(table, text);
+    if (!choice) throw UsageError(name + " must be " + WordList(table, ", ", " or ") + ", not '" + text + "'");
+    return *choice;
+}
+
 }  // namespace
 
 std::vector<option> WithConversionOptions(std::span<const option> own) {
@@ -54,33 +63,9 @@ std::vector<option> WithConversionOptions(std::span<const option> own) {
 void ApplyConversionOption(int code, const std::string& text, ConversionSettings& settings, std::string_view typed) {
     const auto name = [&](const char* full) { return typed.empty() ? std::string(full) : std::string(typed); };
     switch (code) {
-        case ModeOption:
-            if (text == "16")
-                settings.ColourChoice = ColourMode::Mode16;
-            else if (text == "32")
-                settings.ColourChoice = ColourMode::Mode32;
-            else if (text == "64")
-                settings.ColourChoice = ColourMode::Mode64;
-            else
-                throw UsageError(name("--mode") + " must be 16, 32 or 64, not '" + text + "'");
-            break;
-        case MaskOption:
-            if (text == "bitmask")
-                settings.MaskChoice = MaskType::Bitmask;
-            else if (text == "alpha")
-                settings.MaskChoice = MaskType::Alpha;
-            else if (text == "solid")
-                settings.MaskChoice = MaskType::Solid;
-            else
-                throw UsageError(name("--mask") + " must be bitmask, alpha or solid, not '" + text + "'");
-            break;
-        case FormatOption:
-            if (text != "binary" && text != "asm" && text != "c") {
-                throw UsageError(name("--format") + " must be binary, asm or c, not '" + text + "'");
-            }
-            settings.CSource = text == "c";
-            settings.BinaryOutput = text != "asm";
-            break;
+        case ModeOption: settings.ColourChoice = Choose(ColourModeWords, text, name("--mode")); break;
+        case MaskOption: settings.MaskChoice = Choose(MaskTypeWords, text, name("--mask")); break;
+        case FormatOption: SetFormat(settings, Choose(OutputFormatWords, text, name("--format"))); break;
         case UnderscoreOption: settings.UnderscoreSeparator = true; break;
         case NoRleOption: settings.RLECompression = false; break;
         case ShadowOption: settings.ShadowEnabled = true; break;
@@ -93,32 +78,9 @@ void ApplyConversionOption(int code, const std::string& text, ConversionSettings
 }
 
 std::vector<std::string> ConversionOptionWords(const ConversionSettings& settings) {
-    const auto mode = [](ColourMode choice) {
-        switch (choice) {
-            case ColourMode::Mode16: return "16";
-            case ColourMode::Mode32: return "32";
-            case ColourMode::Mode64: return "64";
-        }
-        return "32";
-    };
-    const auto mask = [](MaskType choice) {
-        switch (choice) {
-            case MaskType::Bitmask: return "bitmask";
-            case MaskType::Alpha: return "alpha";
-            case MaskType::Solid: return "solid";
-        }
-        return "alpha";
-    };
-    const auto format = [](OutputFormat choice) {
-        switch (choice) {
-            case OutputFormat::Binary: return "binary";
-            case OutputFormat::Asm: return "asm";
-            case OutputFormat::C: return "c";
-        }
-        return "binary";
-    };
-    std::vector<std::string> words = {"--mode",   mode(settings.ColourChoice), "--mask", mask(settings.MaskChoice),
-                                      "--format", format(FormatOf(settings))};
+    std::vector<std::string> words = {"--mode",   std::string(WordFor(ColourModeWords, settings.ColourChoice)),
+                                      "--mask",   std::string(WordFor(MaskTypeWords, settings.MaskChoice)),
+                                      "--format", std::string(WordFor(OutputFormatWords, FormatOf(settings)))};
     if (settings.UnderscoreSeparator) words.emplace_back("--underscore");
     if (!settings.RLECompression) words.emplace_back("--no-rle");
     if (settings.ShadowEnabled) words.emplace_back("--shadow");

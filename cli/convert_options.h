@@ -39,8 +39,14 @@ std::vector<option> WithConversionOptions(std::span<const option> own);
 void ApplyConversionOption(int code, const std::string& value, ConversionSettings& settings,
                            std::string_view typed = {});
 
-// Options that give these settings when read from the defaults, in one
-// order and spelling: equal settings give equal words.
+// Options that give these settings when read from the defaults, in the one
+// form a build state records, so that equal settings give equal words:
+//   --mode MODE --mask MASK --format FORMAT [--underscore] [--no-rle]
+//   [--shadow] [--name NAME] --x-origin X --y-origin Y [--frames WxH]
+//   [--skip-empty]
+// each value spelt as its option takes it, a frame size in decimal. The
+// order is this one, not the option table's or the help's, so that a state
+// file stays valid when either is reordered.
 std::vector<std::string> ConversionOptionWords(const ConversionSettings& settings);
 
 // -j: the value of "--jobs N", and its default, the number of cores.

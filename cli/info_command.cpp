@@ -7,6 +7,7 @@
 #include "cli/commands.h"
 #include "cli/for_each_file.h"
 #include "cli/subcommand.h"
+#include "conversion/option_words.h"
 #include "sprite_format/sprite_reader.h"
 
 namespace skarvo::cli {
@@ -52,24 +53,6 @@ InfoOptions ParseInfoArguments(const std::vector<std::string>& args) {
     return options;
 }
 
-std::string MaskWords(MaskType kind) {
-    switch (kind) {
-        case MaskType::Alpha: return "alpha mask";
-        case MaskType::Bitmask: return "bitmask";
-        case MaskType::Solid: return "no mask";
-    }
-    return "no mask";
-}
-
-std::string MaskName(MaskType kind) {
-    switch (kind) {
-        case MaskType::Alpha: return "alpha";
-        case MaskType::Bitmask: return "bitmask";
-        case MaskType::Solid: return "none";
-    }
-    return "none";
-}
-
 std::string HexWord(unsigned value) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%04X", value & 0xFFFF);
@@ -97,7 +80,7 @@ std::string BlockText(const SpriteBlock& block) {
 }
 
 std::string FlagsText(const SpriteFile& sprite) {
-    std::string words = MaskWords(sprite.MaskKind);
+    std::string words(EntryFor(MaskTypeWords, sprite.MaskKind).Described);
     if (sprite.PatternBlock.Compressed) words += ", pattern compressed";
     if (sprite.MaskBlock.Compressed) words += ", mask compressed";
     if (!sprite.PatternBlock.Compressed && !sprite.MaskBlock.Compressed) words += ", not compressed";
@@ -178,9 +161,9 @@ std::string BlockJson(const SpriteBlock& block) {
 std::string DescribeAsJson(const std::string& path, const SpriteFile& sprite) {
     return "{\"file\": " + JsonString(path) + ", \"mode\": " + std::to_string(sprite.Mode) +
            ", \"form\": " + std::to_string(sprite.FormWord) + ", \"flags\": " + std::to_string(sprite.Flags) +
-           ", \"mask\": \"" + MaskName(sprite.MaskKind) + "\", \"width\": " + std::to_string(sprite.Width) +
-           ", \"height\": " + std::to_string(sprite.Height) + ", \"x_origin\": " + std::to_string(sprite.XOrigin) +
-           ", \"y_origin\": " + std::to_string(sprite.YOrigin) +
+           ", \"mask\": \"" + std::string(EntryFor(MaskTypeWords, sprite.MaskKind).Named) +
+           "\", \"width\": " + std::to_string(sprite.Width) + ", \"height\": " + std::to_string(sprite.Height) +
+           ", \"x_origin\": " + std::to_string(sprite.XOrigin) + ", \"y_origin\": " + std::to_string(sprite.YOrigin) +
            ", \"pattern_block\": " + BlockJson(sprite.PatternBlock) + ", \"mask_block\": " +
            (sprite.MaskKind == MaskType::Solid ? std::string("null") : BlockJson(sprite.MaskBlock)) + "}";
 }

@@ -39,6 +39,11 @@ inline OutputFormat FormatOf(const ConversionSettings& settings) {
     if (settings.CSource) return OutputFormat::C;
     return settings.BinaryOutput ? OutputFormat::Binary : OutputFormat::Asm;
 }
+// The settings that FormatOf reads, set for a format.
+inline void SetFormat(ConversionSettings& settings, OutputFormat format) {
+    settings.CSource = format == OutputFormat::C;
+    settings.BinaryOutput = format != OutputFormat::Asm;
+}
 
 // Whether the image is cut into frames.
 inline bool CutsFrames(const ConversionSettings& settings) {
