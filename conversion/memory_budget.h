@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "base/available_memory.h"
+#include "base/limits.h"
 
 namespace skarvo {
 
@@ -15,6 +16,9 @@ namespace skarvo {
 class MemoryBudget {
 public:
     explicit MemoryBudget(uint64_t bytes = AvailableMemory()) : total_(bytes) {}
+    // The memory the limits give a batch: what they name, or what the
+    // system has available now.
+    explicit MemoryBudget(const Limits& limits) : total_(limits.Memory()) {}
     MemoryBudget(const MemoryBudget&) = delete;
     MemoryBudget& operator=(const MemoryBudget&) = delete;
 
