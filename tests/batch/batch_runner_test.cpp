@@ -180,9 +180,10 @@ TEST(BatchRunner, FilesWritingOneOutputRunOneAfterAnotherInTheirOrder) {
     const std::vector<std::string> files = {"/nowhere/a.png", "/nowhere/b.png", "/nowhere/./a.bmp",
                                             "/nowhere/x/../a.jpg", "/nowhere/c.png"};
     Conversions conversions;
-    // a.png ends only once another group has started beside it.
+    // a.png ends only once the last file has started beside it: a.bmp, were
+    // it not held back, would have started by then.
     conversions.During([&](const std::string& image, const BatchShare&) {
-        if (image == files[0]) conversions.AwaitEvent("begin " + files[1]);
+        if (image == files[0]) conversions.AwaitEvent("begin " + files[4]);
     });
     Collected report;
     BatchRunner(files, Same(Binary), {.Jobs = 4, .Convert = conversions.Function()}).Run(report);
@@ -374,7 +375,11 @@ TEST(BatchRunner, AThreadWithNoFileLeftJoinsAFileStillConverting) {
             taken.set_value();
         });
         share.Spare->Post(offer);
-        taken.get_future().wait();
+        if (taken.get_future().wait_for(Stuck) != std::future_status::ready) {
+            ADD_FAILURE() << "no thread took the offer";
+            share.Spare->Withdraw(offer);
+            return;
+        }
         EXPECT_FALSE(share.Spare->Withdraw(offer));
         share.Spare->AwaitEnd(offer);
     });
