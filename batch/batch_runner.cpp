@@ -95,26 +95,22 @@ public:
         if (wanted > 1) LargestFirst(groups_, SizesOnThreads(wanted));
         groupsLeft_ = groups_.size();
         std::latch go(1);
-        const Crew workers(wanted > 1 ? wanted : 0, options_.Start, [&] {
+        const Crew helpers(wanted > 1 ? wanted - 1 : 0, options_.Start, [&] {
             go.wait();
             ConvertGroups();
         });
         // Threads left over when every file has one of its own go to the
         // files; none are left when the system refused some.
-        const bool allStarted = workers.Size() == wanted || wanted == 1;
+        const bool allStarted = helpers.Size() + 1 >= wanted;
         share_.Threads = allStarted && options_.Jobs >= 2 * wanted ? ConversionThreads::Two : ConversionThreads::One;
         share_.Memory = &memory_;
-        share_.Spare = workers.Size() > 0 ? &spare_ : nullptr;
+        share_.Spare = helpers.Size() > 0 ? &spare_ : nullptr;
         share_.Temporaries = options_.Temporaries;
         go.count_down();
-        if (workers.Size() > 0) {
-            results_.Deliver(report, true);
-            return;
-        }
-        for (const FileGroup& group : groups_) {
-            ConvertGroup(group);
-            results_.Deliver(report, false);
-        }
+        // This thread converts too, and between its files reports those
+        // whose turn has come; then it waits for the rest.
+        ConvertGroups([&] { results_.Deliver(report, false); });
+        results_.Deliver(report, true);
     }
 
 private:
@@ -137,14 +133,15 @@ private:
         return bytes;
     }
 
-    // A worker's part: groups until none is left, then the second thread of
+    // A thread's part: groups until none is left, then the second thread of
     // files still converting until every group has ended.
-    void ConvertGroups() {
+    void ConvertGroups(const std::function<void()>& afterEachGroup = {}) {
         for (std::size_t group; (group = nextGroup_++) < groups_.size();) {
             ConvertGroup(groups_[group]);
             if (--groupsLeft_ == 0) spare_.Close();
+            if (afterEachGroup) afterEachGroup();
         }
-        spare_.Lend();
+        if (share_.Spare != nullptr) spare_.Lend();
     }
 
     void ConvertGroup(const FileGroup& group) {

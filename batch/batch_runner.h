@@ -69,8 +69,8 @@ public:
     // Stops a batch that Start began, and waits for the files in progress.
     ~BatchRunner();
 
-    // Converts the files and returns once every one has been reported, from
-    // this thread.
+    // Converts the files, this thread among those converting, and returns
+    // once every one has been reported, from this thread.
     void Run(BatchReport& report);
     // The same on a thread of the runner's own, from which the files are
     // reported; on this one when the system refuses every thread.

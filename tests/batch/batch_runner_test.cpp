@@ -287,7 +287,7 @@ TEST(BatchRunner, StopFinishesTheFilesInProgressAndCancelsTheRest) {
 TEST(BatchRunner, CarriesOnWithTheThreadsTheSystemGives) {
     std::vector<std::string> files;
     for (int i = 0; i < 6; ++i) files.push_back("/nowhere/f" + std::to_string(i) + ".png");
-    // The sizes are read on 3 threads besides the caller, then 4 convert.
+    // The sizes are read on 3 threads besides the caller, then 3 convert beside it.
     for (const int allowed : {0, 1, 3, 4, 5}) {
         int starts = 0;
         const ThreadStarter limited = [&](std::function<void()> body) {
