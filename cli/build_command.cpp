@@ -4,11 +4,9 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "base/error.h"
@@ -151,11 +149,9 @@ public:
             if (sayUpToDate) PrintLine(std::cout, UpToDate());
         } else {
             status = ConvertBatch(
-                images_, [&](const std::string& image) -> const ConversionSettings& { return SettingsOf(image); },
-                options_.Jobs, temporaries,
-                [&](const std::string& image, const std::vector<std::string>& written) {
-                    return Converted(image, written);
-                });
+                images_, [&](std::size_t work) -> const ConversionSettings& { return SettingsOf(work); }, options_.Jobs,
+                Limits{}, temporaries,
+                [&](std::size_t work, const std::vector<std::string>& written) { return Converted(work, written); });
         }
         return SaveState(status, temporaries);
     }
@@ -189,22 +185,21 @@ private:
             if (!options_.DryRun && stamps_[i] && TooRecentToTell(*stamps_[i], planned_)) {
                 hashes_[i] = ContentHashOf(path);
             }
-            workOf_.emplace(path, work_.size());
             work_.push_back(i);
             images_.push_back(path);
             reasons_.push_back(std::move(*reason));
         }
     }
 
-    const ConversionSettings& SettingsOf(const std::string& image) const {
-        return list_.Entries[list_.Images[work_[workOf_.at(image)]].Entry].Settings;
+    const ConversionSettings& SettingsOf(std::size_t work) const {
+        return list_.Entries[list_.Images[work_[work]].Entry].Settings;
     }
 
     // The line to print for a converted image; its record goes to the state
     // file at once, so that a build stopped later keeps it.
-    std::string Converted(const std::string& image, const std::vector<std::string>& written) {
-        std::string line = image + ": converted";
-        const std::size_t i = work_[workOf_.at(image)];
+    std::string Converted(std::size_t work, const std::vector<std::string>& written) {
+        std::string line = images_[work] + ": converted";
+        const std::size_t i = work_[work];
         // An image that could not be read before is converted again next time.
         if (!stamps_[i]) return line;
         ImageRecord record;
@@ -219,7 +214,6 @@ private:
             if (!stamp) return line;
             record.Outputs.push_back({output.starts_with(prefix_) ? output.substr(prefix_.size()) : output, *stamp});
         }
-        const std::scoped_lock lock(mutex_);
         Record(i, converted_.emplace_back(std::move(record)));
         return line;
     }
@@ -281,8 +275,6 @@ private:
     std::vector<std::size_t> work_;
     std::vector<std::string> images_;
     std::vector<std::string> reasons_;
-    std::unordered_map<std::string, std::size_t> workOf_;
-    std::mutex mutex_;
     std::string stateFailure_;  // the first failure to record
 };
 

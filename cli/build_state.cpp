@@ -441,7 +441,6 @@ void StateFile::WriteLine(const std::string& line) {
 }
 
 void StateFile::Append(const ImageRecord& record) {
-    const std::scoped_lock lock(mutex_);
     if (!file_.IsOpen() || !notWritable_.empty()) return;
     std::string text;
     auto [it, added] = numbers_.try_emplace(*record.Options, lastNumber_ + 1);
@@ -455,7 +454,6 @@ void StateFile::Append(const ImageRecord& record) {
 }
 
 void StateFile::Sync() {
-    const std::scoped_lock lock(mutex_);
     if (!written_) return;
     // EINVAL: a file system that keeps nothing to write out.
     if (::fdatasync(file_.Get()) != 0 && errno != EINVAL) Fail(path_, "cannot write");
@@ -467,12 +465,8 @@ void StateFile::Sync() {
 }
 
 void StateFile::Compact(const std::vector<const ImageRecord*>& live, TemporaryFiles& temporaries) {
-    {
-        const std::scoped_lock lock(mutex_);
-        if (!file_.IsOpen() || !notWritable_.empty()) return;
-        const std::size_t lines = state_.Lines() + appended_;
-        if (lines <= 2 * live.size() + 32) return;
-    }
+    if (!file_.IsOpen() || !notWritable_.empty()) return;
+    if (state_.Lines() + appended_ <= 2 * live.size() + 32) return;
     std::string text = HeaderLine();
     std::map<std::vector<std::string>, int> numbers;
     for (const ImageRecord* record : live) {

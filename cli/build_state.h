@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -149,8 +148,7 @@ public:
     // Why nothing can be recorded, or empty.
     const std::string& NotWritable() const { return notWritable_; }
 
-    // Appends the record of an image that has finished, as one line; several
-    // threads may call it. Throws Error.
+    // Appends the record of an image that has finished, as one line. Throws Error.
     void Append(const ImageRecord& record);
 
     // Writes what was appended out to the disk, with the folder's entry for
@@ -172,7 +170,6 @@ private:
     BuildState state_;
     std::string discarded_;
     std::string notWritable_;
-    std::mutex mutex_;
     std::map<std::vector<std::string>, int> numbers_;  // the sets of options the file names
     int lastNumber_ = 0;
     std::size_t appended_ = 0;

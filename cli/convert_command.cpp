@@ -94,8 +94,8 @@ int ConvertImages(const ConvertOptions& options) {
     TemporaryFiles temporaries;
     const SignalCleanup cleanup(temporaries);
     return ConvertBatch(
-        options.Images, [&](const std::string&) -> const ConversionSettings& { return options.Settings; }, options.Jobs,
-        temporaries);
+        options.Images, [&](std::size_t) -> const ConversionSettings& { return options.Settings; }, options.Jobs,
+        Limits{}, temporaries);
 }
 
 }  // namespace

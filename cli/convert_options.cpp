@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 #include <system_error>
-#include <thread>
 
+#include "batch/batch_runner.h"
 #include "cli/subcommand.h"
 #include "conversion/option_words.h"
 
@@ -102,6 +102,6 @@ unsigned ParseJobs(const std::string& text) {
     return static_cast<unsigned>(std::stoi(text));
 }
 
-unsigned DefaultJobs() { return std::max(1u, std::thread::hardware_concurrency()); }
+unsigned DefaultJobs() { return Cores(); }
 
 }  // namespace skarvo::cli

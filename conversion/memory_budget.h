@@ -16,7 +16,8 @@ namespace skarvo {
 class MemoryBudget {
 public:
     explicit MemoryBudget(uint64_t bytes = AvailableMemory()) : total_(bytes) {}
-    // The memory the limits give, or what the system has available now.
+    // The memory the limits give: what they name, or what the system has
+    // available now.
     explicit MemoryBudget(const Limits& limits) : total_(limits.Memory()) {}
     MemoryBudget(const MemoryBudget&) = delete;
     MemoryBudget& operator=(const MemoryBudget&) = delete;

@@ -74,7 +74,7 @@ TEST(ProcessLimit, ARefusedThreadLeavesItsWorkToTheOthersAndTheBytesUnchanged) {
         std::vector<std::string> Outputs;
     };
     const std::vector<Case> cases = {
-        // The signal cleanup's thread, then the pool's.
+        // The signal cleanup's thread, then the batch's.
         {1, {"convert", "-j", "1", "small.png"}, {"small.spr"}},
         {1, {"convert", "-j", "2", "small.png", "noise.png"}, {"small.spr", "noise.spr"}},
         {2, {"convert", "-j", "2", "small.png", "noise.png"}, {"small.spr", "noise.spr"}},
