@@ -214,6 +214,7 @@ private:
             if (!stamp) return line;
             record.Outputs.push_back({output.starts_with(prefix_) ? output.substr(prefix_.size()) : output, *stamp});
         }
+        convertedAny_ = true;
         Record(i, converted_.emplace_back(std::move(record)));
         return line;
     }
@@ -238,7 +239,7 @@ private:
     }
 
     int SaveState(int status, TemporaryFiles& temporaries) {
-        if (stateFailure_.empty() && !converted_.empty() && !state_->NotWritable().empty()) {
+        if (stateFailure_.empty() && convertedAny_ && !state_->NotWritable().empty()) {
             stateFailure_ = statePath_ + ": cannot be written: " + state_->NotWritable() +
                             "; the next build checks every image again";
         }
@@ -268,6 +269,7 @@ private:
     // state, or one of converted_), and the stamp seen before converting.
     std::vector<const ImageRecord*> records_;
     std::deque<ImageRecord> converted_;
+    bool convertedAny_ = false;  // records settled without converting need no message
     std::vector<std::optional<FileStamp>> stamps_;
     std::vector<std::optional<uint64_t>> hashes_;  // of images stamped too recently to tell
     std::vector<std::size_t> settled_;             // recorded racy, unchanged, and now clean

@@ -108,6 +108,9 @@ struct Claimant {
 // clash whether or not the sheet has that many frames now.
 class NameClaims {
 public:
+    // Without sheets, no name is a frame's.
+    explicit NameClaims(bool sheets) : sheetsPossible_(sheets) {}
+
     struct Clash {
         std::string Name;
         const Claimant* Earlier;
@@ -124,7 +127,7 @@ public:
                 return Clash{it->second.first, &it->second.second};
             }
             sheets_.try_emplace(std::move(frames), claimant);
-        } else if (std::optional<std::string> family = NumberedFamily(name)) {
+        } else if (std::optional<std::string> family = sheetsPossible_ ? NumberedFamily(name) : std::nullopt) {
             if (const auto it = sheets_.find(*family); it != sheets_.end()) return Clash{name, &it->second};
             numbered_.try_emplace(std::move(*family), name, claimant);
         }
@@ -133,6 +136,7 @@ public:
     }
 
 private:
+    bool sheetsPossible_;
     std::unordered_map<std::string, Claimant> names_;
     std::unordered_map<std::string, Claimant> sheets_;  // by the family of their frames' names
     // The first name with a number of each family, of an image that is no sheet.
@@ -235,8 +239,14 @@ std::vector<ListImage> ListImages(const std::vector<ListEntry>& entries, const s
     std::vector<ListImage> images;
     FolderFiles folderFiles(folder);
     std::unordered_map<std::string, int> lineOf;
-    NameClaims outputs;
-    NameClaims cNames;
+    // Frame names are told apart from other numbered names only where a sheet can claim them.
+    const auto anySheet = [&](OutputFormat format) {
+        return std::any_of(entries.begin(), entries.end(), [&](const ListEntry& entry) {
+            return CutsFrames(entry.Settings) && FormatOf(entry.Settings) == format;
+        });
+    };
+    NameClaims outputs(anySheet(OutputFormat::Binary));
+    NameClaims cNames(anySheet(OutputFormat::C));
     for (std::size_t e = 0; e < entries.size(); ++e) {
         const ListEntry& entry = entries[e];
         const bool sheet = CutsFrames(entry.Settings);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <limits>
 #include <span>
 #include <system_error>
 
@@ -42,9 +43,18 @@ constexpr std::string_view FormatNumber = "2";
 // times in steps of two seconds.
 constexpr time_t TimeGranularitySeconds = 2;
 
-bool ParseNumber(std::string_view text, auto& value) {
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size();
+// Decimal digits alone, as the state is written: from_chars would take a sign.
+// By hand, as an up-to-date build reads some ten numbers a line.
+template <typename Number>
+bool ParseNumber(std::string_view text, Number& value) {
+    if (text.empty() || text.size() > std::numeric_limits<Number>::digits10) return false;
+    Number read = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        read = static_cast<Number>(read * 10 + (c - '0'));
+    }
+    value = read;
+    return true;
 }
 
 std::string TimeText(const timespec& time) {
@@ -56,10 +66,15 @@ std::string TimeText(const timespec& time) {
 bool ParseTime(std::string_view text, timespec& time) {
     const std::size_t dot = text.find('.');
     if (dot == std::string_view::npos || text.size() - dot != 10) return false;
+    // A time before 1970 has a sign.
+    const bool before = text.starts_with('-');
     long long seconds = 0;
     long nanoseconds = 0;
-    if (!ParseNumber(text.substr(0, dot), seconds) || !ParseNumber(text.substr(dot + 1), nanoseconds)) return false;
-    time.tv_sec = static_cast<time_t>(seconds);
+    if (!ParseNumber(text.substr(before ? 1 : 0, dot - (before ? 1 : 0)), seconds) ||
+        !ParseNumber(text.substr(dot + 1), nanoseconds)) {
+        return false;
+    }
+    time.tv_sec = static_cast<time_t>(before ? -seconds : seconds);
     time.tv_nsec = nanoseconds;
     return true;
 }
@@ -466,7 +481,8 @@ void StateFile::Sync() {
 
 void StateFile::Compact(const std::vector<const ImageRecord*>& live, TemporaryFiles& temporaries) {
     if (!file_.IsOpen() || !notWritable_.empty()) return;
-    if (state_.Lines() + appended_ <= 2 * live.size() + 32) return;
+    // Once replaced lines are a quarter of the live ones: an up-to-date build reads every line.
+    if (state_.Lines() + appended_ <= live.size() + live.size() / 4 + 32) return;
     std::string text = HeaderLine();
     std::map<std::vector<std::string>, int> numbers;
     for (const ImageRecord* record : live) {
