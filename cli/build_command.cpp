@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/error.h"
@@ -19,9 +20,12 @@
 #include "cli/commands.h"
 #include "cli/convert_batch.h"
 #include "cli/convert_options.h"
+#include "cli/depfile.h"
+#include "cli/folder_times.h"
 #include "cli/signal_cleanup.h"
 #include "cli/subcommand.h"
 #include "cli/watch.h"
+#include "job/output_paths.h"
 #include "job/sprite_names.h"
 #include "output/temporary_files.h"
 
@@ -58,6 +62,11 @@ constexpr const char* BuildUsage =
     "  --dry-run          print what would be converted and why, and write nothing\n"
     "  --watch            after the build, keep watching the list and its images and\n"
     "                     convert what changes; Ctrl-C ends it\n"
+    "  --depfile FILE     after the build, write FILE for make or ninja: a rule that names\n"
+    "                     the outputs and the list, images and pattern folders they come from\n"
+    "  --list-outputs     print every file the list would write, one per line, and convert\n"
+    "                     nothing (a sheet in binary files: a file per frame its image holds)\n"
+    "  --print0           with --list-outputs: end each name with a NUL byte, not a line break\n"
     "  --help             show this help\n"
     "\n"
     "Exit status: 0 when every image converted or was up to date, 1 when any failed\n"
@@ -70,6 +79,9 @@ struct BuildOptions {
     bool Force = false;
     bool DryRun = false;
     bool Watch = false;
+    std::string Depfile;
+    bool ListOutputs = false;
+    bool Print0 = false;
     bool Help = false;
 };
 
@@ -88,11 +100,22 @@ BuildOptions ParseBuildArguments(const std::vector<std::string>& args) {
                 case ForceOption: options.Force = true; break;
                 case DryRunOption: options.DryRun = true; break;
                 case WatchOption: options.Watch = true; break;
+                case DepfileOption: options.Depfile = value; break;
+                case ListOutputsOption: options.ListOutputs = true; break;
+                case Print0Option: options.Print0 = true; break;
             }
         });
     if (lists.size() > 1) throw UsageError("one list at most, not " + std::to_string(lists.size()));
     if (!lists.empty()) options.List = lists.front();
     if (options.DryRun && options.Watch) throw UsageError("--dry-run and --watch do not go together");
+    if (options.Print0 && !options.ListOutputs) throw UsageError("--print0 goes with --list-outputs only");
+    for (const auto& [given, name] : {std::pair(options.DryRun, "--dry-run"), std::pair(options.Watch, "--watch"),
+                                      std::pair(!options.Depfile.empty(), "--depfile")}) {
+        if (given && options.ListOutputs)
+            throw UsageError(std::string(name) + " and --list-outputs do not go together");
+    }
+    if (options.Watch && !options.Depfile.empty()) throw UsageError("--depfile and --watch do not go together");
+    if (options.DryRun && !options.Depfile.empty()) throw UsageError("--depfile and --dry-run do not go together");
     return options;
 }
 
@@ -103,18 +126,39 @@ std::string PrefixOf(const std::string& listPath) {
     return (std::filesystem::path(listPath).parent_path() / "").string();
 }
 
+// The folder of each pattern of the list, once each, as a path from here.
+std::vector<std::string> PatternFolders(const std::string& prefix, const BuildList& list) {
+    std::vector<std::string> folders;
+    std::set<std::string> seen;
+    const std::vector<NamePattern> patterns = NamePatterns(list.Entries);
+    std::size_t at = 0;
+    for (const ListEntry& entry : list.Entries) {
+        for (const ShellWord& word : entry.Images) {
+            const NamePattern& pattern = patterns[at++];
+            if (!word.Wildcard) continue;
+            std::string folder = std::filesystem::path(prefix + pattern.Folder + ".").lexically_normal().string();
+            if (folder.size() > 1 && folder.ends_with('/')) folder.pop_back();
+            if (seen.insert(folder).second) folders.push_back(std::move(folder));
+        }
+    }
+    return folders;
+}
+
 // One build of a list: converts the images that need it, prints a line for
 // each, and records each in the state file as it finishes.
 class Build {
 public:
-    Build(const BuildOptions& options, const BuildList& list)
+    // folderTimes, when given, are set back after the depfile is written.
+    Build(const BuildOptions& options, const BuildList& list, const FolderTimes* folderTimes = nullptr)
         : options_(options),
+          folderTimes_(folderTimes),
           list_(list),
           prefix_(PrefixOf(options.List)),
           statePath_(StatePathFor(options.List)),
           records_(list.Images.size()),
           stamps_(list.Images.size()),
-          hashes_(list.Images.size()) {
+          hashes_(list.Images.size()),
+          outputs_(list.Images.size()) {
         for (const ListEntry& entry : list.Entries) {
             optionWords_.push_back(
                 std::make_shared<const std::vector<std::string>>(ConversionOptionWords(entry.Settings)));
@@ -153,7 +197,7 @@ public:
                 Limits{}, temporaries,
                 [&](std::size_t work, const std::vector<std::string>& written) { return Converted(work, written); });
         }
-        return SaveState(status, temporaries);
+        return WriteDepfileOf(SaveState(status, temporaries), temporaries);
     }
 
 private:
@@ -177,6 +221,9 @@ private:
                       : state.WhyConvert(image.Path, stamps_[i], *optionWords_[image.Entry], prefix_);
             if (!reason) {
                 records_[i] = state.Find(image.Path);
+                for (const OutputRecord& output : records_[i]->Outputs) {
+                    outputs_[i].push_back(InListFolder(prefix_, output.Path));
+                }
                 // Found unchanged by its content: recorded clean once its stamp can tell again.
                 if (records_[i]->Racy && !TooRecentToTell(*stamps_[i], planned_)) settled_.push_back(i);
                 continue;
@@ -200,6 +247,7 @@ private:
     std::string Converted(std::size_t work, const std::vector<std::string>& written) {
         std::string line = images_[work] + ": converted";
         const std::size_t i = work_[work];
+        outputs_[i] = written;
         // An image that could not be read before is converted again next time.
         if (!stamps_[i]) return line;
         ImageRecord record;
@@ -258,7 +306,33 @@ private:
         return ExitFailure;
     }
 
+    // The outputs as targets; as prerequisites the list, the images that are
+    // there and the folder of each pattern, where an added image shows.
+    int WriteDepfileOf(int status, TemporaryFiles& temporaries) const {
+        if (options_.Depfile.empty()) return status;
+        std::vector<std::string> targets;
+        std::set<std::string> own{statePath_, options_.Depfile};
+        for (const std::vector<std::string>& outputs : outputs_) {
+            targets.insert(targets.end(), outputs.begin(), outputs.end());
+            own.insert(outputs.begin(), outputs.end());
+        }
+        std::vector<std::string> prerequisites{options_.List};
+        for (std::size_t i = 0; i < list_.Images.size(); ++i) {
+            if (stamps_[i]) prerequisites.push_back(FullPath(list_.Images[i]));
+        }
+        for (const std::string& folder : PatternFolders(prefix_, list_)) prerequisites.push_back(folder);
+        try {
+            WriteDepfile(options_.Depfile, targets, prerequisites, temporaries);
+        } catch (...) {
+            PrintLine(std::cerr, FailureText(options_.Depfile, std::current_exception()));
+            return ExitFailure;
+        }
+        if (folderTimes_ != nullptr) folderTimes_->Restore(own);
+        return status;
+    }
+
     const BuildOptions& options_;
+    const FolderTimes* folderTimes_;
     const BuildList& list_;
     const std::string prefix_;
     const std::string statePath_;
@@ -277,7 +351,8 @@ private:
     std::vector<std::size_t> work_;
     std::vector<std::string> images_;
     std::vector<std::string> reasons_;
-    std::string stateFailure_;  // the first failure to record
+    std::string stateFailure_;                       // the first failure to record
+    std::vector<std::vector<std::string>> outputs_;  // by image of the list: its files, when it has them now
 };
 
 // The list file and what its entries name, by folder.
@@ -320,14 +395,38 @@ int WatchAndBuild(const BuildOptions& options, BuildList list, FolderWatch& watc
 
 // A build killed outright leaves its temporary files behind; the next build
 // takes them away from every folder it writes to, the state file's included.
-void RemoveOrphanedFiles(const std::string& listPath, const BuildList& list) {
+std::set<std::string> WrittenFolders(const std::string& listPath, const BuildList& list) {
     const std::string prefix = PrefixOf(listPath);
     std::set<std::string> folders{std::filesystem::path(StatePathFor(listPath)).parent_path().string()};
     for (const ListImage& image : list.Images) {
         const std::string output = OutputPathFor(InListFolder(prefix, image.Path), list.Entries[image.Entry].Settings);
         folders.insert(std::filesystem::path(output).parent_path().string());
     }
+    return folders;
+}
+
+void RemoveOrphanedFiles(const std::set<std::string>& folders) {
     for (const std::string& folder : folders) RemoveOrphanedTemporaryFiles(folder.empty() ? "." : folder);
+}
+
+// Each file the list would write, ended by a line break or a NUL byte.
+int ListOutputs(const BuildOptions& options, const BuildList& list) {
+    const std::string prefix = PrefixOf(options.List);
+    const char end = options.Print0 ? '\0' : '\n';
+    int status = ExitSuccess;
+    for (const ListImage& image : list.Images) {
+        const std::string path = InListFolder(prefix, image.Path);
+        try {
+            for (const std::string& output : OutputPathsFor(path, list.Entries[image.Entry].Settings, Limits{})) {
+                std::cout << output << end;
+            }
+        } catch (...) {
+            std::cout << std::flush;
+            PrintLine(std::cerr, FailureText(path, std::current_exception()));
+            status = ExitFailure;
+        }
+    }
+    return status;
 }
 
 int RunBuildList(const BuildOptions& options) {
@@ -338,8 +437,17 @@ int RunBuildList(const BuildOptions& options) {
         PrintLine(std::cerr, error.what());
         return ExitUsage;
     }
-    if (!options.DryRun) RemoveOrphanedFiles(options.List, list);
-    if (!options.Watch) return Build(options, list).Run(options.Force, true);
+    if (options.ListOutputs) return ListOutputs(options, list);
+    const std::set<std::string> folders = WrittenFolders(options.List, list);
+    std::optional<FolderTimes> folderTimes;
+    // Before this build's own files change them; a depfile's folder is written last.
+    if (!options.Depfile.empty()) {
+        std::set<std::string> seen = folders;
+        seen.insert(std::filesystem::path(options.Depfile).parent_path().string());
+        folderTimes.emplace(seen);
+    }
+    if (!options.DryRun) RemoveOrphanedFiles(folders);
+    if (!options.Watch) return Build(options, list, folderTimes ? &*folderTimes : nullptr).Run(options.Force, true);
     std::optional<FolderWatch> watch;
     std::size_t unwatched = 0;
     try {

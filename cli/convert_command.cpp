@@ -1,11 +1,14 @@
 #include <algorithm>
+#include <iostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/failure_text.h"
 #include "cli/commands.h"
 #include "cli/convert_batch.h"
 #include "cli/convert_options.h"
+#include "cli/depfile.h"
 #include "cli/signal_cleanup.h"
 #include "cli/subcommand.h"
 #include "conversion/check_settings.h"
@@ -55,6 +58,8 @@ std::string ConvertUsage() {
            "  -j N, --jobs N                 threads to use (default: number of cores): up to N files at once,\n"
            "                                 the largest first; with at most N/2 files, or once no file is left\n"
            "                                 to start, a large image gets two threads\n"
+           "  --depfile FILE                 after the run, write FILE for make or ninja: a rule that\n"
+           "                                 names the files written and the images they were made from\n"
            "  --help                         show this help\n"
            "\n"
            "Exit status: 0 when every file converted, 1 when any failed (each failure is\n"
@@ -65,13 +70,17 @@ struct ConvertOptions {
     ConversionSettings Settings;
     unsigned Jobs = DefaultJobs();
     std::vector<std::string> Images;
+    std::string Depfile;
     bool Help = false;
 };
+
+enum : int { DepfileOption = FirstCommandOption };
 
 ConvertOptions ParseConvertArguments(const std::vector<std::string>& args) {
     static constexpr option OwnOptions[] = {
         {"jobs", required_argument, nullptr, 'j'},
         {"help", no_argument, nullptr, 'h'},
+        {"depfile", required_argument, nullptr, DepfileOption},
     };
     static const std::vector<option> LongOptions = WithConversionOptions(OwnOptions);
     ConvertOptions options;
@@ -80,6 +89,7 @@ ConvertOptions ParseConvertArguments(const std::vector<std::string>& args) {
         switch (code) {
             case 'h': options.Help = true; break;
             case 'j': options.Jobs = ParseJobs(text); break;
+            case DepfileOption: options.Depfile = text; break;
             default: ApplyConversionOption(code, text, options.Settings); break;
         }
     });
@@ -93,9 +103,24 @@ int ConvertImages(const ConvertOptions& options) {
     // Before the batch starts its threads, so that they inherit the blocked signals.
     TemporaryFiles temporaries;
     const SignalCleanup cleanup(temporaries);
-    return ConvertBatch(
+    std::vector<std::string> outputs;
+    std::vector<std::string> images;
+    const int status = ConvertBatch(
         options.Images, [&](std::size_t) -> const ConversionSettings& { return options.Settings; }, options.Jobs,
-        Limits{}, temporaries);
+        Limits{}, temporaries,
+        [&](std::size_t image, const std::vector<std::string>& written) {
+            outputs.insert(outputs.end(), written.begin(), written.end());
+            images.push_back(options.Images[image]);
+            return std::string();
+        });
+    if (options.Depfile.empty()) return status;
+    try {
+        WriteDepfile(options.Depfile, outputs, images, temporaries);
+    } catch (...) {
+        std::cerr << FailureText(options.Depfile, std::current_exception()) << "\n";
+        return ExitFailure;
+    }
+    return status;
 }
 
 }  // namespace

@@ -1,0 +1,54 @@
+#include "cli/depfile.h"
+
+#include <algorithm>
+#include <set>
+
+#include "base/error.h"
+#include "cli/make_escape.h"
+#include "output/output_file.h"
+
+namespace skarvo::cli {
+namespace {
+
+// The names escaped, each once, with one that holds no '=' first: make reads
+// a line whose first name, or first name after the colon, holds one as a
+// variable's value.
+std::vector<std::string> RuleNames(const std::vector<std::string>& names, MakeNamePlace place) {
+    std::vector<std::string> escaped;
+    std::set<std::string> seen;
+    for (const std::string& name : names) {
+        if (seen.insert(name).second) escaped.push_back(MakeEscaped(name, place));
+    }
+    const auto plain = std::find_if(escaped.begin(), escaped.end(),
+                                    [](const std::string& name) { return name.find('=') == std::string::npos; });
+    if (plain == escaped.end() && !escaped.empty()) {
+        throw Error(names.front(),
+                    "cannot be named first in a depfile: make reads a rule that starts with '=' "
+                    "in a name as a variable");
+    }
+    if (plain != escaped.end()) std::rotate(escaped.begin(), plain, plain + 1);
+    return escaped;
+}
+
+}  // namespace
+
+void WriteDepfile(const std::string& path, const std::vector<std::string>& targets,
+                  const std::vector<std::string>& prerequisites, TemporaryFiles& temporaries) {
+    std::string text;
+    if (!targets.empty()) {
+        // A name on each line, as a long rule is easier to read so.
+        const std::vector<std::string> outputs = RuleNames(targets, MakeNamePlace::Target);
+        for (std::size_t i = 0; i < outputs.size(); ++i) text += (i == 0 ? "" : " \\\n ") + outputs[i];
+        text += ":";
+        for (const std::string& input : RuleNames(prerequisites, MakeNamePlace::Prerequisite)) {
+            text += " \\\n " + input;
+        }
+        text += "\n";
+    }
+    OutputFile file(path, {}, &temporaries);
+    file.WriteAll(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    const TemporaryFiles::Pass naming(&temporaries);
+    file.Commit();
+}
+
+}  // namespace skarvo::cli
