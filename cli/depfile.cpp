@@ -36,8 +36,13 @@ void WriteDepfile(const std::string& path, const std::vector<std::string>& targe
                   const std::vector<std::string>& prerequisites, TemporaryFiles& temporaries) {
     std::string text;
     if (!targets.empty()) {
+        // The depfile first: a build system that reads it can take it as the
+        // step's stamp, written after everything else, and make, which
+        // includes it, makes it again when a prerequisite changes.
+        std::vector<std::string> named{path};
+        named.insert(named.end(), targets.begin(), targets.end());
         // A name on each line, as a long rule is easier to read so.
-        const std::vector<std::string> outputs = RuleNames(targets, MakeNamePlace::Target);
+        const std::vector<std::string> outputs = RuleNames(named, MakeNamePlace::Target);
         for (std::size_t i = 0; i < outputs.size(); ++i) text += (i == 0 ? "" : " \\\n ") + outputs[i];
         text += ":";
         for (const std::string& input : RuleNames(prerequisites, MakeNamePlace::Prerequisite)) {
