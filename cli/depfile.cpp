@@ -10,24 +10,27 @@
 namespace skarvo::cli {
 namespace {
 
-// The names escaped, each once, with one that holds no '=' first: make reads
-// a line whose first name, or first name after the colon, holds one as a
-// variable's value.
+// The names escaped, each once.
 std::vector<std::string> RuleNames(const std::vector<std::string>& names, MakeNamePlace place) {
     std::vector<std::string> escaped;
     std::set<std::string> seen;
     for (const std::string& name : names) {
         if (seen.insert(name).second) escaped.push_back(MakeEscaped(name, place));
     }
-    const auto plain = std::find_if(escaped.begin(), escaped.end(),
-                                    [](const std::string& name) { return name.find('=') == std::string::npos; });
-    if (plain == escaped.end() && !escaped.empty()) {
-        throw Error(names.front(),
-                    "cannot be named first in a depfile: make reads a rule that starts with '=' "
-                    "in a name as a variable");
-    }
-    if (plain != escaped.end()) std::rotate(escaped.begin(), plain, plain + 1);
     return escaped;
+}
+
+// Make reads a rule whose first prerequisite holds '=' as a variable's value
+// for the targets: one without goes first.
+void PutPlainNameFirst(std::vector<std::string>& names, const std::string& firstName) {
+    const auto plain = std::find_if(names.begin(), names.end(),
+                                    [](const std::string& name) { return name.find('=') == std::string::npos; });
+    if (plain == names.end()) {
+        throw Error(firstName,
+                    "cannot be named in a depfile: make reads a rule whose every prerequisite holds '=' "
+                    "as a variable");
+    }
+    std::rotate(names.begin(), plain, plain + 1);
 }
 
 }  // namespace
@@ -45,9 +48,9 @@ void WriteDepfile(const std::string& path, const std::vector<std::string>& targe
         const std::vector<std::string> outputs = RuleNames(named, MakeNamePlace::Target);
         for (std::size_t i = 0; i < outputs.size(); ++i) text += (i == 0 ? "" : " \\\n ") + outputs[i];
         text += ":";
-        for (const std::string& input : RuleNames(prerequisites, MakeNamePlace::Prerequisite)) {
-            text += " \\\n " + input;
-        }
+        std::vector<std::string> inputs = RuleNames(prerequisites, MakeNamePlace::Prerequisite);
+        if (!inputs.empty()) PutPlainNameFirst(inputs, prerequisites.front());
+        for (const std::string& input : inputs) text += " \\\n " + input;
         text += "\n";
     }
     OutputFile file(path, {}, &temporaries);

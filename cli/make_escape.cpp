@@ -61,6 +61,8 @@ std::string MakeEscaped(std::string_view name, MakeNamePlace place) {
             text += "$$";
         } else if (c == '%' && place == MakeNamePlace::Target) {
             throw Unwritable(name, "make reads a target with '%' as a pattern");
+        } else if (c == '=' && place == MakeNamePlace::Target) {
+            throw Unwritable(name, "make reads a target with '=' as a variable");
         } else if (Plain(c)) {
             text += c;
         } else {

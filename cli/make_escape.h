@@ -14,8 +14,8 @@ enum class MakeNamePlace { Target, Prerequisite };
 // \#, : as \:, $ as $$. Names that the two read differently, or that ninja
 // cannot read at all, are refused: control characters, the characters that
 // end a name for ninja (* ? ; | < > ^ & ` ' "), a backslash before #, : or $
-// or at the end, a : at the end, and in a target a %, which makes a rule a
-// pattern for make. Throws Error naming the file and why.
+// or at the end, a : at the end, and in a target % and =, which make reads
+// as a pattern and a variable. Throws Error naming the file and why.
 std::string MakeEscaped(std::string_view name, MakeNamePlace place);
 
 }  // namespace skarvo::cli

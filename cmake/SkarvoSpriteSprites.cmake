@@ -53,7 +53,8 @@ function(skarvo_add_sprites target list)
     OUTPUT "${depfile}"
     BYPRODUCTS ${outputs}
     COMMAND SkarvoSprite::skarvo-sprite build --depfile "${depfile}" "${list}"
-    DEPENDS "${list}"
+    # The folders too: make forgets what the depfile named once CMake has run again.
+    DEPENDS "${list}" ${folders}
     DEPFILE "${depfile}"
     COMMENT "Converting the sprites of ${list}"
     VERBATIM)

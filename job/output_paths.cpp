@@ -9,7 +9,7 @@ namespace skarvo {
 std::vector<std::string> OutputPathsFor(const std::string& inputPath, const ConversionSettings& settings,
                                         const Limits& limits) {
     SpriteNames names = NameSprite(inputPath, settings);
-    if (FormatOf(settings) == OutputFormat::C) return {std::move(names.OutputPath), std::move(names.HeaderPath)};
+    if (FormatOf(settings) == OutputFormat::C) return {std::move(names.HeaderPath), std::move(names.OutputPath)};
     if (FormatOf(settings) != OutputFormat::Binary || !CutsFrames(settings)) return {std::move(names.OutputPath)};
     const auto image = OpenImageFile(inputPath, limits);
     const FrameGrid grid =
