@@ -192,21 +192,36 @@ TEST_F(BuildDepfile, PutsAPrerequisiteWithoutAnEqualsSignFirst) {
         << test::Slurp(dir_.File("sprites.d"));
 }
 
-TEST_F(BuildDepfile, LeavesNinjaNothingToDoAfterEachChangeIsBuilt) {
-    // As a ninja user writes the step: the list's outputs, known ahead.
-    const auto outputs = Build({"--list-outputs"});
-    ASSERT_EQ(outputs.Status, 0) << outputs.Err;
-    std::string names;
-    for (const std::string& output : LinesOf(outputs.Out)) names += " " + output;
-    WriteText(dir_.File("build.ninja"),
-              "rule sprites\n"
-              "  command = " SKARVO_SPRITE_PROGRAM
-              " build --depfile sprites.d sprites.list\n"
-              "  depfile = sprites.d\n"
-              "  deps = gcc\n"
-              "  restat = 1\n"
-              "build" +
-                  names + ": sprites sprites.list\n");
+// The two ways a ninja file can take the step: with the depfile as its
+// output, and the list's outputs (from --list-outputs, written again as a
+// generator would when they change) as implicit outputs; or with the list's
+// outputs and the depfile read into ninja's log.
+struct NinjaStep {
+    const char* Title;
+    bool DepsLog;
+};
+
+class BuildDepfileInNinja : public BuildDepfile, public ::testing::WithParamInterface<NinjaStep> {
+protected:
+    void WriteNinjaFile() const {
+        const auto outputs = Build({"--list-outputs"});
+        ASSERT_EQ(outputs.Status, 0) << outputs.Err;
+        std::string names;
+        for (const std::string& output : LinesOf(outputs.Out)) names += " " + output;
+        WriteText(dir_.File("build.ninja"), std::string("rule sprites\n") +
+                                                "  command = " SKARVO_SPRITE_PROGRAM
+                                                " build --depfile sprites.d sprites.list\n"
+                                                "  depfile = sprites.d\n" +
+                                                (GetParam().DepsLog ? "  deps = gcc\n" : "") +
+                                                "  restat = 1\n"
+                                                "build" +
+                                                (GetParam().DepsLog ? "" : " sprites.d |") + names +
+                                                ": sprites sprites.list\n");
+    }
+};
+
+TEST_P(BuildDepfileInNinja, LeavesNinjaNothingToDoAfterEachChangeIsBuilt) {
+    WriteNinjaFile();
     ASSERT_NE(Ninja().find("enemies/b.png: converted"), std::string::npos);
     const timespec folder = ModifiedTime(dir_.File("enemies"));
     EXPECT_NE(Ninja().find("ninja: no work to do."), std::string::npos);
@@ -225,6 +240,7 @@ TEST_F(BuildDepfile, LeavesNinjaNothingToDoAfterEachChangeIsBuilt) {
     TickPast(dir_.File("enemies/a_1.spr"), dir_);
     fs::copy_file(dir_.File("enemies/b.png"), dir_.File("enemies/c.png"));
     const timespec added = ModifiedTime(dir_.File("enemies"));
+    if (!GetParam().DepsLog) WriteNinjaFile();
     built = Ninja();
     EXPECT_NE(built.find("enemies/c.png: converted"), std::string::npos) << built;
     EXPECT_EQ(built.find("a.png: converted"), std::string::npos) << built;
@@ -232,6 +248,10 @@ TEST_F(BuildDepfile, LeavesNinjaNothingToDoAfterEachChangeIsBuilt) {
     EXPECT_TRUE(ModifiedTime(dir_.File("enemies")) == added);
     EXPECT_NE(Ninja().find("ninja: no work to do."), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Forms, BuildDepfileInNinja,
+                         ::testing::Values(NinjaStep{"DepfileAsOutput", false}, NinjaStep{"DepsLog", true}),
+                         [](const auto& info) { return std::string(info.param.Title); });
 
 TEST(BuildOptions, RefusesDepfileAndListOutputsWithOptionsTheyContradict) {
     const std::vector<std::string> cases[] = {
