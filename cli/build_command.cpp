@@ -395,8 +395,7 @@ int WatchAndBuild(const BuildOptions& options, BuildList list, FolderWatch& watc
     }
 }
 
-// A build killed outright leaves its temporary files behind; the next build
-// takes them away from every folder it writes to, the state file's included.
+// The folders a build writes to: its outputs' and its state file's.
 std::set<std::string> WrittenFolders(const std::string& listPath, const BuildList& list) {
     const std::string prefix = PrefixOf(listPath);
     std::set<std::string> folders{std::filesystem::path(StatePathFor(listPath)).parent_path().string()};
@@ -407,6 +406,8 @@ std::set<std::string> WrittenFolders(const std::string& listPath, const BuildLis
     return folders;
 }
 
+// A build killed outright leaves its temporary files behind; the next build
+// takes them away from every folder it writes to.
 void RemoveOrphanedFiles(const std::set<std::string>& folders) {
     for (const std::string& folder : folders) RemoveOrphanedTemporaryFiles(folder.empty() ? "." : folder);
 }
