@@ -1,6 +1,7 @@
 #include "cli/depfile.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 
 #include "base/error.h"
@@ -33,10 +34,29 @@ void PutPlainNameFirst(std::vector<std::string>& names, const std::string& first
     std::rotate(names.begin(), plain, plain + 1);
 }
 
+// A depfile named as one of the run's own files would replace it: a list or
+// an image lost to a slip of the command line.
+void CheckNotAmong(const std::string& path, const std::vector<std::string>& targets,
+                   const std::vector<std::string>& prerequisites) {
+    const auto normal = [](const std::string& name) {
+        return std::filesystem::absolute(name).lexically_normal().string();
+    };
+    const std::string depfile = normal(path);
+    for (const std::vector<std::string>* names : {&targets, &prerequisites}) {
+        for (const std::string& name : *names) {
+            if (normal(name) == depfile) {
+                throw Error(path, "is " + std::string(names == &targets ? "an output" : "an input") +
+                                      " of the run: the depfile would replace it");
+            }
+        }
+    }
+}
+
 }  // namespace
 
 void WriteDepfile(const std::string& path, const std::vector<std::string>& targets,
                   const std::vector<std::string>& prerequisites, TemporaryFiles& temporaries) {
+    CheckNotAmong(path, targets, prerequisites);
     std::string text;
     if (!targets.empty()) {
         // The depfile first: a build system that reads it can take it as the

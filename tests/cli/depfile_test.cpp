@@ -184,6 +184,19 @@ TEST_F(BuildDepfile, LeavesOutTheOutputsOfAFailedImage) {
     EXPECT_EQ(database.find("broken.spr:"), std::string::npos) << test::Slurp(dir_.File("sprites.d"));
 }
 
+TEST_F(BuildDepfile, NeverReplacesTheListAnImageOrAnOutput) {
+    for (const std::string file : {"sprites.list", "./enemies/../ship.png", "ship.c"}) {
+        SCOPED_TRACE(file);
+        const std::string before = test::Slurp(dir_.File(fs::path(file).filename().string()));
+        const auto run = Build({"--depfile", file});
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_NE(run.Err.find(file + ": is an "), std::string::npos) << run.Err;
+        if (file != "ship.c") {
+            EXPECT_EQ(test::Slurp(dir_.File(fs::path(file).filename().string())), before);
+        }
+    }
+}
+
 TEST_F(BuildDepfile, PutsAPrerequisiteWithoutAnEqualsSignFirst) {
     fs::rename(dir_.File("sprites.list"), dir_.File("set=1.list"));
     ASSERT_EQ(Build({"--depfile", "sprites.d", "set=1.list"}).Status, 0);
