@@ -10,32 +10,17 @@
 namespace skarvo {
 namespace {
 
-// Linear light at 4096 steps is finer than one 8-bit sRGB step everywhere
-// but the very darkest, where the eye sees no difference either.
-constexpr int LinearSteps = 4096;
-
-struct SrgbTables {
-    std::array<float, 256> Linear{};
-    std::array<uint8_t, LinearSteps + 1> Srgb{};
-};
-
 SrgbTables MakeSrgbTables() {
     SrgbTables tables;
     for (int c = 0; c < 256; ++c) {
         const double v = c / 255.0;
         tables.Linear[c] = static_cast<float>(v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
     }
-    for (int i = 0; i <= LinearSteps; ++i) {
-        const double v = static_cast<double>(i) / LinearSteps;
+    for (int i = 0; i <= SrgbTables::LinearSteps; ++i) {
+        const double v = static_cast<double>(i) / SrgbTables::LinearSteps;
         const double s = v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
         tables.Srgb[i] = static_cast<uint8_t>(std::clamp(std::lround(s * 255), 0L, 255L));
     }
-    return tables;
-}
-
-// Built once, then only read: the same for every conversion and thread.
-const SrgbTables& Tables() {
-    static const SrgbTables tables = MakeSrgbTables();
     return tables;
 }
 
@@ -52,11 +37,9 @@ uint8_t CellCentre(int cell) { return static_cast<uint8_t>((cell & 63) << 2 | 2)
 
 }  // namespace
 
-float LinearOf(uint8_t channel) { return Tables().Linear[channel]; }
-
-uint8_t SrgbOf(float linear) {
-    const float step = std::clamp(linear, 0.0f, 1.0f) * LinearSteps + 0.5f;
-    return Tables().Srgb[static_cast<int>(step)];
+const SrgbTables& TheSrgbTables() {
+    static const SrgbTables tables = MakeSrgbTables();
+    return tables;
 }
 
 Mode16Palette::Mode16Palette() : cells_(std::make_unique_for_overwrite<uint16_t[]>(CellCount)) {
@@ -66,26 +49,18 @@ Mode16Palette::Mode16Palette() : cells_(std::make_unique_for_overwrite<uint16_t[
         linear_[code] = {LinearOf(c.Red), LinearOf(c.Green), LinearOf(c.Blue)};
         OkLabOf(linear_[code], &lab_[code * 3]);
     }
-}
-
-bool Mode16Palette::Exact(uint8_t r, uint8_t g, uint8_t b, uint8_t& code) {
-    code = AuroraColourTable[(r >> 5) * 64 + (g >> 5) * 8 + (b >> 5)];
-    const RgbColour c = AuroraColour(code);
-    return c.Red == r && c.Green == g && c.Blue == b;
-}
-
-uint8_t Mode16Palette::Nearest(uint8_t r, uint8_t g, uint8_t b) {
-    const int cell = CellOf(r, g, b);
-    uint16_t& known = cells_[cell];
-    if (known == NoCode) known = Search(cell);
-    return static_cast<uint8_t>(known);
+    for (std::size_t index = 0; index < exact_.size(); ++index) {
+        const RgbColour c = AuroraColour(AuroraColourTable[index]);
+        exact_[index] = static_cast<uint32_t>(c.Red << 16 | c.Green << 8 | c.Blue);
+    }
 }
 
 LinearColour Mode16Palette::CentreOf(int cell) {
-    return {LinearOf(CellCentre(cell >> 12)), LinearOf(CellCentre(cell >> 6)), LinearOf(CellCentre(cell))};
+    return {TheSrgbTables().LinearOf(CellCentre(cell >> 12)), TheSrgbTables().LinearOf(CellCentre(cell >> 6)),
+            TheSrgbTables().LinearOf(CellCentre(cell))};
 }
 
-uint8_t Mode16Palette::Search(int cell) const {
+uint16_t Mode16Palette::Search(int cell) const {
     float lab[3];
     OkLabOf(CentreOf(cell), lab);
     int best = 0;
@@ -100,7 +75,7 @@ uint8_t Mode16Palette::Search(int cell) const {
             best = code;
         }
     }
-    return static_cast<uint8_t>(best);
+    return static_cast<uint16_t>(best);
 }
 
 int ChannelLevels::Below(uint8_t value) const {

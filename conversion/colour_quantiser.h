@@ -1,8 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
+
+#include "sprite_format/aurora_colour_table.h"
 
 namespace skarvo {
 
@@ -13,10 +16,25 @@ struct LinearColour {
     float B = 0;
 };
 
-// An 8-bit sRGB channel in linear light.
-float LinearOf(uint8_t channel);
-// A linear channel as the nearest 8-bit sRGB value, clamped to 0..1 first.
-uint8_t SrgbOf(float linear);
+// Between 8-bit sRGB and linear light, by table: a dither converts every pixel.
+struct SrgbTables {
+    // Linear light at 4096 steps is finer than one 8-bit sRGB step
+    // everywhere but the very darkest, where the eye sees no difference either.
+    static constexpr int LinearSteps = 4096;
+    std::array<float, 256> Linear{};
+    std::array<uint8_t, LinearSteps + 1> Srgb{};
+
+    float LinearOf(uint8_t channel) const { return Linear[channel]; }
+    // The nearest 8-bit sRGB value, the channel clamped to 0..1 first.
+    uint8_t SrgbOf(float linear) const {
+        return Srgb[static_cast<int>(std::clamp(linear, 0.0f, 1.0f) * LinearSteps + 0.5f)];
+    }
+};
+// Built once, then only read.
+const SrgbTables& TheSrgbTables();
+
+inline float LinearOf(uint8_t channel) { return TheSrgbTables().LinearOf(channel); }
+inline uint8_t SrgbOf(float linear) { return TheSrgbTables().SrgbOf(linear); }
 // The luminance that orders a positional pattern's colours from dark to light.
 inline float LuminanceOf(const LinearColour& c) { return 0.2126f * c.R + 0.7152f * c.G + 0.0722f * c.B; }
 
@@ -30,11 +48,19 @@ public:
     Mode16Palette();
 
     // The byte of a colour that the mode holds exactly; otherwise false.
-    static bool Exact(uint8_t r, uint8_t g, uint8_t b, uint8_t& code);
-    uint8_t Nearest(uint8_t r, uint8_t g, uint8_t b);
+    bool Exact(uint8_t r, uint8_t g, uint8_t b, uint8_t& code) const {
+        const int index = (r >> 5) * 64 + (g >> 5) * 8 + (b >> 5);
+        code = AuroraColourTable[index];
+        return exact_[index] == static_cast<uint32_t>(r << 16 | g << 8 | b);
+    }
+    uint8_t Nearest(uint8_t r, uint8_t g, uint8_t b) { return NearestInCell(CellOf(r, g, b)); }
+    uint8_t NearestInCell(int cell) {
+        if (cells_[cell] == NoCode) cells_[cell] = Search(cell);
+        return static_cast<uint8_t>(cells_[cell]);
+    }
     // The nearest to a colour in linear light, clamped to the gamut.
     uint8_t Nearest(const LinearColour& colour) {
-        return Nearest(SrgbOf(colour.R), SrgbOf(colour.G), SrgbOf(colour.B));
+        return Nearest(Tables.SrgbOf(colour.R), Tables.SrgbOf(colour.G), Tables.SrgbOf(colour.B));
     }
     const LinearColour& Linear(uint8_t code) const { return linear_[code]; }
 
@@ -43,11 +69,15 @@ public:
     static int CellOf(uint8_t r, uint8_t g, uint8_t b) { return (r >> 2) << 12 | (g >> 2) << 6 | (b >> 2); }
     static LinearColour CentreOf(int cell);
 
-private:
-    uint8_t Search(int cell) const;
+    const SrgbTables& Tables = TheSrgbTables();
 
+private:
+    uint16_t Search(int cell) const;
+
+    // Per table index, the colour its byte stands for, as 0xRRGGBB.
+    std::array<uint32_t, 512> exact_{};
     std::array<LinearColour, 256> linear_;
-    std::array<float, 256 * 3> lab_;
+    std::array<float, 256 * 3> lab_{};
     // Per cell: the nearest byte, or NoCode before first use.
     static constexpr uint16_t NoCode = 0xFFFF;
     std::unique_ptr<uint16_t[]> cells_;

@@ -1,6 +1,8 @@
 #include "conversion/error_diffusion.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -9,38 +11,103 @@
 namespace skarvo {
 namespace {
 
-// A mode's colours as diffusion sees them.
-struct Mode16Colours {
-    Mode16Palette Palette;
+// Linear light in whole numbers, 1.0 being One: each pixel's choice waits
+// for the error of the one before, and integer steps keep that chain short.
+constexpr int32_t One = 65535;
+// Linear light to the 8-bit sRGB value, by One / 16 + 1 steps.
+constexpr int StepShift = 4;
 
-    static bool Exact(const uint8_t* rgba, uint16_t& code) {
+int32_t Fixed(float linear) { return static_cast<int32_t>(std::lround(linear * One)); }
+
+std::array<uint8_t, (One >> StepShift) + 1> MakeSrgbSteps(const SrgbTables& tables) {
+    std::array<uint8_t, (One >> StepShift) + 1> steps{};
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        steps[i] = tables.SrgbOf(static_cast<float>(i << StepShift) / One);
+    }
+    return steps;
+}
+
+std::array<std::array<int32_t, (One >> StepShift) + 1>, 3> MakeCellSteps(const SrgbTables& tables) {
+    const auto srgb = MakeSrgbSteps(tables);
+    std::array<std::array<int32_t, (One >> StepShift) + 1>, 3> cells{};
+    for (std::size_t i = 0; i < srgb.size(); ++i) {
+        cells[0][i] = Mode16Palette::CellOf(srgb[i], 0, 0);
+        cells[1][i] = Mode16Palette::CellOf(0, srgb[i], 0);
+        cells[2][i] = Mode16Palette::CellOf(0, 0, srgb[i]);
+    }
+    return cells;
+}
+
+// A mode's colours as diffusion sees them.
+class Mode16Colours {
+public:
+    Mode16Colours() {
+        for (int code = 0; code < 256; ++code) {
+            const LinearColour& c = palette_.Linear(static_cast<uint8_t>(code));
+            linear_[code] = {Fixed(c.R), Fixed(c.G), Fixed(c.B)};
+        }
+    }
+
+    bool Exact(const uint8_t* rgba, uint16_t& code) const {
         uint8_t byte = 0;
-        const bool exact = Mode16Palette::Exact(rgba[0], rgba[1], rgba[2], byte);
+        const bool exact = palette_.Exact(rgba[0], rgba[1], rgba[2], byte);
         code = byte;
         return exact;
     }
-    uint16_t Choose(const LinearColour& target, LinearColour& chosen) {
-        const uint8_t code = Palette.Nearest(target);
-        chosen = Palette.Linear(code);
+    uint16_t Choose(const int32_t* target, const int32_t*& chosen) {
+        const int cell =
+            cells_[0][target[0] >> StepShift] | cells_[1][target[1] >> StepShift] | cells_[2][target[2] >> StepShift];
+        const uint8_t code = palette_.NearestInCell(cell);
+        chosen = linear_[code].data();
         return code;
     }
+
+private:
+    Mode16Palette palette_;
+    // Per channel, linear light to its part of the cell number.
+    std::array<std::array<int32_t, (One >> StepShift) + 1>, 3> cells_ = MakeCellSteps(palette_.Tables);
+    std::array<std::array<int32_t, 3>, 256> linear_{};
 };
 
-struct Mode32Colours {
-    static bool Exact(const uint8_t* rgba, uint16_t& code) {
-        const int r = Mode32Red.Below(rgba[0]);
-        const int g = Mode32Green.Below(rgba[1]);
-        const int b = Mode32Blue.Below(rgba[2]);
-        code = Mode32Code(r, g, b);
-        return Mode32Red.Widened(r) == rgba[0] && Mode32Green.Widened(g) == rgba[1] && Mode32Blue.Widened(b) == rgba[2];
+// Each channel on its own, by tables.
+class Mode32Colours {
+public:
+    Mode32Colours() {
+        const ChannelLevels levels[3] = {Mode32Red, Mode32Green, Mode32Blue};
+        const auto srgb = MakeSrgbSteps(tables_);
+        for (int c = 0; c < 3; ++c) {
+            for (int value = 0; value < 256; ++value) {
+                const auto v = static_cast<uint8_t>(value);
+                exact_[c][v] = levels[c].Widened(levels[c].Below(v)) == v;
+            }
+            for (std::size_t i = 0; i < srgb.size(); ++i) {
+                nearest_[c][i] = static_cast<uint8_t>(levels[c].Nearest(srgb[i]));
+            }
+            for (int level = 0; level < (1 << levels[c].Bits); ++level) {
+                linear_[c][level] = Fixed(tables_.LinearOf(levels[c].Widened(level)));
+            }
+        }
     }
-    static uint16_t Choose(const LinearColour& target, LinearColour& chosen) {
-        const int r = Mode32Red.Nearest(SrgbOf(target.R));
-        const int g = Mode32Green.Nearest(SrgbOf(target.G));
-        const int b = Mode32Blue.Nearest(SrgbOf(target.B));
-        chosen = {LinearOf(Mode32Red.Widened(r)), LinearOf(Mode32Green.Widened(g)), LinearOf(Mode32Blue.Widened(b))};
+
+    bool Exact(const uint8_t* rgba, uint16_t& code) const {
+        code = Mode32Code(rgba[0] >> 3, rgba[1] >> 2, rgba[2] >> 3);
+        return exact_[0][rgba[0]] && exact_[1][rgba[1]] && exact_[2][rgba[2]];
+    }
+    uint16_t Choose(const int32_t* target, const int32_t*& chosen) {
+        const int r = nearest_[0][target[0] >> StepShift];
+        const int g = nearest_[1][target[1] >> StepShift];
+        const int b = nearest_[2][target[2] >> StepShift];
+        chosen_ = {linear_[0][r], linear_[1][g], linear_[2][b]};
+        chosen = chosen_.data();
         return Mode32Code(r, g, b);
     }
+
+private:
+    const SrgbTables& tables_ = TheSrgbTables();
+    std::array<std::array<uint8_t, (One >> StepShift) + 1>, 3> nearest_{};
+    std::array<std::array<bool, 256>, 3> exact_{};
+    std::array<std::array<int32_t, 64>, 3> linear_{};
+    std::array<int32_t, 3> chosen_{};
 };
 
 template <typename Colours>
@@ -51,48 +118,69 @@ public:
           codes_(static_cast<std::size_t>(width)),
           // A pixel's error and its neighbours', one column more on each side.
           here_((static_cast<std::size_t>(width) + 2) * 3),
-          below_(here_.size()) {}
+          below_(here_.size()) {
+        const SrgbTables& tables = TheSrgbTables();
+        for (int v = 0; v < 256; ++v) linear_[v] = Fixed(tables.LinearOf(static_cast<uint8_t>(v)));
+    }
 
     std::span<const uint16_t> CodeRow(int32_t y, const uint8_t* rgba) override {
         std::swap(here_, below_);
-        std::fill(below_.begin(), below_.end(), 0.0f);
         // The direction follows the row's number, so that bands of rows give
         // the same result as the whole image.
         const int step = y % 2 == 0 ? 1 : -1;
+        // The error passed to the next pixel of the row, and what the row
+        // below has been given so far under the last pixel and this one;
+        // each place below is written once, when no more comes to it.
+        int32_t ahead[3] = {0, 0, 0};
+        int32_t behind[3] = {0, 0, 0};
+        int32_t under[3] = {0, 0, 0};
         for (int32_t i = 0; i < width_; ++i) {
             const int32_t x = step > 0 ? i : width_ - 1 - i;
             const uint8_t* pixel = rgba + 4 * static_cast<std::size_t>(x);
+            int32_t* below = &below_[static_cast<std::size_t>(x + 1 - step) * 3];
             uint16_t& code = codes_[static_cast<std::size_t>(x)];
-            if (pixel[3] == 0) {
-                code = 0;
+            if (pixel[3] == 0 || colours_.Exact(pixel, code)) {
+                if (pixel[3] == 0) code = 0;
+                for (int c = 0; c < 3; ++c) {
+                    below[c] = behind[c];
+                    behind[c] = under[c];
+                    under[c] = ahead[c] = 0;
+                }
                 continue;
             }
-            if (Colours::Exact(pixel, code)) continue;
-            float* error = &here_[static_cast<std::size_t>(x + 1) * 3];
-            const LinearColour target{std::clamp(LinearOf(pixel[0]) + error[0], 0.0f, 1.0f),
-                                      std::clamp(LinearOf(pixel[1]) + error[1], 0.0f, 1.0f),
-                                      std::clamp(LinearOf(pixel[2]) + error[2], 0.0f, 1.0f)};
-            LinearColour chosen;
+            const int32_t* error = &here_[static_cast<std::size_t>(x + 1) * 3];
+            int32_t target[3];
+            for (int c = 0; c < 3; ++c) target[c] = std::clamp(linear_[pixel[c]] + error[c] + ahead[c], 0, One);
+            const int32_t* chosen = nullptr;
             code = colours_.Choose(target, chosen);
-            const float left[3] = {target.R - chosen.R, target.G - chosen.G, target.B - chosen.B};
-            float* ahead = error + step * 3;
-            float* under = &below_[static_cast<std::size_t>(x + 1) * 3];
             for (int c = 0; c < 3; ++c) {
-                ahead[c] += left[c] * (7.0f / 16);
-                under[c - step * 3] += left[c] * (3.0f / 16);
-                under[c] += left[c] * (5.0f / 16);
-                under[c + step * 3] += left[c] * (1.0f / 16);
+                const int32_t left = target[c] - chosen[c];
+                // Shifts round down, the same on every machine, and the
+                // last share takes what they leave.
+                const int32_t seven = left * 7 >> 4;
+                const int32_t three = left * 3 >> 4;
+                const int32_t five = left * 5 >> 4;
+                ahead[c] = seven;
+                below[c] = behind[c] + three;
+                behind[c] = under[c] + five;
+                under[c] = left - seven - three - five;
             }
+        }
+        const int32_t last = step > 0 ? width_ - 1 : 0;
+        for (int c = 0; c < 3; ++c) {
+            below_[static_cast<std::size_t>(last + 1) * 3 + c] = behind[c];
+            below_[static_cast<std::size_t>(last + 1 + step) * 3 + c] = under[c];
         }
         return codes_;
     }
 
 private:
     int32_t width_;
+    std::array<int32_t, 256> linear_{};
     Colours colours_;
     std::vector<uint16_t> codes_;
-    std::vector<float> here_;
-    std::vector<float> below_;
+    std::vector<int32_t> here_;
+    std::vector<int32_t> below_;
 };
 
 }  // namespace

@@ -77,7 +77,7 @@ public:
         const uint8_t* thresholds = Bayer4[y & 3];
         for (std::size_t x = 0; x < codes_.size(); ++x, rgba += 4) {
             uint8_t code = 0;
-            if (rgba[3] != 0 && !Mode16Palette::Exact(rgba[0], rgba[1], rgba[2], code)) {
+            if (rgba[3] != 0 && !palette_.Exact(rgba[0], rgba[1], rgba[2], code)) {
                 code = Mix(Mode16Palette::CellOf(rgba[0], rgba[1], rgba[2]))[thresholds[x & 3]];
             }
             codes_[x] = code;
