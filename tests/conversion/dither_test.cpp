@@ -3,6 +3,8 @@
 // neither take nor pass on an error, and each frame of a sheet stands alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <optional>
 #include <random>
 #include <set>
@@ -11,10 +13,12 @@
 #include <vector>
 
 #include "conversion/colour_quantiser.h"
+#include "conversion/pattern_and_mask.h"
 #include "conversion/sprite_builder.h"
 #include "job/conversion_job.h"
 #include "job/sprite_names.h"
 #include "sprite_format/sprite_to_image.h"
+#include "tests/support/random_image.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_png.h"
 
@@ -162,6 +166,37 @@ TEST(Dither, TransparentPixelsNeitherTakeNorPassOnError) {
                 EXPECT_EQ(light.Mask[y * 24 + 8], 0) << "row " << y;
                 for (int x = 9; x < 24; ++x)
                     ASSERT_EQ(dark.Codes[y * 24 + x], light.Codes[y * 24 + x]) << x << ", " << y;
+            }
+        }
+    }
+}
+
+// A second thread builds the blocks in bands of rows as they are decoded,
+// one dither seeing every band in turn: any split gives the whole image's bytes.
+TEST(Dither, BandsOfAnySizeGiveTheWholeImagesBytes) {
+    std::mt19937 random(5);
+    const RgbaImage image = RandomImage(37, 23, random);
+    for (const ColourMode mode : {ColourMode::Mode16, ColourMode::Mode32}) {
+        for (const DitherKind kind : Kinds) {
+            SCOPED_TRACE(NameOf(mode, kind));
+            ConversionSettings settings;
+            settings.ColourChoice = mode;
+            settings.Dither = kind;
+            settings.ShadowEnabled = true;
+            const SpriteLayout layout = PlanSpriteLayout(image.Width(), image.Height(), settings);
+            Sprite whole = AllocateSprite(layout);
+            BuildPatternAndMask(image.View(), whole.Pattern, whole.Mask, whole.Layout);
+            for (const int32_t band : {1, 2, 5}) {
+                Sprite banded = AllocateSprite(layout);
+                const std::unique_ptr<Dither> dither = MakeDitherFor(layout, image.Width());
+                for (int32_t row = 0; row < layout.Height; row += band) {
+                    BuildPatternAndMask(image.View(), banded.Pattern, banded.Mask, banded.Layout, row,
+                                        std::min(row + band, layout.Height), dither.get());
+                }
+                ASSERT_EQ(banded.Layout.PatternLength, whole.Layout.PatternLength);
+                EXPECT_TRUE(std::equal(whole.Pattern.data(), whole.Pattern.data() + whole.Layout.PatternLength,
+                                       banded.Pattern.data()))
+                    << "bands of " << band;
             }
         }
     }
