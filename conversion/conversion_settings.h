@@ -37,7 +37,7 @@ struct ConversionSettings {
     bool SkipEmptyFrames = false;
     // Without a kind, each channel keeps its top bits, as stored sprites and
     // other tools expect. Mode 64 holds every colour and ignores it.
-    std::optional<DitherKind> Dither;
+    std::optional<DitherKind> Dither = std::nullopt;
 };
 
 // What a conversion writes: a binary sprite file, assembler source, or C

@@ -33,7 +33,7 @@ struct SpriteLayout {
     MaskType MaskKind = MaskType::Alpha;
     // How the pattern's colours are chosen where the mode cannot hold them;
     // none in Mode 64, and none for the table's colours.
-    std::optional<DitherKind> Dither;
+    std::optional<DitherKind> Dither = std::nullopt;
 };
 
 // Every byte count of one sprite's blocks, in 64 bits: the allocation, the
