@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -27,14 +28,9 @@ std::array<uint8_t, (One >> StepShift) + 1> MakeSrgbSteps(const SrgbTables& tabl
     return steps;
 }
 
-std::array<std::array<int32_t, (One >> StepShift) + 1>, 3> MakeCellSteps(const SrgbTables& tables) {
-    const auto srgb = MakeSrgbSteps(tables);
-    std::array<std::array<int32_t, (One >> StepShift) + 1>, 3> cells{};
-    for (std::size_t i = 0; i < srgb.size(); ++i) {
-        cells[0][i] = Mode16Palette::CellOf(srgb[i], 0, 0);
-        cells[1][i] = Mode16Palette::CellOf(0, srgb[i], 0);
-        cells[2][i] = Mode16Palette::CellOf(0, 0, srgb[i]);
-    }
+std::array<uint8_t, (One >> StepShift) + 1> MakeCellSteps(const SrgbTables& tables) {
+    std::array<uint8_t, (One >> StepShift) + 1> cells = MakeSrgbSteps(tables);
+    for (uint8_t& cell : cells) cell = static_cast<uint8_t>(Mode16Palette::CellOf(0, 0, cell));
     return cells;
 }
 
@@ -56,7 +52,7 @@ public:
     }
     uint16_t Choose(const int32_t* target, const int32_t*& chosen) {
         const int cell =
-            cells_[0][target[0] >> StepShift] | cells_[1][target[1] >> StepShift] | cells_[2][target[2] >> StepShift];
+            cells_[target[0] >> StepShift] << 12 | cells_[target[1] >> StepShift] << 6 | cells_[target[2] >> StepShift];
         const uint8_t code = palette_.NearestInCell(cell);
         chosen = linear_[code].data();
         return code;
@@ -64,8 +60,9 @@ public:
 
 private:
     Mode16Palette palette_;
-    // Per channel, linear light to its part of the cell number.
-    std::array<std::array<int32_t, (One >> StepShift) + 1>, 3> cells_ = MakeCellSteps(palette_.Tables);
+    // Linear light to a channel's part of the cell number, small enough to
+    // stay in the nearest cache.
+    std::array<uint8_t, (One >> StepShift) + 1> cells_ = MakeCellSteps(palette_.Tables);
     std::array<std::array<int32_t, 3>, 256> linear_{};
 };
 
@@ -127,54 +124,75 @@ public:
         std::swap(here_, below_);
         // The direction follows the row's number, so that bands of rows give
         // the same result as the whole image.
-        const int step = y % 2 == 0 ? 1 : -1;
-        // The error passed to the next pixel of the row, and what the row
-        // below has been given so far under the last pixel and this one;
-        // each place below is written once, when no more comes to it.
-        int32_t ahead[3] = {0, 0, 0};
-        int32_t behind[3] = {0, 0, 0};
-        int32_t under[3] = {0, 0, 0};
-        for (int32_t i = 0; i < width_; ++i) {
-            const int32_t x = step > 0 ? i : width_ - 1 - i;
-            const uint8_t* pixel = rgba + 4 * static_cast<std::size_t>(x);
-            int32_t* below = &below_[static_cast<std::size_t>(x + 1 - step) * 3];
-            uint16_t& code = codes_[static_cast<std::size_t>(x)];
-            if (pixel[3] == 0 || colours_.Exact(pixel, code)) {
-                if (pixel[3] == 0) code = 0;
-                for (int c = 0; c < 3; ++c) {
-                    below[c] = behind[c];
-                    behind[c] = under[c];
-                    under[c] = ahead[c] = 0;
-                }
-                continue;
-            }
-            const int32_t* error = &here_[static_cast<std::size_t>(x + 1) * 3];
-            int32_t target[3];
-            for (int c = 0; c < 3; ++c) target[c] = std::clamp(linear_[pixel[c]] + error[c] + ahead[c], 0, One);
-            const int32_t* chosen = nullptr;
-            code = colours_.Choose(target, chosen);
-            for (int c = 0; c < 3; ++c) {
-                const int32_t left = target[c] - chosen[c];
-                // Shifts round down, the same on every machine, and the
-                // last share takes what they leave.
-                const int32_t seven = left * 7 >> 4;
-                const int32_t three = left * 3 >> 4;
-                const int32_t five = left * 5 >> 4;
-                ahead[c] = seven;
-                below[c] = behind[c] + three;
-                behind[c] = under[c] + five;
-                under[c] = left - seven - three - five;
-            }
-        }
-        const int32_t last = step > 0 ? width_ - 1 : 0;
-        for (int c = 0; c < 3; ++c) {
-            below_[static_cast<std::size_t>(last + 1) * 3 + c] = behind[c];
-            below_[static_cast<std::size_t>(last + 1 + step) * 3 + c] = under[c];
+        if (y % 2 == 0) {
+            DiffuseRow<1>(rgba);
+        } else {
+            DiffuseRow<-1>(rgba);
         }
         return codes_;
     }
 
 private:
+    // One channel's share of the error. The row below is written once per
+    // place, when no more comes to it: what it has been given so far under
+    // the last pixel and under this one travels along.
+    struct Shares {
+        int32_t Ahead = 0;  // to the next pixel of the row
+        int32_t Behind = 0;
+        int32_t Under = 0;
+        // Shifts round down, the same on every machine, and the last share
+        // takes what they leave.
+        void Spread(int32_t left, int32_t& below) {
+            const int32_t seven = left * 7 >> 4;
+            const int32_t three = left * 3 >> 4;
+            const int32_t five = left * 5 >> 4;
+            Ahead = seven;
+            below = Behind + three;
+            Behind = Under + five;
+            Under = left - seven - three - five;
+        }
+        // A pixel that takes no error passes none on either.
+        void Skip(int32_t& below) {
+            below = Behind;
+            Behind = Under;
+            Under = Ahead = 0;
+        }
+    };
+
+    template <int Step>
+    void DiffuseRow(const uint8_t* rgba) {
+        Shares red, green, blue;
+        const int32_t first = Step > 0 ? 0 : width_ - 1;
+        const uint8_t* pixel = rgba + 4 * static_cast<std::ptrdiff_t>(first);
+        uint16_t* code = codes_.data() + first;
+        const int32_t* error = here_.data() + static_cast<std::ptrdiff_t>(first + 1) * 3;
+        // The place below the pixel before.
+        int32_t* below = below_.data() + static_cast<std::ptrdiff_t>(first + 1 - Step) * 3;
+        for (int32_t i = 0; i < width_; ++i, pixel += 4 * Step, code += Step, error += 3 * Step, below += 3 * Step) {
+            if (pixel[3] == 0 || colours_.Exact(pixel, *code)) {
+                if (pixel[3] == 0) *code = 0;
+                red.Skip(below[0]);
+                green.Skip(below[1]);
+                blue.Skip(below[2]);
+                continue;
+            }
+            const int32_t target[3] = {std::clamp(linear_[pixel[0]] + error[0] + red.Ahead, 0, One),
+                                       std::clamp(linear_[pixel[1]] + error[1] + green.Ahead, 0, One),
+                                       std::clamp(linear_[pixel[2]] + error[2] + blue.Ahead, 0, One)};
+            const int32_t* chosen = nullptr;
+            *code = colours_.Choose(target, chosen);
+            red.Spread(target[0] - chosen[0], below[0]);
+            green.Spread(target[1] - chosen[1], below[1]);
+            blue.Spread(target[2] - chosen[2], below[2]);
+        }
+        below[0] = red.Behind;
+        below[1] = green.Behind;
+        below[2] = blue.Behind;
+        below[3 * Step] = red.Under;
+        below[3 * Step + 1] = green.Under;
+        below[3 * Step + 2] = blue.Under;
+    }
+
     int32_t width_;
     std::array<int32_t, 256> linear_{};
     Colours colours_;

@@ -70,8 +70,11 @@ class OrderedMode16 final : public Dither {
 public:
     explicit OrderedMode16(int32_t width)
         : mixes_(std::make_unique_for_overwrite<uint8_t[]>(std::size_t{Mode16Palette::CellCount} * MixSize)),
-          mixed_(Mode16Palette::CellCount, false),
-          codes_(static_cast<std::size_t>(width)) {}
+          mixed_(Mode16Palette::CellCount, 0),
+          codes_(static_cast<std::size_t>(width)) {
+        for (int code = 0; code < 256; ++code)
+            luminance_[code] = LuminanceOf(palette_.Linear(static_cast<uint8_t>(code)));
+    }
 
     std::span<const uint16_t> CodeRow(int32_t y, const uint8_t* rgba) override {
         const uint8_t* thresholds = Bayer4[y & 3];
@@ -101,17 +104,16 @@ private:
             mix[i] = code;
         }
         std::sort(mix, mix + MixSize, [this](uint8_t a, uint8_t b) {
-            const float la = LuminanceOf(palette_.Linear(a));
-            const float lb = LuminanceOf(palette_.Linear(b));
-            return la != lb ? la < lb : a < b;
+            return luminance_[a] != luminance_[b] ? luminance_[a] < luminance_[b] : a < b;
         });
-        mixed_[cell] = true;
+        mixed_[cell] = 1;
         return mix;
     }
 
     Mode16Palette palette_;
     std::unique_ptr<uint8_t[]> mixes_;
-    std::vector<bool> mixed_;
+    std::vector<uint8_t> mixed_;
+    std::array<float, 256> luminance_{};
     std::vector<uint16_t> codes_;
 };
 
