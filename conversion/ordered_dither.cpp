@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "conversion/colour_quantiser.h"
+#include "sprite_format/sprite_to_image.h"
 
 namespace skarvo {
 namespace {
@@ -70,18 +71,25 @@ class OrderedMode16 final : public Dither {
 public:
     explicit OrderedMode16(int32_t width)
         : mixes_(std::make_unique_for_overwrite<uint8_t[]>(std::size_t{Mode16Palette::CellCount} * MixSize)),
-          mixed_(Mode16Palette::CellCount, 0),
+          cells_(Mode16Palette::CellCount, 0),
           codes_(static_cast<std::size_t>(width)) {
-        for (int code = 0; code < 256; ++code)
-            luminance_[code] = LuminanceOf(palette_.Linear(static_cast<uint8_t>(code)));
+        for (int code = 0; code < 256; ++code) {
+            const auto byte = static_cast<uint8_t>(code);
+            luminance_[code] = LuminanceOf(palette_.Linear(byte));
+            const RgbColour exact = AuroraColour(byte);
+            cells_[Mode16Palette::CellOf(exact.Red, exact.Green, exact.Blue)] = HoldsExact;
+        }
     }
 
     std::span<const uint16_t> CodeRow(int32_t y, const uint8_t* rgba) override {
         const uint8_t* thresholds = Bayer4[y & 3];
         for (std::size_t x = 0; x < codes_.size(); ++x, rgba += 4) {
+            const int cell = Mode16Palette::CellOf(rgba[0], rgba[1], rgba[2]);
             uint8_t code = 0;
-            if (rgba[3] != 0 && !palette_.Exact(rgba[0], rgba[1], rgba[2], code)) {
-                code = Mix(Mode16Palette::CellOf(rgba[0], rgba[1], rgba[2]))[thresholds[x & 3]];
+            // Only the few cells that hold one of the mode's colours need the exact test.
+            if (rgba[3] != 0 &&
+                ((cells_[cell] & HoldsExact) == 0 || !palette_.Exact(rgba[0], rgba[1], rgba[2], code))) {
+                code = Mix(cell)[thresholds[x & 3]];
             }
             codes_[x] = code;
         }
@@ -90,10 +98,13 @@ public:
 
 private:
     static constexpr int MixSize = 16;
+    // What is known of a cell.
+    static constexpr uint8_t Mixed = 1;
+    static constexpr uint8_t HoldsExact = 2;
 
     const uint8_t* Mix(int cell) {
         uint8_t* mix = &mixes_[static_cast<std::size_t>(cell) * MixSize];
-        if (mixed_[cell]) return mix;
+        if (cells_[cell] & Mixed) return mix;
         const LinearColour target = Mode16Palette::CentreOf(cell);
         LinearColour error;
         for (int i = 0; i < MixSize; ++i) {
@@ -106,13 +117,13 @@ private:
         std::sort(mix, mix + MixSize, [this](uint8_t a, uint8_t b) {
             return luminance_[a] != luminance_[b] ? luminance_[a] < luminance_[b] : a < b;
         });
-        mixed_[cell] = 1;
+        cells_[cell] |= Mixed;
         return mix;
     }
 
     Mode16Palette palette_;
     std::unique_ptr<uint8_t[]> mixes_;
-    std::vector<uint8_t> mixed_;
+    std::vector<uint8_t> cells_;
     std::array<float, 256> luminance_{};
     std::vector<uint16_t> codes_;
 };
