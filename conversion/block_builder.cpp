@@ -29,8 +29,7 @@ BlockBuilder::BlockBuilder(const SpriteLayout& layout, RgbaImage& image, SecondT
     // The decoder's first writes would wait for fresh memory, at up to a
     // millisecond per MiB on a virtual machine, while a thread of its own
     // would wait for rows: it starts now and puts the memory in place first.
-    // A dither makes building the slower side: the decoder then puts its own memory in place.
-    if (wanted_ == SecondThread::Own && image.MemoryBytes() >= limits.MinBytesToPlaceAhead && !dither_) {
+    if (wanted_ == SecondThread::Own && image.MemoryBytes() >= limits.MinBytesToPlaceAhead) {
         imageMemory_ = {image.Data(), image.MemoryBytes()};
         StartBuilder();
     }
