@@ -133,29 +133,25 @@ public:
     }
 
 private:
-    // One channel's share of the error. The row below is written once per
-    // place, when no more comes to it: what it has been given so far under
-    // the last pixel and under this one travels along.
+    // One channel's shares of the error. The row below is written once per
+    // place, when no more comes to it: what the place under the last pixel
+    // has been given so far travels along.
     struct Shares {
         int32_t Ahead = 0;  // to the next pixel of the row
         int32_t Behind = 0;
-        int32_t Under = 0;
         // Shifts round down, the same on every machine, and the last share
         // takes what they leave.
         void Spread(int32_t left, int32_t& below) {
-            const int32_t seven = left * 7 >> 4;
-            const int32_t three = left * 3 >> 4;
-            const int32_t five = left * 5 >> 4;
-            Ahead = seven;
-            below = Behind + three;
-            Behind = Under + five;
-            Under = left - seven - three - five;
+            const int32_t half = left >> 1;
+            const int32_t quarter = left >> 2;
+            Ahead = half;
+            below = Behind + quarter;
+            Behind = left - half - quarter;
         }
         // A pixel that takes no error passes none on either.
         void Skip(int32_t& below) {
             below = Behind;
-            Behind = Under;
-            Under = Ahead = 0;
+            Behind = Ahead = 0;
         }
     };
 
@@ -188,9 +184,6 @@ private:
         below[0] = red.Behind;
         below[1] = green.Behind;
         below[2] = blue.Behind;
-        below[3 * Step] = red.Under;
-        below[3 * Step + 1] = green.Under;
-        below[3 * Step + 2] = blue.Under;
     }
 
     int32_t width_;
