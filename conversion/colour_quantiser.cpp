@@ -38,8 +38,8 @@ uint8_t CellCentre(int cell) { return static_cast<uint8_t>((cell & 63) << 2 | 2)
 }  // namespace
 
 const SrgbTables& TheSrgbTables() {
-    static const SrgbTables tables = MakeSrgbTables();
-    return tables;
+    static const SrgbTables Tables = MakeSrgbTables();
+    return Tables;
 }
 
 Mode16Palette::Mode16Palette() : cells_(std::make_unique_for_overwrite<uint16_t[]>(CellCount)) {
