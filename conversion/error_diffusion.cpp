@@ -159,12 +159,13 @@ private:
     void DiffuseRow(const uint8_t* rgba) {
         Shares red, green, blue;
         const int32_t first = Step > 0 ? 0 : width_ - 1;
-        const uint8_t* pixel = rgba + 4 * static_cast<std::ptrdiff_t>(first);
-        uint16_t* code = codes_.data() + first;
-        const int32_t* error = here_.data() + static_cast<std::ptrdiff_t>(first + 1) * 3;
-        // The place below the pixel before.
-        int32_t* below = below_.data() + static_cast<std::ptrdiff_t>(first + 1 - Step) * 3;
-        for (int32_t i = 0; i < width_; ++i, pixel += 4 * Step, code += Step, error += 3 * Step, below += 3 * Step) {
+        for (int32_t i = 0; i < width_; ++i) {
+            const std::ptrdiff_t x = first + i * Step;
+            const uint8_t* pixel = rgba + 4 * x;
+            uint16_t* code = codes_.data() + x;
+            const int32_t* error = here_.data() + (x + 1) * 3;
+            // The place below the pixel before.
+            int32_t* below = below_.data() + (x + 1 - Step) * 3;
             if (pixel[3] == 0 || colours_.Exact(pixel, *code)) {
                 if (pixel[3] == 0) *code = 0;
                 red.Skip(below[0]);
@@ -181,6 +182,8 @@ private:
             green.Spread(target[1] - chosen[1], below[1]);
             blue.Spread(target[2] - chosen[2], below[2]);
         }
+        // The place below the last pixel.
+        int32_t* below = below_.data() + static_cast<std::ptrdiff_t>(first + (width_ - 1) * Step + 1) * 3;
         below[0] = red.Behind;
         below[1] = green.Behind;
         below[2] = blue.Behind;
