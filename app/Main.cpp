@@ -135,6 +135,9 @@ void TForm1::BuildLayout() {
     Mode32Button.setChecked(true);
     AlphaButton.setChecked(true);
     RLECheck.setChecked(true);
+    DitherBox.addItem(tr("No dithering"));
+    for (const auto& entry : DitherKindWords) DitherBox.addItem(tr(entry.Caption));
+    DitherBox.setToolTip(tr("How Mode 16 and Mode 32 show colours they cannot hold"));
 
     const Placement placements[] = {
         {&DirTree, "DirTree", nullptr, {8, 8, 288, 271}},
@@ -149,6 +152,7 @@ void TForm1::BuildLayout() {
         {&Mode16Button, "Mode16Button", &GroupBox1, {6, 2, 139, 19}},
         {&Mode32Button, "Mode32Button", &GroupBox1, {6, 20, 133, 19}},
         {&Mode64Button, "Mode64Button", &GroupBox1, {6, 38, 131, 19}},
+        {&DitherBox, "DitherBox", &GroupBox1, {6, 58, 139, 22}},
         {&GroupBox3, "GroupBox3", nullptr, {288, 282, 97, 80}},
         {&BitmaskButton, "BitmaskButton", &GroupBox3, {6, 2, 62, 19}},
         {&AlphaButton, "AlphaButton", &GroupBox3, {6, 20, 51, 19}},
@@ -182,9 +186,9 @@ void TForm1::BuildLayout() {
     // preview, Extras, Colour mode, folder tree, file list; inside each group
     // box top to bottom.
     const std::initializer_list<QWidget*> tabOrder = {
-        &ConvertButton, &AssemblyButton, &BinaryButton, &SepBox,  &BitmaskButton, &AlphaButton,
-        &SolidButton,   &NameEdit,       &XOEdit,       &YOEdit,  &RLECheck,      &ShadowCheck,
-        &Mode16Button,  &Mode32Button,   &Mode64Button, &DirTree, &Files};
+        &ConvertButton, &AssemblyButton, &BinaryButton, &SepBox,    &BitmaskButton, &AlphaButton,
+        &SolidButton,   &NameEdit,       &XOEdit,       &YOEdit,    &RLECheck,      &ShadowCheck,
+        &Mode16Button,  &Mode32Button,   &Mode64Button, &DitherBox, &DirTree,       &Files};
     QWidget* previous = nullptr;
     for (QWidget* next : tabOrder) {
         if (previous != nullptr) {
@@ -275,6 +279,7 @@ ConversionSettings TForm1::TakeSettings() const {
     settings.SpriteName = NameEdit.text().toStdString();
     settings.XOriginText = XOEdit.text().toStdString();
     settings.YOriginText = YOEdit.text().toStdString();
+    if (const int dither = DitherBox.currentIndex(); dither > 0) settings.Dither = DitherKindWords[dither - 1].Choice;
     return settings;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QGroupBox>
@@ -61,6 +62,8 @@ public:
     QRadioButton Mode16Button{tr(EntryFor(ColourModeWords, ColourMode::Mode16).Caption), &GroupBox1};
     QRadioButton Mode32Button{tr(EntryFor(ColourModeWords, ColourMode::Mode32).Caption), &GroupBox1};
     QRadioButton Mode64Button{tr(EntryFor(ColourModeWords, ColourMode::Mode64).Caption), &GroupBox1};
+    // First the table mapping, then DitherKindWords in their order.
+    QComboBox DitherBox{&GroupBox1};
     QGroupBox GroupBox3{tr("Mask"), &ClientArea};
     QRadioButton BitmaskButton{tr(EntryFor(MaskTypeWords, MaskType::Bitmask).Caption), &GroupBox3};
     QRadioButton AlphaButton{tr(EntryFor(MaskTypeWords, MaskType::Alpha).Caption), &GroupBox3};

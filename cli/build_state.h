@@ -79,7 +79,7 @@ struct ImageRecord {
 // are every option spelt out in the one form of ConversionOptionWords:
 //   --mode MODE --mask MASK --format FORMAT [--underscore] [--no-rle]
 //   [--shadow] [--name NAME] --x-origin X --y-origin Y [--frames WxH]
-//   [--skip-empty]
+//   [--skip-empty] [--dither KIND]
 // in this order, whatever the list's, the option table's or the help's, so
 // that equal settings match and a state file outlives a reordering; each
 // image converted appends "image IMAGE N CHECK STAMP" followed by

@@ -32,6 +32,12 @@ std::string ConvertUsage() {
            "\n"
            "Options:\n" +
            HelpLine("--mode " + WordList(ColourModeWords, "|", "|"), "colour mode (default 32)") +
+           HelpLine("--dither " + WordList(DitherKindWords, "|", "|"),
+                    "how modes 16 and 32 show colours they cannot hold: error") +
+           "                                 diffusion, a positional pattern that keeps unchanged parts\n"
+           "                                 of animation frames the same, or the nearest colour; colours\n"
+           "                                 the mode holds stay exact (default: each channel keeps its\n"
+           "                                 top bits)\n" +
            HelpLine("--mask " + WordList(MaskTypeWords, "|", "|"), "mask kind (default alpha)") +
            HelpLine("--format " + WordList(OutputFormatWords, "|", "|"),
                     "binary sprite file, assembler source, or C source: an array") +

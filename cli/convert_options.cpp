@@ -19,7 +19,7 @@ constexpr option ConversionLongOptions[] = {
     {"no-rle", no_argument, nullptr, NoRleOption},           {"shadow", no_argument, nullptr, ShadowOption},
     {"name", required_argument, nullptr, NameOption},        {"x-origin", required_argument, nullptr, XOriginOption},
     {"y-origin", required_argument, nullptr, YOriginOption}, {"frames", required_argument, nullptr, FramesOption},
-    {"skip-empty", no_argument, nullptr, SkipEmptyOption},
+    {"skip-empty", no_argument, nullptr, SkipEmptyOption},   {"dither", required_argument, nullptr, DitherOption},
 };
 
 // "WxH": a frame's width and height in pixels. CheckSettings refuses a frame
@@ -74,6 +74,7 @@ void ApplyConversionOption(int code, const std::string& text, ConversionSettings
         case YOriginOption: settings.YOriginText = text; break;
         case FramesOption: ParseFrameSize(text, settings, name("--frames")); break;
         case SkipEmptyOption: settings.SkipEmptyFrames = true; break;
+        case DitherOption: settings.Dither = Choose(DitherKindWords, text, name("--dither")); break;
     }
 }
 
@@ -91,6 +92,8 @@ std::vector<std::string> ConversionOptionWords(const ConversionSettings& setting
                      {"--frames", std::to_string(settings.FrameWidth) + "x" + std::to_string(settings.FrameHeight)});
     }
     if (settings.SkipEmptyFrames) words.emplace_back("--skip-empty");
+    if (settings.Dither)
+        words.insert(words.end(), {"--dither", std::string(WordFor(DitherKindWords, *settings.Dither))});
     return words;
 }
 

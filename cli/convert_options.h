@@ -25,6 +25,7 @@ enum : int {
     YOriginOption,
     FramesOption,
     SkipEmptyOption,
+    DitherOption,
     // A command's own options without a short form start here.
     FirstCommandOption
 };
@@ -43,7 +44,7 @@ void ApplyConversionOption(int code, const std::string& value, ConversionSetting
 // form a build state records, so that equal settings give equal words:
 //   --mode MODE --mask MASK --format FORMAT [--underscore] [--no-rle]
 //   [--shadow] [--name NAME] --x-origin X --y-origin Y [--frames WxH]
-//   [--skip-empty]
+//   [--skip-empty] [--dither KIND]
 // each value spelt as its option takes it, a frame size in decimal. The
 // order is this one, not the option table's or the help's, so that a state
 // file stays valid when either is reordered.

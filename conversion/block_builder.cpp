@@ -22,7 +22,8 @@ BlockBuilder::BlockBuilder(const SpriteLayout& layout, RgbaImage& image, SecondT
       scratch_(rleCompression ? std::span<uint8_t>(image.Data(), image.ByteCount()) : std::span<uint8_t>()),
       spareThreads_(spareThreads),
       wanted_(helper == SecondThread::Spare && spareThreads == nullptr ? SecondThread::None : helper),
-      mayStart_(wanted_ != SecondThread::None) {
+      mayStart_(wanted_ != SecondThread::None),
+      dither_(MakeDitherFor(layout, image.Width())) {
     bandRows_ =
         static_cast<int32_t>(std::max<std::size_t>(1, limits.BandBytes / std::max<std::size_t>(1, image.RowBytes())));
     // The decoder's first writes would wait for fresh memory, at up to a
@@ -124,15 +125,15 @@ void BlockBuilder::BuildBands(const std::stop_token& stop) {
         for (int32_t built = 0; built < image_.Height;) {
             const int32_t ready = WaitForRows(built, stop);
             if (ready <= built) return;
-            BuildPatternAndMask(image_, sprite_.Pattern, sprite_.Mask, sprite_.Layout, built, ready);
+            BuildPatternAndMask(image_, sprite_.Pattern, sprite_.Mask, sprite_.Layout, built, ready, dither_.get());
             built = ready;
             if (patternCompression_) {
                 patternCompression_->Advance(built * sizes.PatternRowLength,
                                              static_cast<int64_t>(built * image_.RowBytes()));
             }
         }
-        BuildPatternAndMask(image_, sprite_.Pattern, sprite_.Mask, sprite_.Layout, image_.Height,
-                            sprite_.Layout.Height);
+        BuildPatternAndMask(image_, sprite_.Pattern, sprite_.Mask, sprite_.Layout, image_.Height, sprite_.Layout.Height,
+                            dither_.get());
     } catch (...) {
         failure_ = std::current_exception();
     }
@@ -141,7 +142,7 @@ void BlockBuilder::BuildBands(const std::stop_token& stop) {
 Sprite BlockBuilder::Finish() {
     if (!Helped()) {
         Sprite sprite = AllocateSprite(layout_);
-        BuildPatternAndMask(image_, sprite.Pattern, sprite.Mask, sprite.Layout);
+        BuildPatternAndMask(image_, sprite.Pattern, sprite.Mask, sprite.Layout, 0, layout_.Height, dither_.get());
         return sprite;
     }
     Report(image_.Height);

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "base/limits.h"
+#include "conversion/dither.h"
 #include "conversion/rle_compression.h"
 #include "conversion/spare_threads.h"
 #include "conversion/sprite.h"
@@ -78,6 +79,8 @@ private:
     enum class Helper { None, Offered, SpareThread, OwnThread };
     Helper helper_ = Helper::None;
     bool secondThread_ = false;
+    // Whichever thread builds the blocks takes the image's rows through it in order.
+    const std::unique_ptr<Dither> dither_;
     int32_t bandRows_ = 1;
     int32_t reportedRows_ = 0;
     std::mutex mutex_;

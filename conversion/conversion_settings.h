@@ -1,11 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "sprite_format/colour_mode.h"
 
 namespace skarvo {
+
+// How a colour the mode cannot hold is matched: the nearest of the mode's
+// colours, or a mix of them by a positional pattern or by error diffusion.
+enum class DitherKind { None, Ordered, Diffusion };
 
 // The option values of one conversion, as the window's controls stand when
 // Convert is pressed (or as the command line gives them).
@@ -30,6 +35,9 @@ struct ConversionSettings {
     int32_t FrameHeight = 0;
     // Leaves out frames whose every pixel is fully transparent.
     bool SkipEmptyFrames = false;
+    // Without a kind, each channel keeps its top bits, as stored sprites and
+    // other tools expect. Mode 64 holds every colour and ignores it.
+    std::optional<DitherKind> Dither = std::nullopt;
 };
 
 // What a conversion writes: a binary sprite file, assembler source, or C

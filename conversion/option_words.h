@@ -35,6 +35,12 @@ inline constexpr OptionWord<OutputFormat> OutputFormatWords[] = {
     {OutputFormat::C, "c", ""},
 };
 
+inline constexpr OptionWord<DitherKind> DitherKindWords[] = {
+    {DitherKind::Diffusion, "diffusion", "Error diffusion"},
+    {DitherKind::Ordered, "ordered", "Ordered dither"},
+    {DitherKind::None, "none", "Nearest colour"},
+};
+
 // A mask kind also has the words with which `info` describes a sprite that
 // has it: in a sentence, and as a JSON value.
 struct MaskWord : OptionWord<MaskType> {

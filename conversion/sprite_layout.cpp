@@ -69,6 +69,7 @@ SpriteLayout PlanSpriteLayout(int32_t imageWidth, int32_t imageHeight, const Con
     layout.PatternRowLength = static_cast<int32_t>(sizes.PatternRowLength);
     layout.PatternRowPad = static_cast<int32_t>(sizes.PatternRowLength - width * mode.BytesPerPixel);
     layout.MaskKind = settings.MaskChoice;
+    if (mode.BytesPerPixel < 4) layout.Dither = settings.Dither;
     if (layout.MaskKind == MaskType::Bitmask) {
         layout.MaskRowPad = layout.PatternRowPad;
         layout.MaskRowLength = layout.PatternRowLength;

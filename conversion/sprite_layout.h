@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
+#include "conversion/conversion_settings.h"
 #include "sprite_format/colour_mode.h"
 #include "sprite_format/sprite_header.h"
 
@@ -29,6 +31,9 @@ struct SpriteLayout {
     bool PatternCompressed = false;
     bool MaskCompressed = false;
     MaskType MaskKind = MaskType::Alpha;
+    // How the pattern's colours are chosen where the mode cannot hold them;
+    // none in Mode 64, and none for the table's colours.
+    std::optional<DitherKind> Dither = std::nullopt;
 };
 
 // Every byte count of one sprite's blocks, in 64 bits: the allocation, the

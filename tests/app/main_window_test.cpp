@@ -45,28 +45,29 @@ const ControlDefault Defaults[] = {
     {"Files", "skarvo::FileList", "ClientArea", {304, 8, 400, 271}, {}, Check::None},
     {"Panel1", "QFrame", "ClientArea", {712, 8, 272, 271}, {}, Check::None},
     {"Img", "skarvo::ImageView", "Panel1", {1, 1, 270, 269}, {}, Check::None},
-    {"GroupBox2", "QGroupBox", "ClientArea", {8, 282, 105, 80}, "Output format", Check::None},
+    {"GroupBox2", "QGroupBox", "ClientArea", {8, 282, 105, 102}, "Output format", Check::None},
     {"AssemblyButton", "QRadioButton", "GroupBox2", {6, 2, 71, 19}, "Assembly", Check::Unchecked},
     {"BinaryButton", "QRadioButton", "GroupBox2", {6, 20, 53, 19}, "Binary", Check::Checked},
     {"SepBox", "QCheckBox", "GroupBox2", {6, 38, 78, 19}, "\"_\" Ext.sep.", Check::Unchecked},
-    {"GroupBox1", "QGroupBox", "ClientArea", {120, 282, 161, 80}, "Colour mode", Check::None},
+    {"GroupBox1", "QGroupBox", "ClientArea", {120, 282, 161, 102}, "Colour mode", Check::None},
     {"Mode16Button", "QRadioButton", "GroupBox1", {6, 2, 139, 19}, "Mode 16 (8 bit Aurora)", Check::Unchecked},
     {"Mode32Button", "QRadioButton", "GroupBox1", {6, 20, 133, 19}, "Mode 32 (16 bit Kelbo)", Check::Checked},
     {"Mode64Button", "QRadioButton", "GroupBox1", {6, 38, 131, 19}, "Mode 64 (32 bit RGB)", Check::Unchecked},
-    {"GroupBox3", "QGroupBox", "ClientArea", {288, 282, 97, 80}, "Mask", Check::None},
+    {"DitherBox", "QComboBox", "GroupBox1", {6, 58, 139, 22}, "No dithering", Check::None},
+    {"GroupBox3", "QGroupBox", "ClientArea", {288, 282, 97, 102}, "Mask", Check::None},
     {"BitmaskButton", "QRadioButton", "GroupBox3", {6, 2, 62, 19}, "Bitmask", Check::Unchecked},
     {"AlphaButton", "QRadioButton", "GroupBox3", {6, 20, 51, 19}, "Alpha", Check::Checked},
     {"SolidButton", "QRadioButton", "GroupBox3", {6, 38, 46, 19}, "Solid", Check::Unchecked},
-    {"GroupBox5", "QGroupBox", "ClientArea", {392, 282, 145, 80}, "Extras", Check::None},
+    {"GroupBox5", "QGroupBox", "ClientArea", {392, 282, 145, 102}, "Extras", Check::None},
     {"RLECheck", "QCheckBox", "GroupBox5", {6, 2, 110, 19}, "RLE compression", Check::Checked},
     {"ShadowCheck", "QCheckBox", "GroupBox5", {6, 20, 86, 19}, "Add shadow", Check::Unchecked},
-    {"GroupBox4", "QGroupBox", "ClientArea", {544, 282, 336, 80}, "Sprite data", Check::None},
+    {"GroupBox4", "QGroupBox", "ClientArea", {544, 282, 336, 102}, "Sprite data", Check::None},
     {"Label5", "QLabel", "GroupBox4", {8, 4, 196, 15}, "Name (ASM only, blank for filename)", Check::None},
     {"NameEdit", "QLineEdit", "GroupBox4", {213, 0, 113, 23}, "", Check::None},
     {"Label6", "QLabel", "GroupBox4", {8, 32, 102, 15}, "Origin (-1 = center)", Check::None},
     {"XOEdit", "QLineEdit", "GroupBox4", {213, 29, 49, 23}, "0", Check::None},
     {"YOEdit", "QLineEdit", "GroupBox4", {277, 29, 49, 23}, "0", Check::None},
-    {"ConvertButton", "QPushButton", "ClientArea", {888, 337, 96, 25}, "Convert", Check::None},
+    {"ConvertButton", "QPushButton", "ClientArea", {888, 359, 96, 25}, "Convert", Check::None},
 };
 
 QString CaptionOf(const QWidget& control) {
@@ -81,6 +82,9 @@ QString CaptionOf(const QWidget& control) {
     }
     if (const auto* box = qobject_cast<const QGroupBox*>(&control)) {
         return box->title();
+    }
+    if (const auto* combo = qobject_cast<const QComboBox*>(&control)) {
+        return combo->currentText();
     }
     return {};
 }
@@ -118,9 +122,9 @@ private slots:
 void MainWindowTest::WindowIsFixedAndTitled() {
     TForm1 form;
     QCOMPARE(form.windowTitle(), QStringLiteral("Skarvo sprite converter v1.05"));
-    QCOMPARE(form.size(), QSize(992, 368));
-    QCOMPARE(form.minimumSize(), QSize(992, 368));
-    QCOMPARE(form.maximumSize(), QSize(992, 368));
+    QCOMPARE(form.size(), QSize(992, 390));
+    QCOMPARE(form.minimumSize(), QSize(992, 390));
+    QCOMPARE(form.maximumSize(), QSize(992, 390));
     QVERIFY(form.PreviewPicture != nullptr);
     QVERIFY(form.PreviewPicture->IsEmpty());
 }
@@ -171,7 +175,7 @@ void MainWindowTest::TabOrderFollowsTheLayout() {
     const QStringList expected = {"ConvertButton", "AssemblyButton", "BinaryButton", "SepBox",       "BitmaskButton",
                                   "AlphaButton",   "SolidButton",    "NameEdit",     "XOEdit",       "YOEdit",
                                   "RLECheck",      "ShadowCheck",    "Mode16Button", "Mode32Button", "Mode64Button",
-                                  "DirTree",       "Files"};
+                                  "DitherBox",     "DirTree",        "Files"};
     QStringList chain;
     QWidget* widget = &form.ConvertButton;
     do {
@@ -288,6 +292,16 @@ void MainWindowTest::SettingsComeFromTheControls_data() {
         form.SolidButton.click();
     }) << solid;
 
+    // The list offers the table mapping, then each kind of the option's table.
+    for (int kind = 0; kind < 3; ++kind) {
+        ConversionSettings dithered = defaults;
+        dithered.Dither = skarvo::DitherKindWords[kind].Choice;
+        QTest::newRow(skarvo::DitherKindWords[kind].Caption) << std::function<void(TForm1&)>([kind](TForm1& form) {
+            form.DitherBox.setCurrentIndex(kind + 1);
+            QCOMPARE(form.DitherBox.currentText(), QString::fromLatin1(skarvo::DitherKindWords[kind].Caption));
+        }) << dithered;
+    }
+
     ConversionSettings shadow = defaults;
     shadow.ShadowEnabled = true;
     QTest::newRow("shadow with alpha") << std::function<void(TForm1&)>([](TForm1& form) { form.ShadowCheck.click(); })
@@ -319,6 +333,7 @@ void MainWindowTest::SettingsComeFromTheControls() {
     QCOMPARE(QString::fromStdString(settings.SpriteName), QString::fromStdString(expected.SpriteName));
     QCOMPARE(QString::fromStdString(settings.XOriginText), QString::fromStdString(expected.XOriginText));
     QCOMPARE(QString::fromStdString(settings.YOriginText), QString::fromStdString(expected.YOriginText));
+    QCOMPARE(settings.Dither, expected.Dither);
 }
 
 void MainWindowTest::CentredWithItsTopLeftOnTheScreen_data() {
@@ -362,7 +377,7 @@ void MainWindowTest::OnASmallScreenTheContentScrolls() {
     QVERIFY(form.frameGeometry().width() <= screen.width());
     QCOMPARE(form.width(), screen.width() - (form.frameGeometry().width() - form.width()));
     QVERIFY(form.frameGeometry().height() <= screen.height());
-    QCOMPARE(form.ClientArea.size(), QSize(992, 368));
+    QCOMPARE(form.ClientArea.size(), QSize(992, 390));
     auto* scroller = form.findChild<QScrollArea*>();
     QVERIFY(scroller != nullptr);
     QCOMPARE(scroller->geometry(), form.rect());
@@ -453,6 +468,7 @@ void MainWindowTest::TabIntoAnOptionGroupLandsOnItsChoice() {
         form.findChild<QWidget*>(QString::fromLatin1(name))->setFocus();
     }
     QCOMPARE(press(Qt::Key_Tab), QString("Mode32Button"));
+    QCOMPARE(press(Qt::Key_Tab), QString("DitherBox"));
     QCOMPARE(press(Qt::Key_Tab), QString("DirTree"));
     // A click still focuses any button.
     QTest::mouseClick(&form.Mode64Button, Qt::LeftButton);
@@ -501,8 +517,12 @@ void MainWindowTest::NoStyleClipsAControl() {
     }
     QApplication::setStyle(QStyleFactory::create(usual));
     QCOMPARE(clipped, QStringList());
-    if (style == "Fusion" || style == "Windows") {
-        QCOMPARE(size, QSize(992, 368));
+    // The row of option groups is as high as the Colour mode group's
+    // contents need in the style.
+    if (style == "Fusion") {
+        QCOMPARE(size, QSize(992, 390));
+    } else if (style == "Windows") {
+        QCOMPARE(size, QSize(992, 385));
     }
 }
 

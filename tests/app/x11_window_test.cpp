@@ -137,7 +137,7 @@ void X11WindowTest::EveryControlCanBeReached() {
     auto* scroller = form.findChild<QScrollArea*>();
     QCOMPARE(skarvo::test::ClippedControls(form), QStringList());
     if (qEnvironmentVariableIsEmpty("QT_STYLE_OVERRIDE")) {
-        QCOMPARE(form.ClientArea.size(), QSize(992, 368));
+        QCOMPARE(form.ClientArea.size(), QSize(992, 390));
     }
     if (screen.width() >= form.ClientArea.width() && screen.height() >= form.ClientArea.height()) {
         QCOMPARE(form.size(), form.ClientArea.size());
@@ -149,6 +149,8 @@ void X11WindowTest::EveryControlCanBeReached() {
     QVERIFY(Physical(screen, form.devicePixelRatio()).contains(place));
     QVERIFY(scroller != nullptr);
     for (QWidget* control : form.ClientArea.findChildren<QWidget*>()) {
+        // A combo box's list lives in a popup window of its own.
+        if (control->window() != &form) continue;
         scroller->ensureWidgetVisible(control, 0, 0);
         QVERIFY2(form.rect().contains(QRect(control->mapTo(&form, QPoint()), control->size())),
                  qPrintable(control->objectName()));

@@ -138,6 +138,7 @@ TEST_F(BuildCommand, EachChangeRebuildsExactlyTheOutputsItAffects) {
          },
          {"pointer.png"}},
         {"an entry's settings", [this] { EditList("--x-origin 7", "--x-origin 6"); }, {"pointer.png"}},
+        {"an entry's dither", [this] { EditList("--x-origin 7", "--x-origin 7 --dither ordered"); }, {"pointer.png"}},
         {"a pattern's settings",
          [this] { EditList("--format asm", "--format c"); },
          {"enemies/e1.png", "enemies/e2.png"}},

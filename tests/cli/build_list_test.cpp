@@ -138,6 +138,7 @@ Words Options(const Words& options) {
             {"--shadow", ShadowOption},
             {"--skip-empty", SkipEmptyOption},
             {"--underscore", UnderscoreOption},
+            {"--dither", DitherOption},
         };
         for (const auto& [name, code] : Codes) {
             if (name == options[i]) ApplyConversionOption(code, i + 1 < options.size() ? options[i + 1] : "", settings);
@@ -191,6 +192,9 @@ TEST(BuildList, LinesAndTheirMeaning) {
         // --skip-empty may wait in the defaults for the entries' --frames.
         {"--skip-empty\na.png --frames 8x8", {{2, {"a.png"}, Options({"--skip-empty", "", "--frames", "8x8"})}}},
         {"--shadow\na.png", {{2, {"a.png"}, Options({"--shadow", ""})}}},
+        {"--dither diffusion --mode 16\na.png\nb.png --dither ordered",
+         {{2, {"a.png"}, Options({"--dither", "diffusion", "--mode", "16"})},
+          {3, {"b.png"}, Options({"--dither", "ordered", "--mode", "16"})}}},
         {"# nothing\n\n--mode 16\n", {}},
     };
     for (const Case& c : cases) EXPECT_EQ(Parse(c.Text), c.Entries) << c.Text;

@@ -69,6 +69,7 @@ std::vector<Vocabulary> Vocabularies() {
         {"--mode", cli::ModeOption, TableWords(ColourModeWords)},
         {"--mask", cli::MaskOption, TableWords(MaskTypeWords)},
         {"--format", cli::FormatOption, TableWords(OutputFormatWords)},
+        {"--dither", cli::DitherOption, TableWords(DitherKindWords)},
     };
 }
 
@@ -172,6 +173,8 @@ const struct {
      "2x4 --skip-empty"},
     {{"--format", "binary", "--format", "c", "--format", "asm", "--frames", "8X016"},
      "--mode 32 --mask alpha --format asm --x-origin 0 --y-origin 0 --frames 8x16"},
+    {{"--dither", "none", "--skip-empty", "--dither", "ordered", "--frames", "4x4", "--mode", "16"},
+     "--mode 16 --mask alpha --format binary --x-origin 0 --y-origin 0 --frames 4x4 --skip-empty --dither ordered"},
 };
 
 TEST(BuildStateSettings, AreRecordedInOneFixedForm) {

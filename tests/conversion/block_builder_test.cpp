@@ -49,11 +49,12 @@ bool SecondThreadRan(const std::string& path, bool secondThread, const Limits& l
 }
 
 // The blocks of the file, compressed, built with the given helper.
-Sprite Blocks(const std::string& path, SecondThread helper, SpareThreads* spare) {
+Sprite Blocks(const std::string& path, SecondThread helper, SpareThreads* spare,
+              const ConversionSettings& settings = {}) {
     const Limits limits = SmallLimits();
     const std::unique_ptr<ImageFile> file = OpenImageFile(path, limits);
     RgbaImage image = file->AllocateImage();
-    const SpriteLayout layout = PlanSpriteLayout(image.Width(), image.Height(), {});
+    const SpriteLayout layout = PlanSpriteLayout(image.Width(), image.Height(), settings);
     Sprite sprite;
     std::optional<RleStream> patternBegun;
     {
@@ -145,6 +146,8 @@ struct SettingsCase {
     bool Rle;
     bool Shadow;
     bool Binary;
+    // A dither carries its state from band to band.
+    std::optional<DitherKind> Dither = std::nullopt;
 };
 
 TEST(BlockBuilder, TwoThreadsWriteTheSameBytesAsOne) {
@@ -160,6 +163,10 @@ TEST(BlockBuilder, TwoThreadsWriteTheSameBytesAsOne) {
         {"mode 32, alpha, shadow", ColourMode::Mode32, MaskType::Alpha, true, true, true},
         {"mode 32, no RLE", ColourMode::Mode32, MaskType::Alpha, false, false, true},
         {"mode 32, assembler", ColourMode::Mode32, MaskType::Alpha, true, false, false},
+        {"mode 16, diffusion", ColourMode::Mode16, MaskType::Alpha, true, false, true, DitherKind::Diffusion},
+        {"mode 32, diffusion, shadow", ColourMode::Mode32, MaskType::Alpha, true, true, true, DitherKind::Diffusion},
+        {"mode 16, ordered, bitmask", ColourMode::Mode16, MaskType::Bitmask, true, false, true, DitherKind::Ordered},
+        {"mode 32, nearest, no RLE", ColourMode::Mode32, MaskType::Solid, false, false, true, DitherKind::None},
     };
     for (const InputFile& file : files) {
         const std::string input = dir.File(file.Name);
@@ -174,6 +181,7 @@ TEST(BlockBuilder, TwoThreadsWriteTheSameBytesAsOne) {
             settings.RLECompression = c.Rle;
             settings.ShadowEnabled = c.Shadow;
             settings.BinaryOutput = c.Binary;
+            settings.Dither = c.Dither;
             const std::string output = OutputPathFor(input, settings);
             Convert(input, settings, ConversionThreads::One);
             const std::vector<uint8_t> expected = ReadFileBytes(output);
@@ -194,10 +202,15 @@ TEST(BlockBuilder, ASpareThreadBuildsTheSameBytes) {
         SCOPED_TRACE(file.Name);
         const std::string input = dir.File(file.Name);
         WriteFileBytes(input, file.Bytes);
-        const Sprite alone = Blocks(input, SecondThread::None, nullptr);
-        const Sprite lent = Blocks(input, SecondThread::Spare, &spare);
-        EXPECT_EQ(Bytes(lent.Pattern, lent.Layout.PatternLength), Bytes(alone.Pattern, alone.Layout.PatternLength));
-        EXPECT_EQ(Bytes(lent.Mask, lent.Layout.MaskLength), Bytes(alone.Mask, alone.Layout.MaskLength));
+        ConversionSettings dithered;
+        dithered.ColourChoice = ColourMode::Mode16;
+        dithered.Dither = DitherKind::Diffusion;
+        for (const ConversionSettings& settings : {ConversionSettings(), dithered}) {
+            const Sprite alone = Blocks(input, SecondThread::None, nullptr, settings);
+            const Sprite lent = Blocks(input, SecondThread::Spare, &spare, settings);
+            EXPECT_EQ(Bytes(lent.Pattern, lent.Layout.PatternLength), Bytes(alone.Pattern, alone.Layout.PatternLength));
+            EXPECT_EQ(Bytes(lent.Mask, lent.Layout.MaskLength), Bytes(alone.Mask, alone.Layout.MaskLength));
+        }
     }
     spare.Close();
 }

@@ -34,6 +34,7 @@ TEST(OptionWords, EachValueHasOneWordThatLeadsBackToIt) {
     ExpectOneWordPerValue(ColourModeWords, 3, "colour mode");
     ExpectOneWordPerValue(MaskTypeWords, 3, "mask");
     ExpectOneWordPerValue(OutputFormatWords, 3, "format");
+    ExpectOneWordPerValue(DitherKindWords, 3, "dither");
 }
 
 TEST(OptionWords, AWordOutsideTheTableIsNoValue) {

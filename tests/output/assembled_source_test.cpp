@@ -6,6 +6,7 @@
 #include <cctype>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -33,6 +34,7 @@ struct Case {
     std::string XOrigin;
     std::string YOrigin;
     std::string Name;  // empty: the label comes from the input file name
+    std::optional<DitherKind> Dither = std::nullopt;
 };
 
 const char* ModeName(ColourMode mode) {
@@ -70,6 +72,9 @@ std::vector<Case> AllCases() {
     static constexpr std::array<Origin, 5> Origins{
         {{"0", "0"}, {"-5", "7"}, {"-1", "-1"}, {"32767", "-32768"}, {"$10", "-300"}}};
     static const std::array<std::string, 4> Names{"dot", "\xC3\xA4rger", "", "s_2"};
+    // Dithered patterns take turns too, so that chosen colours meet every format.
+    static constexpr std::array<std::optional<DitherKind>, 3> Dithers{
+        {std::nullopt, DitherKind::Diffusion, DitherKind::Ordered}};
 
     std::vector<Case> cases;
     for (const ColourMode mode : {ColourMode::Mode16, ColourMode::Mode32, ColourMode::Mode64}) {
@@ -81,7 +86,7 @@ std::vector<Case> AllCases() {
                         const std::size_t turn = cases.size();
                         const Origin origin = Origins[turn % Origins.size()];
                         cases.push_back({mode, mask, rle, shadow, size.Width, size.Height, origin.X, origin.Y,
-                                         Names[turn % Names.size()]});
+                                         Names[turn % Names.size()], Dithers[turn % Dithers.size()]});
                     }
                 }
             }
@@ -119,6 +124,7 @@ TEST(AssembledSource, GivesTheBinaryFileByteForByteForEverySetting) {
         settings.SpriteName = c.Name.empty() ? "" : c.Name + "_" + std::to_string(i);
         settings.XOriginText = c.XOrigin;
         settings.YOriginText = c.YOrigin;
+        settings.Dither = c.Dither;
         settings.BinaryOutput = false;
         ConvertFile(base + ".png", settings);
         settings.BinaryOutput = true;
