@@ -203,7 +203,9 @@ void TForm1::showEvent(QShowEvent* event) {
         centred_ = true;
         if (const QScreen* desktop = screen()) {
             FitToScreen();
-            move(CentredOnScreen(desktop->availableGeometry(), size()));
+            if (keptPlace_.isEmpty() || !restoreGeometry(keptPlace_)) {
+                move(CentredOnScreen(desktop->availableGeometry(), size()));
+            }
         }
     }
     QWidget::showEvent(event);

@@ -46,6 +46,9 @@ public:
     // it was cancelled, in list order.
     const std::vector<Failure>& LastFailures() const { return lastFailures_; }
     bool BatchRunning() const { return batch_ != nullptr; }
+    // A place and size kept from saveGeometry, taken in place of the centre
+    // when the window is first shown; ignored when it cannot be read.
+    void KeepPlace(const QByteArray& place) { keptPlace_ = place; }
 
     // The window's content; it scrolls only where the screen cannot hold it.
     QWidget ClientArea{this};
@@ -115,6 +118,7 @@ private:
     QShortcut cancelKey_{QKeySequence(Qt::Key_Escape), this};
     std::vector<Failure> lastFailures_;
     bool centred_ = false;
+    QByteArray keptPlace_;
     // Holds ClientArea on a screen too small for the window.
     std::unique_ptr<QScrollArea> scroller_;
     // The row that the selection change being reported would leave in the preview.

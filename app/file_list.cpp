@@ -87,6 +87,7 @@ void FileList::SetFolder(const std::string& folder) {
         row->setTextAlignment(SizeColumn, Qt::AlignRight | Qt::AlignVCenter);
         addTopLevelItem(row.release());
     }
+    emit FolderChanged(folder_);
 }
 
 // A list with rows shows the focus on its current row; an empty one has

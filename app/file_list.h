@@ -35,6 +35,8 @@ signals:
     void SelectionStateChanged(QTreeWidgetItem* item, bool selected);
     // One user action (a click, Ctrl+A) has been reported row by row.
     void SelectionChangeEnded();
+    // The current folder changed and its files are listed.
+    void FolderChanged(const std::string& folder);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -16,6 +16,7 @@
 
 #include "app/Main.h"
 #include "app/application_title.h"
+#include "app/window_settings.h"
 #include "base/version.h"
 
 namespace {
@@ -157,6 +158,8 @@ int main(int argc, char* argv[]) {
     }
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("skarvo-sprite-converter"), builtIn));
     skarvo::TForm1 Form1;  // NOLINT(readability-identifier-naming): the window's own name
+    // Saved as it goes, after the event loop, while the window still stands.
+    const skarvo::WindowSettings remembered(Form1);
     Form1.show();
     return QApplication::exec();
 }
