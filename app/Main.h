@@ -19,6 +19,7 @@
 
 #include "app/batch_conversion.h"
 #include "app/file_list.h"
+#include "app/folder_follower.h"
 #include "app/folder_tree.h"
 #include "app/image_view.h"
 #include "app/picture.h"
@@ -129,6 +130,8 @@ private:
     // The limits the window's decoding keeps, the one place they are chosen.
     const Limits limits_;
     PreviewLoader previewLoader_{limits_};
+    // Last, as it reads the controls.
+    FolderFollower follower_{*this};
 };
 
 }  // namespace skarvo

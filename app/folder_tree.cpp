@@ -54,12 +54,17 @@ FolderTree::FolderTree(QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // Full-width highlight, hidden while the tree does not have the focus.
+    // Full-width highlight. Without the focus it stays, in the muted colour
+    // of a window in the background, so that the list's folder stays marked;
+    // a style whose inactive highlight is the base colour would hide it.
     setAllColumnsShowFocus(true);
     QPalette colours = palette();
-    colours.setColor(QPalette::Inactive, QPalette::Highlight, colours.color(QPalette::Active, QPalette::Base));
-    colours.setColor(QPalette::Inactive, QPalette::HighlightedText, colours.color(QPalette::Active, QPalette::Text));
-    setPalette(colours);
+    if (colours.color(QPalette::Inactive, QPalette::Highlight) == colours.color(QPalette::Inactive, QPalette::Base)) {
+        colours.setColor(QPalette::Inactive, QPalette::Highlight, colours.color(QPalette::Active, QPalette::Mid));
+        colours.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                         colours.color(QPalette::Active, QPalette::Text));
+        setPalette(colours);
+    }
 
     const QFileIconProvider icons;
     AddRoot("/", QStringLiteral("/"), icons.icon(QFileIconProvider::Drive));
