@@ -18,6 +18,7 @@
 #include "app/application_title.h"
 #include "app/caption_fit.h"
 #include "app/failure_report.h"
+#include "app/open_paths.h"
 #include "app/window_placement.h"
 #include "base/version.h"
 
@@ -99,6 +100,15 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     cancelKey_.setEnabled(false);
     connect(&cancelKey_, &QShortcut::activated, this, &TForm1::CancelBatch);
     connect(&DirTree, &FolderTree::FolderSelected, this, &TForm1::DirTreeChange);
+    connect(&Files, &FileList::FolderChanged, &PathBar, &FolderPathBar::ShowFolder);
+    connect(&PathBar, &FolderPathBar::FolderChosen, this, [this](const std::string& folder) {
+        if (batch_ != nullptr) return;
+        try {
+            OpenInWindow(*this, RequestFor({folder}));
+        } catch (const std::exception& error) {
+            QMessageBox::critical(this, ApplicationTitle(), QString::fromStdString(error.what()));
+        }
+    });
     connect(&Files, &FileList::SelectionStateChanged, this, &TForm1::FilesSelectItem);
     connect(&Files, &FileList::SelectionChangeEnded, this, &TForm1::ShowPreview);
     connect(&previewLoader_, &PreviewLoader::Decoded, this, &TForm1::PreviewDecoded, Qt::QueuedConnection);
@@ -128,7 +138,6 @@ void TForm1::BuildLayout() {
     setWindowTitle(tr("Skarvo sprite converter v%1").arg(QLatin1String(Version)));
     ClientArea.setObjectName(QStringLiteral("ClientArea"));
     ClientArea.setGeometry(0, 0, 992, 368);
-    setFixedSize(ClientArea.size());
     Panel1.setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel1.setLineWidth(1);
     BinaryButton.setChecked(true);
@@ -176,15 +185,36 @@ void TForm1::BuildLayout() {
         placement.Control->setGeometry(placement.Rect.translated(origin));
     }
     GrowToHoldTheirContents({&GroupBox2, &GroupBox1, &GroupBox3, &GroupBox5, &GroupBox4}, ConvertButton, ClientArea);
-    setFixedSize(ClientArea.size());
 
-    // Tab order: window level Convert, Output format, Mask, Sprite data,
-    // preview, Extras, Colour mode, folder tree, file list; inside each group
-    // box top to bottom.
+    // The design is the smallest layout; more room goes to the tree, the list
+    // and the preview, and the controls below them move down with Convert.
+    layout_ = std::make_unique<DesignLayout>(ClientArea);
+    layout_->Add(DirTree, {0, 0.25, 0, 1});
+    layout_->Add(Files, {0.25, 0.45, 0, 1});
+    layout_->Add(Panel1, {0.70, 0.30, 0, 1});
+    for (QGroupBox* box : {&GroupBox2, &GroupBox1, &GroupBox3, &GroupBox5, &GroupBox4}) {
+        layout_->Add(*box, {0, 0, 1, 0});
+    }
+    layout_->Add(ConvertButton, {1, 0, 1, 0});
+    layout_->AddFilling(Img);
+    scroller_ = std::make_unique<QScrollArea>(this);
+    scroller_->setFrameShape(QFrame::NoFrame);
+    // Not a tab stop of its own: Tab goes from control to control, scrolling to each.
+    scroller_->setFocusPolicy(Qt::NoFocus);
+    scroller_->setWidgetResizable(true);
+    scroller_->setWidget(&ClientArea);
+    column_.setContentsMargins(0, 0, 0, 0);
+    column_.setSpacing(0);
+    column_.addWidget(&PathBar);
+    column_.addWidget(scroller_.get(), 1);
+    resize(ContentSize());
+
+    // Tab follows the screen: the folder's path, the tree, the list, the
+    // option groups left to right, each top to bottom, then Convert.
     const std::initializer_list<QWidget*> tabOrder = {
-        &ConvertButton, &AssemblyButton, &BinaryButton, &SepBox,  &BitmaskButton, &AlphaButton,
-        &SolidButton,   &NameEdit,       &XOEdit,       &YOEdit,  &RLECheck,      &ShadowCheck,
-        &Mode16Button,  &Mode32Button,   &Mode64Button, &DirTree, &Files};
+        &PathBar.Box,  &DirTree,      &Files,        &AssemblyButton, &BinaryButton, &SepBox,
+        &Mode16Button, &Mode32Button, &Mode64Button, &BitmaskButton,  &AlphaButton,  &SolidButton,
+        &RLECheck,     &ShadowCheck,  &NameEdit,     &XOEdit,         &YOEdit,       &ConvertButton};
     QWidget* previous = nullptr;
     for (QWidget* next : tabOrder) {
         if (previous != nullptr) {
@@ -211,13 +241,20 @@ void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
 }
 
-// Where the screen's available area cannot hold the window, the window takes
-// the room there is and its content scrolls, so that every control can be
-// reached; elsewhere nothing changes.
+QSize TForm1::ContentSize() const {
+    return {ClientArea.minimumWidth(), ClientArea.minimumHeight() + PathBar.sizeHint().height()};
+}
+
+// The design's size is the smallest the window takes. Where the screen's
+// available area cannot hold that, the window takes the room there is and
+// its content scrolls, so that every control can be reached.
 void TForm1::FitToScreen() {
     const QSize room = screen()->availableGeometry().size() - (frameGeometry().size() - size());
-    const QSize content = ClientArea.size();
+    const QSize content = ContentSize();
     if (content.width() <= room.width() && content.height() <= room.height()) {
+        // Its size now that the style has settled the path bar's height.
+        setMinimumSize(content);
+        resize(content);
         return;
     }
     // A scroll bar along one side takes room from the other.
@@ -229,14 +266,8 @@ void TForm1::FitToScreen() {
     if (fitted.height() > room.height()) {
         fitted = QSize(std::min(content.width() + bar, room.width()), room.height());
     }
-    scroller_ = std::make_unique<QScrollArea>(this);
-    scroller_->setFrameShape(QFrame::NoFrame);
-    // Not a tab stop of its own: Tab goes from control to control, scrolling to each.
-    scroller_->setFocusPolicy(Qt::NoFocus);
-    scroller_->setWidget(&ClientArea);
-    setFixedSize(fitted.boundedTo(room));
-    scroller_->setGeometry(rect());
-    scroller_->show();
+    setMinimumSize(fitted.boundedTo(room));
+    resize(fitted.boundedTo(room));
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <memory>
@@ -18,8 +19,10 @@
 #include <vector>
 
 #include "app/batch_conversion.h"
+#include "app/design_layout.h"
 #include "app/file_list.h"
 #include "app/folder_follower.h"
+#include "app/folder_path_bar.h"
 #include "app/folder_tree.h"
 #include "app/image_view.h"
 #include "app/picture.h"
@@ -51,7 +54,10 @@ public:
     // when the window is first shown; ignored when it cannot be read.
     void KeepPlace(const QByteArray& place) { keptPlace_ = place; }
 
-    // The window's content; it scrolls only where the screen cannot hold it.
+    // The list's folder, above the content.
+    FolderPathBar PathBar{this};
+    // The window's content; it grows with the window, and scrolls only where
+    // the screen cannot hold it.
     QWidget ClientArea{this};
     FolderTree DirTree{&ClientArea};
     FileList Files{&ClientArea};
@@ -95,6 +101,8 @@ protected:
 private:
     void BuildLayout();
     void FitToScreen();
+    // The design with the path above it: the first size and the smallest.
+    QSize ContentSize() const;
     void FormCreate();
     void FormDestroy();
     void DirTreeChange(const std::string& folder);
@@ -120,8 +128,10 @@ private:
     std::vector<Failure> lastFailures_;
     bool centred_ = false;
     QByteArray keptPlace_;
-    // Holds ClientArea on a screen too small for the window.
+    // Holds ClientArea, and scrolls it on a screen too small for it.
     std::unique_ptr<QScrollArea> scroller_;
+    QVBoxLayout column_{this};
+    std::unique_ptr<DesignLayout> layout_;
     // The row that the selection change being reported would leave in the preview.
     const QTreeWidgetItem* previewItem_ = nullptr;
     // The preview's latest request; the results of older ones are dropped.

@@ -83,6 +83,7 @@ void WindowSettings::Restore() {
         }
     }
     store_.endArray();
+    form_.PathBar.SetRecentFolders(recent_);
 
     store_.beginGroup(QStringLiteral("Options"));
     if (const auto format = ReadChoice(store_, "OutputFormat", OutputFormatWords)) {
@@ -159,6 +160,7 @@ void WindowSettings::FolderShown(const std::string& folder) {
     }
     // At once, so that a second window started meanwhile offers it.
     SaveRecentFolders();
+    form_.PathBar.SetRecentFolders(recent_);
     emit RecentFoldersChanged();
 }
 

@@ -91,7 +91,7 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void WindowIsFixedAndTitled();
+    void WindowStartsAtTheDesignAndGrows();
     void ControlsStartAtTheirDefaults();
     void CaptionsShowInFull();
     void TabOrderFollowsTheLayout();
@@ -115,14 +115,16 @@ private slots:
     void NoStyleClipsAControl();
 };
 
-void MainWindowTest::WindowIsFixedAndTitled() {
+// The window had a fixed size: on a large screen it could not grow.
+void MainWindowTest::WindowStartsAtTheDesignAndGrows() {
     TForm1 form;
     QCOMPARE(form.windowTitle(), QStringLiteral("Skarvo sprite converter v1.05"));
-    QCOMPARE(form.size(), QSize(992, 368));
-    QCOMPARE(form.minimumSize(), QSize(992, 368));
-    QCOMPARE(form.maximumSize(), QSize(992, 368));
     QVERIFY(form.PreviewPicture != nullptr);
     QVERIFY(form.PreviewPicture->IsEmpty());
+    // The design is the smallest size; it grows without bound (shown growing under X).
+    QCOMPARE(form.ClientArea.minimumSize(), QSize(992, 368));
+    QCOMPARE(form.size(), QSize(992, 368 + form.PathBar.sizeHint().height()));
+    QVERIFY(form.maximumWidth() > 4000 && form.maximumHeight() > 4000);
 }
 
 void MainWindowTest::ControlsStartAtTheirDefaults() {
@@ -168,10 +170,11 @@ void MainWindowTest::CaptionsShowInFull() {
 
 void MainWindowTest::TabOrderFollowsTheLayout() {
     TForm1 form;
-    const QStringList expected = {"ConvertButton", "AssemblyButton", "BinaryButton", "SepBox",       "BitmaskButton",
-                                  "AlphaButton",   "SolidButton",    "NameEdit",     "XOEdit",       "YOEdit",
-                                  "RLECheck",      "ShadowCheck",    "Mode16Button", "Mode32Button", "Mode64Button",
-                                  "DirTree",       "Files"};
+    // Tab went tree, list, Convert, Output format, Mask, Sprite data, Extras, Colour mode.
+    const QStringList expected = {"ConvertButton", "PathBox",     "DirTree",      "Files",        "AssemblyButton",
+                                  "BinaryButton",  "SepBox",      "Mode16Button", "Mode32Button", "Mode64Button",
+                                  "BitmaskButton", "AlphaButton", "SolidButton",  "RLECheck",     "ShadowCheck",
+                                  "NameEdit",      "XOEdit",      "YOEdit"};
     QStringList chain;
     QWidget* widget = &form.ConvertButton;
     do {
@@ -365,13 +368,13 @@ void MainWindowTest::OnASmallScreenTheContentScrolls() {
     QCOMPARE(form.ClientArea.size(), QSize(992, 368));
     auto* scroller = form.findChild<QScrollArea*>();
     QVERIFY(scroller != nullptr);
-    QCOMPARE(scroller->geometry(), form.rect());
+    QCOMPARE(scroller->geometry(), form.rect().adjusted(0, form.PathBar.height(), 0, 0));
     QCOMPARE(scroller->horizontalScrollBar()->maximum(), 992 - scroller->viewport()->width());
     QCOMPARE(scroller->verticalScrollBar()->maximum(), 0);
     // The keyboard brings each control it reaches into sight.
-    form.Files.setFocus();
     const QRect window = form.rect();
-    for (QWidget* control : {static_cast<QWidget*>(&form.ConvertButton), static_cast<QWidget*>(&form.BinaryButton)}) {
+    form.YOEdit.setFocus();
+    for (QWidget* control : {static_cast<QWidget*>(&form.ConvertButton)}) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), control);
         QVERIFY2(window.contains(QRect(control->mapTo(&form, QPoint()), control->size())),
@@ -432,27 +435,28 @@ void MainWindowTest::TabIntoAnOptionGroupLandsOnItsChoice() {
     TForm1 form;
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    form.ConvertButton.setFocus();
     const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(QApplication::focusWidget(), key, modifiers);
         return QApplication::focusWidget()->objectName();
     };
+    form.Files.setFocus();
     QCOMPARE(press(Qt::Key_Tab), QString("BinaryButton"));
     QCOMPARE(press(Qt::Key_Tab), QString("SepBox"));
+    QCOMPARE(press(Qt::Key_Tab), QString("Mode32Button"));
     QCOMPARE(press(Qt::Key_Tab), QString("AlphaButton"));
     QCOMPARE(press(Qt::Key_Down), QString("SolidButton"));
     QVERIFY(form.SolidButton.isChecked());
-    QCOMPARE(press(Qt::Key_Tab), QString("NameEdit"));
+    QCOMPARE(press(Qt::Key_Tab), QString("RLECheck"));
     QCOMPARE(press(Qt::Key_Backtab, Qt::ShiftModifier), QString("SolidButton"));
+    QCOMPARE(press(Qt::Key_Backtab, Qt::ShiftModifier), QString("Mode32Button"));
     QCOMPARE(press(Qt::Key_Backtab, Qt::ShiftModifier), QString("SepBox"));
     QCOMPARE(press(Qt::Key_Backtab, Qt::ShiftModifier), QString("BinaryButton"));
     QCOMPARE(press(Qt::Key_Up), QString("AssemblyButton"));
-    QCOMPARE(press(Qt::Key_Backtab, Qt::ShiftModifier), QString("ConvertButton"));
+    QCOMPARE(press(Qt::Key_Backtab, Qt::ShiftModifier), QString("Files"));
     QCOMPARE(press(Qt::Key_Tab), QString("AssemblyButton"));
-    for (const char* name : {"YOEdit", "RLECheck", "ShadowCheck"}) {
-        form.findChild<QWidget*>(QString::fromLatin1(name))->setFocus();
-    }
-    QCOMPARE(press(Qt::Key_Tab), QString("Mode32Button"));
+    form.YOEdit.setFocus();
+    QCOMPARE(press(Qt::Key_Tab), QString("ConvertButton"));
+    QCOMPARE(press(Qt::Key_Tab), QString("PathBox"));
     QCOMPARE(press(Qt::Key_Tab), QString("DirTree"));
     // A click still focuses any button.
     QTest::mouseClick(&form.Mode64Button, Qt::LeftButton);

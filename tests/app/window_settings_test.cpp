@@ -40,7 +40,7 @@ private slots:
     void init();
     void EverythingIsKeptAcrossARestart();
     void TheLastTenFoldersAreKeptLatestFirst();
-    void APlaceIsKept();
+    void APlaceAndSizeAreKept();
     void ABadSettingsFileGivesTheDefaults_data();
     void ABadSettingsFileGivesTheDefaults();
 };
@@ -119,20 +119,25 @@ void WindowSettingsTest::TheLastTenFoldersAreKeptLatestFirst() {
     QCOMPARE(second.Form.Files.Folder(), expected.front());
 }
 
-void WindowSettingsTest::APlaceIsKept() {
+void WindowSettingsTest::APlaceAndSizeAreKept() {
     const QRect available = QApplication::primaryScreen()->availableGeometry();
     const QPoint place = available.topLeft() + QPoint(37, 41);
+    QSize size;
     {
         Run first;
         first.Form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&first.Form));
         first.Form.move(place);
         QTRY_COMPARE(first.Form.pos(), place);
+        size = first.Form.size() + QSize(0, 40);
+        first.Form.resize(size);
+        QTRY_COMPARE(first.Form.size(), size);
     }
     Run second;
     second.Form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&second.Form));
     QCOMPARE(second.Form.pos(), place);
+    QCOMPARE(second.Form.size(), size);
 }
 
 void WindowSettingsTest::ABadSettingsFileGivesTheDefaults_data() {
