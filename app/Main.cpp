@@ -1,13 +1,17 @@
 #include "app/Main.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
 #include <QEvent>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
 #include <QStringList>
 #include <QStyle>
+#include <QUrl>
 
 #include <algorithm>
 #include <exception>
@@ -24,6 +28,8 @@
 
 namespace skarvo {
 namespace {
+
+constexpr const char* CancelledReason = "cancelled before it was converted";
 
 // A control's name and place; for a group box's child, relative to the area
 // inside the frame and below the caption, which the style and font decide.
@@ -101,6 +107,17 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     connect(&cancelKey_, &QShortcut::activated, this, &TForm1::CancelBatch);
     connect(&DirTree, &FolderTree::FolderSelected, this, &TForm1::DirTreeChange);
     connect(&Files, &FileList::FolderChanged, &PathBar, &FolderPathBar::ShowFolder);
+    connect(&Files, &FileList::SelectionChangeEnded, this, &TForm1::UpdateConvert);
+    connect(&Files, &FileList::FolderChanged, this, &TForm1::UpdateConvert);
+    connect(&StatusBar, &BatchStatusBar::NotConvertedFilesAsked, this, &TForm1::ShowNotConverted);
+    connect(&StatusBar, &BatchStatusBar::OpenFolderAsked, this, [this] {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(batchFolder_))));
+    });
+    // Return in a field converts, as in a dialog whose default button Convert is.
+    ConvertButton.setDefault(true);
+    for (QLineEdit* field : {&NameEdit, &XOEdit, &YOEdit}) {
+        connect(field, &QLineEdit::returnPressed, &ConvertButton, &QPushButton::click);
+    }
     connect(&PathBar, &FolderPathBar::FolderChosen, this, [this](const std::string& folder) {
         if (batch_ != nullptr) return;
         try {
@@ -207,6 +224,7 @@ void TForm1::BuildLayout() {
     column_.setSpacing(0);
     column_.addWidget(&PathBar);
     column_.addWidget(scroller_.get(), 1);
+    column_.addWidget(&StatusBar);
     resize(ContentSize());
 
     // Tab follows the screen: the folder's path, the tree, the list, the
@@ -224,7 +242,32 @@ void TForm1::BuildLayout() {
     }
 }
 
-void TForm1::FormCreate() { PreviewPicture = std::make_unique<Picture>(); }
+void TForm1::FormCreate() {
+    PreviewPicture = std::make_unique<Picture>();
+    UpdateConvert();
+}
+
+// Convert needs a selection; while a batch runs it is the way to cancel.
+void TForm1::UpdateConvert() { ConvertButton.setEnabled(batch_ != nullptr || Files.selectionModel()->hasSelection()); }
+
+// Closing drops the files not yet converted: the user says whether to stop.
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (batch_ != nullptr) {
+        const QMessageBox::StandardButton answer =
+            QMessageBox::question(this, ApplicationTitle(),
+                                  tr("%1 of %2 files are converted. Stop the batch and close the window?")
+                                      .arg(batchEnded_)
+                                      .arg(batchFailures_.size()),
+                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        // The batch may have ended while the question was open.
+        if (answer != QMessageBox::Yes && batch_ != nullptr) {
+            event->ignore();
+            return;
+        }
+        CancelBatch();
+    }
+    QWidget::closeEvent(event);
+}
 
 void TForm1::FormDestroy() { PreviewPicture.reset(); }
 
@@ -242,7 +285,8 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 QSize TForm1::ContentSize() const {
-    return {ClientArea.minimumWidth(), ClientArea.minimumHeight() + PathBar.sizeHint().height()};
+    return {ClientArea.minimumWidth(),
+            ClientArea.minimumHeight() + PathBar.sizeHint().height() + StatusBar.minimumHeight()};
 }
 
 // The design's size is the smallest the window takes. Where the screen's
@@ -324,10 +368,12 @@ void TForm1::ConvertButtonClick() {
         return;
     }
     std::vector<std::string> files;
+    batchNames_.clear();
     const int rows = Files.topLevelItemCount();
     for (int row = 0; row < rows; ++row) {
         if (const QTreeWidgetItem* item = Files.topLevelItem(row); item->isSelected()) {
             files.push_back(Files.PathOf(item));
+            batchNames_ << item->text(0);
         }
     }
     if (files.empty()) {
@@ -337,11 +383,13 @@ void TForm1::ConvertButtonClick() {
     batchEnded_ = 0;
     batchDone_ = 0;
     batchCancelled_ = false;
+    batchFolder_ = Files.Folder();
     batch_ = std::make_unique<BatchConversion>(std::move(files), TakeSettings());
     connect(batch_.get(), &BatchConversion::FileEnded, this, &TForm1::BatchFileEnded, Qt::QueuedConnection);
     batchStarted_.start();
     LockForBatch(true);
     ShowBatchProgress();
+    StatusBar.Started(static_cast<int>(batchFailures_.size()));
     batch_->Start();
 }
 
@@ -355,12 +403,12 @@ void TForm1::CancelBatch() {
 
 // Clicks and keys on the locked controls are dropped, not kept for later.
 void TForm1::LockForBatch(bool locked) {
-    for (QWidget* control :
-         std::initializer_list<QWidget*>{&DirTree, &GroupBox1, &GroupBox2, &GroupBox3, &GroupBox4, &GroupBox5}) {
+    for (QWidget* control : std::initializer_list<QWidget*>{&PathBar, &DirTree, &GroupBox1, &GroupBox2, &GroupBox3,
+                                                            &GroupBox4, &GroupBox5}) {
         control->setEnabled(!locked);
     }
-    // The list still scrolls; only its selection is held.
-    Files.setSelectionMode(locked ? QAbstractItemView::NoSelection : QAbstractItemView::ExtendedSelection);
+    // The list and the preview stay in use: other files can be looked at
+    // meanwhile. The batch keeps the files it was given.
     cancelKey_.setEnabled(locked);
     if (locked) {
         setCursor(Qt::BusyCursor);
@@ -378,7 +426,7 @@ void TForm1::ShowBatchProgress() {
 void TForm1::BatchFileEnded(int file, BatchConversion::Outcome outcome, const Failure& failure) {
     std::optional<Failure>& failed = batchFailures_[static_cast<std::size_t>(file)];
     if (outcome == BatchConversion::Outcome::Cancelled) {
-        failed = Failure{failure.Path, "cancelled before it was converted"};
+        failed = Failure{failure.Path, CancelledReason};
     } else {
         ++batchDone_;
         if (outcome == BatchConversion::Outcome::Failed) {
@@ -386,6 +434,9 @@ void TForm1::BatchFileEnded(int file, BatchConversion::Outcome outcome, const Fa
         }
     }
     ++batchEnded_;
+    if (outcome != BatchConversion::Outcome::Cancelled) {
+        StatusBar.FileEnded(batchDone_, batchNames_.value(file));
+    }
     if (static_cast<std::size_t>(batchEnded_) < batchFailures_.size()) {
         ShowBatchProgress();
         return;
@@ -399,18 +450,34 @@ void TForm1::BatchFileEnded(int file, BatchConversion::Outcome outcome, const Fa
         }
     }
     LockForBatch(false);
-    ReportFailures(static_cast<int>(batchFailures_.size()), batchCancelled_);
+    UpdateConvert();
+    const int selected = static_cast<int>(batchFailures_.size());
+    const int failedCount = static_cast<int>(std::count_if(
+        lastFailures_.begin(), lastFailures_.end(), [](const Failure& f) { return f.Reason != CancelledReason; }));
+    const int converted = selected - static_cast<int>(lastFailures_.size());
+    if (batchCancelled_) {
+        StatusBar.Cancelled(converted, selected - converted);
+    } else {
+        StatusBar.Finished(converted, failedCount, static_cast<double>(batchStarted_.elapsed()) / 1000.0);
+    }
+    // A dialog only for what failed; what a cancel left is listed on request.
+    if (failedCount > 0) {
+        ReportFailures(selected, false);
+    }
     emit BatchEnded();
 }
 
-// One box for the whole batch, the failures in list order; none when all went well.
+// One box for the whole batch, the failures in list order; none when all went
+// well. With cancelled, the files that a cancel left too.
 void TForm1::ReportFailures(int selectedCount, bool cancelled) {
-    if (lastFailures_.empty()) {
-        return;
-    }
     QStringList lines;
     for (const Failure& failure : lastFailures_) {
-        lines << FailureLine(failure);
+        if (cancelled || failure.Reason != CancelledReason) {
+            lines << FailureLine(failure);
+        }
+    }
+    if (lines.isEmpty()) {
+        return;
     }
     const QString summary =
         cancelled ? tr("The batch was cancelled: %1 of the %2 selected files were not converted:")
@@ -421,6 +488,12 @@ void TForm1::ReportFailures(int selectedCount, bool cancelled) {
             : tr("%1 of the %2 selected files could not be converted:").arg(lines.size()).arg(selectedCount);
     FailureReport report(summary, lines.join(u'\n'), this);
     report.exec();
+}
+
+void TForm1::ShowNotConverted() {
+    if (batch_ == nullptr) {
+        ReportFailures(static_cast<int>(batchFailures_.size()), true);
+    }
 }
 
 void TForm1::DirTreeChange(const std::string& folder) {

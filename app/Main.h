@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QStringList>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "app/batch_conversion.h"
+#include "app/batch_status_bar.h"
 #include "app/design_layout.h"
 #include "app/file_list.h"
 #include "app/folder_follower.h"
@@ -85,6 +87,8 @@ public:
     QLineEdit XOEdit{QStringLiteral("0"), &GroupBox4};
     QLineEdit YOEdit{QStringLiteral("0"), &GroupBox4};
     QPushButton ConvertButton{tr("Convert"), &ClientArea};
+    // What a batch is doing and what it did, below the content.
+    BatchStatusBar StatusBar{this};
     // The last picture that the preview loaded; lives from FormCreate to FormDestroy.
     std::unique_ptr<Picture> PreviewPicture;
 
@@ -97,6 +101,7 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void BuildLayout();
@@ -116,6 +121,8 @@ private:
     void ShowBatchProgress();
     void BatchFileEnded(int file, BatchConversion::Outcome outcome, const Failure& failure);
     void ReportFailures(int selectedCount, bool cancelled);
+    void ShowNotConverted();
+    void UpdateConvert();
 
     // The batch in progress; its files' failures by their place in the batch.
     std::unique_ptr<BatchConversion> batch_;
@@ -123,6 +130,8 @@ private:
     int batchEnded_ = 0;
     int batchDone_ = 0;  // converted or failed, not cancelled
     bool batchCancelled_ = false;
+    std::string batchFolder_;
+    QStringList batchNames_;
     QElapsedTimer batchStarted_;
     QShortcut cancelKey_{QKeySequence(Qt::Key_Escape), this};
     std::vector<Failure> lastFailures_;

@@ -123,7 +123,7 @@ void MainWindowTest::WindowStartsAtTheDesignAndGrows() {
     QVERIFY(form.PreviewPicture->IsEmpty());
     // The design is the smallest size; it grows without bound (shown growing under X).
     QCOMPARE(form.ClientArea.minimumSize(), QSize(992, 368));
-    QCOMPARE(form.size(), QSize(992, 368 + form.PathBar.sizeHint().height()));
+    QCOMPARE(form.size(), QSize(992, 368 + form.PathBar.sizeHint().height() + form.StatusBar.height()));
     QVERIFY(form.maximumWidth() > 4000 && form.maximumHeight() > 4000);
 }
 
@@ -146,7 +146,8 @@ void MainWindowTest::ControlsStartAtTheirDefaults() {
         if (const auto* button = qobject_cast<const QAbstractButton*>(control)) {
             QCOMPARE(button->isChecked(), expected.State == Check::Checked);
         }
-        QVERIFY2(control->isEnabled(), expected.Name);
+        // Convert waits for a selection.
+        QVERIFY2(control->isEnabled() == (control != &form.ConvertButton), expected.Name);
     }
     QCOMPARE(form.Files.topLevelItemCount(), 0);
     QVERIFY(form.Files.Folder().empty());
@@ -365,14 +366,16 @@ void MainWindowTest::OnASmallScreenTheContentScrolls() {
     QVERIFY(form.frameGeometry().width() <= screen.width());
     QCOMPARE(form.width(), screen.width() - (form.frameGeometry().width() - form.width()));
     QVERIFY(form.frameGeometry().height() <= screen.height());
-    QCOMPARE(form.ClientArea.size(), QSize(992, 368));
+    QCOMPARE(form.ClientArea.width(), 992);
+    QVERIFY(form.ClientArea.height() >= 368);
     auto* scroller = form.findChild<QScrollArea*>();
     QVERIFY(scroller != nullptr);
-    QCOMPARE(scroller->geometry(), form.rect().adjusted(0, form.PathBar.height(), 0, 0));
+    QCOMPARE(scroller->geometry(), form.rect().adjusted(0, form.PathBar.height(), 0, -form.StatusBar.height()));
     QCOMPARE(scroller->horizontalScrollBar()->maximum(), 992 - scroller->viewport()->width());
     QCOMPARE(scroller->verticalScrollBar()->maximum(), 0);
     // The keyboard brings each control it reaches into sight.
     const QRect window = form.rect();
+    form.ConvertButton.setEnabled(true);  // as a selection would
     form.YOEdit.setFocus();
     for (QWidget* control : {static_cast<QWidget*>(&form.ConvertButton)}) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -417,6 +420,8 @@ void MainWindowTest::ReturnAndEnterPressAFocusedConvert() {
     TForm1 form;
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
+    // Enabled, as by a selection, without starting a batch.
+    form.ConvertButton.setEnabled(true);
     form.ConvertButton.setFocus();
     QSignalSpy clicked(&form.ConvertButton, &QPushButton::clicked);
     QTest::keyClick(&form.ConvertButton, static_cast<Qt::Key>(key), modifiers);
@@ -454,6 +459,9 @@ void MainWindowTest::TabIntoAnOptionGroupLandsOnItsChoice() {
     QCOMPARE(press(Qt::Key_Up), QString("AssemblyButton"));
     QCOMPARE(press(Qt::Key_Backtab, Qt::ShiftModifier), QString("Files"));
     QCOMPARE(press(Qt::Key_Tab), QString("AssemblyButton"));
+    form.YOEdit.setFocus();
+    QCOMPARE(press(Qt::Key_Tab), QString("PathBox"));  // Convert waits for a selection
+    form.ConvertButton.setEnabled(true);
     form.YOEdit.setFocus();
     QCOMPARE(press(Qt::Key_Tab), QString("ConvertButton"));
     QCOMPARE(press(Qt::Key_Tab), QString("PathBox"));

@@ -142,7 +142,8 @@ void X11WindowTest::EveryControlCanBeReached() {
     if (qEnvironmentVariableIsEmpty("QT_STYLE_OVERRIDE")) {
         QCOMPARE(form.ClientArea.size(), QSize(992, 368));
     }
-    const QSize whole(form.ClientArea.width(), form.PathBar.height() + form.ClientArea.height());
+    const QSize whole(form.ClientArea.width(),
+                      form.PathBar.height() + form.ClientArea.height() + form.StatusBar.height());
     if (screen.width() >= whole.width() && screen.height() >= whole.height()) {
         QCOMPARE(form.size(), whole);
         QCOMPARE(place.size(), Physical(form.rect(), form.devicePixelRatio()).size());
