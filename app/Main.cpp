@@ -113,6 +113,14 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     connect(&StatusBar, &BatchStatusBar::OpenFolderAsked, this, [this] {
         QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(batchFolder_))));
     });
+    // The name is checked as it is typed, and as the output and the selection change.
+    connect(&nameCheck_, &NameFieldCheck::Changed, this, &TForm1::UpdateConvert);
+    connect(&NameEdit, &QLineEdit::textChanged, &nameCheck_, &NameFieldCheck::Check);
+    connect(&Files, &FileList::SelectionChangeEnded, &nameCheck_, &NameFieldCheck::Check);
+    connect(&Files, &FileList::FolderChanged, &nameCheck_, &NameFieldCheck::Check);
+    for (QRadioButton* format : {&AssemblyButton, &BinaryButton}) {
+        connect(format, &QRadioButton::toggled, &nameCheck_, &NameFieldCheck::Check);
+    }
     // Return in a field converts, as in a dialog whose default button Convert is.
     ConvertButton.setDefault(true);
     for (QLineEdit* field : {&NameEdit, &XOEdit, &YOEdit}) {
@@ -248,7 +256,9 @@ void TForm1::FormCreate() {
 }
 
 // Convert needs a selection; while a batch runs it is the way to cancel.
-void TForm1::UpdateConvert() { ConvertButton.setEnabled(batch_ != nullptr || Files.selectionModel()->hasSelection()); }
+void TForm1::UpdateConvert() {
+    ConvertButton.setEnabled(batch_ != nullptr || (Files.selectionModel()->hasSelection() && !nameCheck_.Refuses()));
+}
 
 // Closing drops the files not yet converted: the user says whether to stop.
 void TForm1::closeEvent(QCloseEvent* event) {

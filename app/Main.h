@@ -27,6 +27,7 @@
 #include "app/folder_path_bar.h"
 #include "app/folder_tree.h"
 #include "app/image_view.h"
+#include "app/name_check.h"
 #include "app/picture.h"
 #include "app/preview_loader.h"
 #include "base/failure_text.h"
@@ -52,6 +53,7 @@ public:
     // it was cancelled, in list order.
     const std::vector<Failure>& LastFailures() const { return lastFailures_; }
     bool BatchRunning() const { return batch_ != nullptr; }
+    const NameVerdict& NameCheck() const { return nameCheck_.Verdict(); }
     // A place and size kept from saveGeometry, taken in place of the centre
     // when the window is first shown; ignored when it cannot be read.
     void KeepPlace(const QByteArray& place) { keptPlace_ = place; }
@@ -149,8 +151,9 @@ private:
     // The limits the window's decoding keeps, the one place they are chosen.
     const Limits limits_;
     PreviewLoader previewLoader_{limits_};
-    // Last, as it reads the controls.
+    // Last, as they read the controls.
     FolderFollower follower_{*this};
+    NameFieldCheck nameCheck_{*this};
 };
 
 }  // namespace skarvo
