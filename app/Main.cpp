@@ -19,6 +19,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "app/accessible_names.h"
 #include "app/application_title.h"
 #include "app/caption_fit.h"
 #include "app/failure_report.h"
@@ -86,6 +87,8 @@ void GrowToHoldTheirContents(const std::initializer_list<QGroupBox*>& row, QPush
 }  // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+    // Before the layout, which fits the captions with their mnemonics.
+    NameForAccessibility(*this);
     BuildLayout();
     for (QRadioButton* button : {&BitmaskButton, &AlphaButton, &SolidButton}) {
         connect(button, &QRadioButton::clicked, this, &TForm1::MaskChange);
@@ -424,7 +427,7 @@ void TForm1::LockForBatch(bool locked) {
         setCursor(Qt::BusyCursor);
     } else {
         unsetCursor();
-        ConvertButton.setText(tr("Convert"));
+        ConvertButton.setText(tr("&Convert"));
     }
 }
 

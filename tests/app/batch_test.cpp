@@ -525,7 +525,7 @@ void BatchTest::ABatchRunsBesideTheWindowAndHoldsItsInput() {
 
     QVERIFY(!form.BatchRunning());
     QVERIFY(form.LastFailures().empty());
-    QCOMPARE(form.ConvertButton.text(), QString("Convert"));
+    QCOMPARE(form.ConvertButton.text(), QString("&Convert"));
     QCOMPARE(form.cursor().shape(), Qt::ArrowCursor);
     QVERIFY(form.Mode16Button.isEnabled() && form.NameEdit.isEnabled() && form.DirTree.isEnabled());
     QVERIFY(form.Mode32Button.isChecked() && form.RLECheck.isChecked() && form.NameEdit.text().isEmpty());

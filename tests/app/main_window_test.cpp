@@ -69,9 +69,10 @@ const ControlDefault Defaults[] = {
     {"ConvertButton", "QPushButton", "ClientArea", {888, 337, 96, 25}, "Convert", Check::None},
 };
 
+// As shown: a mnemonic's "&" is not.
 QString CaptionOf(const QWidget& control) {
     if (const auto* button = qobject_cast<const QAbstractButton*>(&control)) {
-        return button->text();
+        return QString(button->text()).remove(u'&');
     }
     if (const auto* label = qobject_cast<const QLabel*>(&control)) {
         return label->text();
@@ -80,7 +81,7 @@ QString CaptionOf(const QWidget& control) {
         return edit->text();
     }
     if (const auto* box = qobject_cast<const QGroupBox*>(&control)) {
-        return box->title();
+        return QString(box->title()).remove(u'&');
     }
     return {};
 }
