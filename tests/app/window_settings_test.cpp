@@ -117,6 +117,13 @@ void WindowSettingsTest::TheLastTenFoldersAreKeptLatestFirst() {
     Run second;
     QCOMPARE(second.Remembered.RecentFolders(), expected);
     QCOMPARE(second.Form.Files.Folder(), expected.front());
+    // Offered in the path field's list, and shown there.
+    QCOMPARE(second.Form.PathBar.Box.count(), static_cast<int>(WindowSettings::RecentCount));
+    QCOMPARE(second.Form.PathBar.Box.itemText(9), QString::fromStdString(expected.back()));
+    QCOMPARE(second.Form.PathBar.Path(), QString::fromStdString(expected.front()));
+    // Chosen from the list, a folder opens.
+    second.Form.PathBar.Box.activated(3);
+    QCOMPARE(second.Form.Files.Folder(), expected[3]);
 }
 
 void WindowSettingsTest::APlaceAndSizeAreKept() {
