@@ -1,13 +1,17 @@
 #include "app/Main.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
 #include <QEvent>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
 #include <QStringList>
 #include <QStyle>
+#include <QUrl>
 
 #include <algorithm>
 #include <exception>
@@ -15,14 +19,18 @@
 #include <initializer_list>
 #include <utility>
 
+#include "app/accessible_names.h"
 #include "app/application_title.h"
 #include "app/caption_fit.h"
 #include "app/failure_report.h"
+#include "app/open_paths.h"
 #include "app/window_placement.h"
 #include "base/version.h"
 
 namespace skarvo {
 namespace {
+
+constexpr const char* CancelledReason = "cancelled before it was converted";
 
 // A control's name and place; for a group box's child, relative to the area
 // inside the frame and below the caption, which the style and font decide.
@@ -79,6 +87,8 @@ void GrowToHoldTheirContents(const std::initializer_list<QGroupBox*>& row, QPush
 }  // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+    // Before the layout, which fits the captions with their mnemonics.
+    NameForAccessibility(*this);
     BuildLayout();
     for (QRadioButton* button : {&BitmaskButton, &AlphaButton, &SolidButton}) {
         connect(button, &QRadioButton::clicked, this, &TForm1::MaskChange);
@@ -99,6 +109,34 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     cancelKey_.setEnabled(false);
     connect(&cancelKey_, &QShortcut::activated, this, &TForm1::CancelBatch);
     connect(&DirTree, &FolderTree::FolderSelected, this, &TForm1::DirTreeChange);
+    connect(&Files, &FileList::FolderChanged, &PathBar, &FolderPathBar::ShowFolder);
+    connect(&Files, &FileList::SelectionChangeEnded, this, &TForm1::UpdateConvert);
+    connect(&Files, &FileList::FolderChanged, this, &TForm1::UpdateConvert);
+    connect(&StatusBar, &BatchStatusBar::NotConvertedFilesAsked, this, &TForm1::ShowNotConverted);
+    connect(&StatusBar, &BatchStatusBar::OpenFolderAsked, this, [this] {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(batchFolder_))));
+    });
+    // The name is checked as it is typed, and as the output and the selection change.
+    connect(&nameCheck_, &NameFieldCheck::Changed, this, &TForm1::UpdateConvert);
+    connect(&NameEdit, &QLineEdit::textChanged, &nameCheck_, &NameFieldCheck::Check);
+    connect(&Files, &FileList::SelectionChangeEnded, &nameCheck_, &NameFieldCheck::Check);
+    connect(&Files, &FileList::FolderChanged, &nameCheck_, &NameFieldCheck::Check);
+    for (QRadioButton* format : {&AssemblyButton, &BinaryButton}) {
+        connect(format, &QRadioButton::toggled, &nameCheck_, &NameFieldCheck::Check);
+    }
+    // Return in a field converts, as in a dialog whose default button Convert is.
+    ConvertButton.setDefault(true);
+    for (QLineEdit* field : {&NameEdit, &XOEdit, &YOEdit}) {
+        connect(field, &QLineEdit::returnPressed, &ConvertButton, &QPushButton::click);
+    }
+    connect(&PathBar, &FolderPathBar::FolderChosen, this, [this](const std::string& folder) {
+        if (batch_ != nullptr) return;
+        try {
+            OpenInWindow(*this, RequestFor({folder}));
+        } catch (const std::exception& error) {
+            QMessageBox::critical(this, ApplicationTitle(), QString::fromStdString(error.what()));
+        }
+    });
     connect(&Files, &FileList::SelectionStateChanged, this, &TForm1::FilesSelectItem);
     connect(&Files, &FileList::SelectionChangeEnded, this, &TForm1::ShowPreview);
     connect(&previewLoader_, &PreviewLoader::Decoded, this, &TForm1::PreviewDecoded, Qt::QueuedConnection);
@@ -128,7 +166,6 @@ void TForm1::BuildLayout() {
     setWindowTitle(tr("Skarvo sprite converter v%1").arg(QLatin1String(Version)));
     ClientArea.setObjectName(QStringLiteral("ClientArea"));
     ClientArea.setGeometry(0, 0, 992, 368);
-    setFixedSize(ClientArea.size());
     Panel1.setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel1.setLineWidth(1);
     BinaryButton.setChecked(true);
@@ -180,15 +217,37 @@ void TForm1::BuildLayout() {
         placement.Control->setGeometry(placement.Rect.translated(origin));
     }
     GrowToHoldTheirContents({&GroupBox2, &GroupBox1, &GroupBox3, &GroupBox5, &GroupBox4}, ConvertButton, ClientArea);
-    setFixedSize(ClientArea.size());
 
-    // Tab order: window level Convert, Output format, Mask, Sprite data,
-    // preview, Extras, Colour mode, folder tree, file list; inside each group
-    // box top to bottom.
+    // The design is the smallest layout; more room goes to the tree, the list
+    // and the preview, and the controls below them move down with Convert.
+    layout_ = std::make_unique<DesignLayout>(ClientArea);
+    layout_->Add(DirTree, {0, 0.25, 0, 1});
+    layout_->Add(Files, {0.25, 0.45, 0, 1});
+    layout_->Add(Panel1, {0.70, 0.30, 0, 1});
+    for (QGroupBox* box : {&GroupBox2, &GroupBox1, &GroupBox3, &GroupBox5, &GroupBox4}) {
+        layout_->Add(*box, {0, 0, 1, 0});
+    }
+    layout_->Add(ConvertButton, {1, 0, 1, 0});
+    layout_->AddFilling(Img);
+    scroller_ = std::make_unique<QScrollArea>(this);
+    scroller_->setFrameShape(QFrame::NoFrame);
+    // Not a tab stop of its own: Tab goes from control to control, scrolling to each.
+    scroller_->setFocusPolicy(Qt::NoFocus);
+    scroller_->setWidgetResizable(true);
+    scroller_->setWidget(&ClientArea);
+    column_.setContentsMargins(0, 0, 0, 0);
+    column_.setSpacing(0);
+    column_.addWidget(&PathBar);
+    column_.addWidget(scroller_.get(), 1);
+    column_.addWidget(&StatusBar);
+    resize(ContentSize());
+
+    // Tab follows the screen: the folder's path, the tree, the list, the
+    // option groups left to right, each top to bottom, then Convert.
     const std::initializer_list<QWidget*> tabOrder = {
-        &ConvertButton, &AssemblyButton, &BinaryButton, &SepBox,    &BitmaskButton, &AlphaButton,
-        &SolidButton,   &NameEdit,       &XOEdit,       &YOEdit,    &RLECheck,      &ShadowCheck,
-        &Mode16Button,  &Mode32Button,   &Mode64Button, &DitherBox, &DirTree,       &Files};
+        &PathBar.Box,  &DirTree,      &Files,     &AssemblyButton, &BinaryButton, &SepBox,      &Mode16Button,
+        &Mode32Button, &Mode64Button, &DitherBox, &BitmaskButton,  &AlphaButton,  &SolidButton, &RLECheck,
+        &ShadowCheck,  &NameEdit,     &XOEdit,    &YOEdit,         &ConvertButton};
     QWidget* previous = nullptr;
     for (QWidget* next : tabOrder) {
         if (previous != nullptr) {
@@ -198,7 +257,34 @@ void TForm1::BuildLayout() {
     }
 }
 
-void TForm1::FormCreate() { PreviewPicture = std::make_unique<Picture>(); }
+void TForm1::FormCreate() {
+    PreviewPicture = std::make_unique<Picture>();
+    UpdateConvert();
+}
+
+// Convert needs a selection; while a batch runs it is the way to cancel.
+void TForm1::UpdateConvert() {
+    ConvertButton.setEnabled(batch_ != nullptr || (Files.selectionModel()->hasSelection() && !nameCheck_.Refuses()));
+}
+
+// Closing drops the files not yet converted: the user says whether to stop.
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (batch_ != nullptr) {
+        const QMessageBox::StandardButton answer =
+            QMessageBox::question(this, ApplicationTitle(),
+                                  tr("%1 of %2 files are converted. Stop the batch and close the window?")
+                                      .arg(batchEnded_)
+                                      .arg(batchFailures_.size()),
+                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        // The batch may have ended while the question was open.
+        if (answer != QMessageBox::Yes && batch_ != nullptr) {
+            event->ignore();
+            return;
+        }
+        CancelBatch();
+    }
+    QWidget::closeEvent(event);
+}
 
 void TForm1::FormDestroy() { PreviewPicture.reset(); }
 
@@ -207,19 +293,29 @@ void TForm1::showEvent(QShowEvent* event) {
         centred_ = true;
         if (const QScreen* desktop = screen()) {
             FitToScreen();
-            move(CentredOnScreen(desktop->availableGeometry(), size()));
+            if (keptPlace_.isEmpty() || !restoreGeometry(keptPlace_)) {
+                move(CentredOnScreen(desktop->availableGeometry(), size()));
+            }
         }
     }
     QWidget::showEvent(event);
 }
 
-// Where the screen's available area cannot hold the window, the window takes
-// the room there is and its content scrolls, so that every control can be
-// reached; elsewhere nothing changes.
+QSize TForm1::ContentSize() const {
+    return {ClientArea.minimumWidth(),
+            ClientArea.minimumHeight() + PathBar.sizeHint().height() + StatusBar.minimumHeight()};
+}
+
+// The design's size is the smallest the window takes. Where the screen's
+// available area cannot hold that, the window takes the room there is and
+// its content scrolls, so that every control can be reached.
 void TForm1::FitToScreen() {
     const QSize room = screen()->availableGeometry().size() - (frameGeometry().size() - size());
-    const QSize content = ClientArea.size();
+    const QSize content = ContentSize();
     if (content.width() <= room.width() && content.height() <= room.height()) {
+        // Its size now that the style has settled the path bar's height.
+        setMinimumSize(content);
+        resize(content);
         return;
     }
     // A scroll bar along one side takes room from the other.
@@ -231,14 +327,8 @@ void TForm1::FitToScreen() {
     if (fitted.height() > room.height()) {
         fitted = QSize(std::min(content.width() + bar, room.width()), room.height());
     }
-    scroller_ = std::make_unique<QScrollArea>(this);
-    scroller_->setFrameShape(QFrame::NoFrame);
-    // Not a tab stop of its own: Tab goes from control to control, scrolling to each.
-    scroller_->setFocusPolicy(Qt::NoFocus);
-    scroller_->setWidget(&ClientArea);
-    setFixedSize(fitted.boundedTo(room));
-    scroller_->setGeometry(rect());
-    scroller_->show();
+    setMinimumSize(fitted.boundedTo(room));
+    resize(fitted.boundedTo(room));
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -296,10 +386,12 @@ void TForm1::ConvertButtonClick() {
         return;
     }
     std::vector<std::string> files;
+    batchNames_.clear();
     const int rows = Files.topLevelItemCount();
     for (int row = 0; row < rows; ++row) {
         if (const QTreeWidgetItem* item = Files.topLevelItem(row); item->isSelected()) {
             files.push_back(Files.PathOf(item));
+            batchNames_ << item->text(0);
         }
     }
     if (files.empty()) {
@@ -309,11 +401,13 @@ void TForm1::ConvertButtonClick() {
     batchEnded_ = 0;
     batchDone_ = 0;
     batchCancelled_ = false;
+    batchFolder_ = Files.Folder();
     batch_ = std::make_unique<BatchConversion>(std::move(files), TakeSettings());
     connect(batch_.get(), &BatchConversion::FileEnded, this, &TForm1::BatchFileEnded, Qt::QueuedConnection);
     batchStarted_.start();
     LockForBatch(true);
     ShowBatchProgress();
+    StatusBar.Started(static_cast<int>(batchFailures_.size()));
     batch_->Start();
 }
 
@@ -327,18 +421,18 @@ void TForm1::CancelBatch() {
 
 // Clicks and keys on the locked controls are dropped, not kept for later.
 void TForm1::LockForBatch(bool locked) {
-    for (QWidget* control :
-         std::initializer_list<QWidget*>{&DirTree, &GroupBox1, &GroupBox2, &GroupBox3, &GroupBox4, &GroupBox5}) {
+    for (QWidget* control : std::initializer_list<QWidget*>{&PathBar, &DirTree, &GroupBox1, &GroupBox2, &GroupBox3,
+                                                            &GroupBox4, &GroupBox5}) {
         control->setEnabled(!locked);
     }
-    // The list still scrolls; only its selection is held.
-    Files.setSelectionMode(locked ? QAbstractItemView::NoSelection : QAbstractItemView::ExtendedSelection);
+    // The list and the preview stay in use: other files can be looked at
+    // meanwhile. The batch keeps the files it was given.
     cancelKey_.setEnabled(locked);
     if (locked) {
         setCursor(Qt::BusyCursor);
     } else {
         unsetCursor();
-        ConvertButton.setText(tr("Convert"));
+        ConvertButton.setText(tr("&Convert"));
     }
 }
 
@@ -350,7 +444,7 @@ void TForm1::ShowBatchProgress() {
 void TForm1::BatchFileEnded(int file, BatchConversion::Outcome outcome, const Failure& failure) {
     std::optional<Failure>& failed = batchFailures_[static_cast<std::size_t>(file)];
     if (outcome == BatchConversion::Outcome::Cancelled) {
-        failed = Failure{failure.Path, "cancelled before it was converted"};
+        failed = Failure{failure.Path, CancelledReason};
     } else {
         ++batchDone_;
         if (outcome == BatchConversion::Outcome::Failed) {
@@ -358,6 +452,9 @@ void TForm1::BatchFileEnded(int file, BatchConversion::Outcome outcome, const Fa
         }
     }
     ++batchEnded_;
+    if (outcome != BatchConversion::Outcome::Cancelled) {
+        StatusBar.FileEnded(batchDone_, batchNames_.value(file));
+    }
     if (static_cast<std::size_t>(batchEnded_) < batchFailures_.size()) {
         ShowBatchProgress();
         return;
@@ -371,18 +468,34 @@ void TForm1::BatchFileEnded(int file, BatchConversion::Outcome outcome, const Fa
         }
     }
     LockForBatch(false);
-    ReportFailures(static_cast<int>(batchFailures_.size()), batchCancelled_);
+    UpdateConvert();
+    const int selected = static_cast<int>(batchFailures_.size());
+    const int failedCount = static_cast<int>(std::count_if(
+        lastFailures_.begin(), lastFailures_.end(), [](const Failure& f) { return f.Reason != CancelledReason; }));
+    const int converted = selected - static_cast<int>(lastFailures_.size());
+    if (batchCancelled_) {
+        StatusBar.Cancelled(converted, selected - converted);
+    } else {
+        StatusBar.Finished(converted, failedCount, static_cast<double>(batchStarted_.elapsed()) / 1000.0);
+    }
+    // A dialog only for what failed; what a cancel left is listed on request.
+    if (failedCount > 0) {
+        ReportFailures(selected, false);
+    }
     emit BatchEnded();
 }
 
-// One box for the whole batch, the failures in list order; none when all went well.
+// One box for the whole batch, the failures in list order; none when all went
+// well. With cancelled, the files that a cancel left too.
 void TForm1::ReportFailures(int selectedCount, bool cancelled) {
-    if (lastFailures_.empty()) {
-        return;
-    }
     QStringList lines;
     for (const Failure& failure : lastFailures_) {
-        lines << FailureLine(failure);
+        if (cancelled || failure.Reason != CancelledReason) {
+            lines << FailureLine(failure);
+        }
+    }
+    if (lines.isEmpty()) {
+        return;
     }
     const QString summary =
         cancelled ? tr("The batch was cancelled: %1 of the %2 selected files were not converted:")
@@ -393,6 +506,12 @@ void TForm1::ReportFailures(int selectedCount, bool cancelled) {
             : tr("%1 of the %2 selected files could not be converted:").arg(lines.size()).arg(selectedCount);
     FailureReport report(summary, lines.join(u'\n'), this);
     report.exec();
+}
+
+void TForm1::ShowNotConverted() {
+    if (batch_ == nullptr) {
+        ReportFailures(static_cast<int>(batchFailures_.size()), true);
+    }
 }
 
 void TForm1::DirTreeChange(const std::string& folder) {

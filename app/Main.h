@@ -11,6 +11,8 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QStringList>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <memory>
@@ -19,9 +21,14 @@
 #include <vector>
 
 #include "app/batch_conversion.h"
+#include "app/batch_status_bar.h"
+#include "app/design_layout.h"
 #include "app/file_list.h"
+#include "app/folder_follower.h"
+#include "app/folder_path_bar.h"
 #include "app/folder_tree.h"
 #include "app/image_view.h"
+#include "app/name_check.h"
 #include "app/picture.h"
 #include "app/preview_loader.h"
 #include "base/failure_text.h"
@@ -47,8 +54,15 @@ public:
     // it was cancelled, in list order.
     const std::vector<Failure>& LastFailures() const { return lastFailures_; }
     bool BatchRunning() const { return batch_ != nullptr; }
+    const NameVerdict& NameCheck() const { return nameCheck_.Verdict(); }
+    // A place and size kept from saveGeometry, taken in place of the centre
+    // when the window is first shown; ignored when it cannot be read.
+    void KeepPlace(const QByteArray& place) { keptPlace_ = place; }
 
-    // The window's content; it scrolls only where the screen cannot hold it.
+    // The list's folder, above the content.
+    FolderPathBar PathBar{this};
+    // The window's content; it grows with the window, and scrolls only where
+    // the screen cannot hold it.
     QWidget ClientArea{this};
     FolderTree DirTree{&ClientArea};
     FileList Files{&ClientArea};
@@ -78,6 +92,8 @@ public:
     QLineEdit XOEdit{QStringLiteral("0"), &GroupBox4};
     QLineEdit YOEdit{QStringLiteral("0"), &GroupBox4};
     QPushButton ConvertButton{tr("Convert"), &ClientArea};
+    // What a batch is doing and what it did, below the content.
+    BatchStatusBar StatusBar{this};
     // The last picture that the preview loaded; lives from FormCreate to FormDestroy.
     std::unique_ptr<Picture> PreviewPicture;
 
@@ -90,10 +106,13 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void BuildLayout();
     void FitToScreen();
+    // The design with the path above it: the first size and the smallest.
+    QSize ContentSize() const;
     void FormCreate();
     void FormDestroy();
     void DirTreeChange(const std::string& folder);
@@ -107,6 +126,8 @@ private:
     void ShowBatchProgress();
     void BatchFileEnded(int file, BatchConversion::Outcome outcome, const Failure& failure);
     void ReportFailures(int selectedCount, bool cancelled);
+    void ShowNotConverted();
+    void UpdateConvert();
 
     // The batch in progress; its files' failures by their place in the batch.
     std::unique_ptr<BatchConversion> batch_;
@@ -114,12 +135,17 @@ private:
     int batchEnded_ = 0;
     int batchDone_ = 0;  // converted or failed, not cancelled
     bool batchCancelled_ = false;
+    std::string batchFolder_;
+    QStringList batchNames_;
     QElapsedTimer batchStarted_;
     QShortcut cancelKey_{QKeySequence(Qt::Key_Escape), this};
     std::vector<Failure> lastFailures_;
     bool centred_ = false;
-    // Holds ClientArea on a screen too small for the window.
+    QByteArray keptPlace_;
+    // Holds ClientArea, and scrolls it on a screen too small for it.
     std::unique_ptr<QScrollArea> scroller_;
+    QVBoxLayout column_{this};
+    std::unique_ptr<DesignLayout> layout_;
     // The row that the selection change being reported would leave in the preview.
     const QTreeWidgetItem* previewItem_ = nullptr;
     // The preview's latest request; the results of older ones are dropped.
@@ -128,6 +154,9 @@ private:
     // The limits the window's decoding keeps, the one place they are chosen.
     const Limits limits_;
     PreviewLoader previewLoader_{limits_};
+    // Last, as they read the controls.
+    FolderFollower follower_{*this};
+    NameFieldCheck nameCheck_{*this};
 };
 
 }  // namespace skarvo

@@ -35,6 +35,10 @@ std::vector<FolderEntry> ReadFolderEntries(const std::string& folder) {
             if (!ignored) {
                 entry.Size = size;
             }
+            const fs::file_time_type modified = it->last_write_time(ignored);
+            if (!ignored) {
+                entry.Modified = modified;
+            }
         }
         entry.Name = std::move(name);
         entries.push_back(std::move(entry));

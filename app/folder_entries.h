@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,7 +11,8 @@ namespace skarvo {
 struct FolderEntry {
     std::string Name;
     bool IsFolder = false;
-    std::optional<std::uintmax_t> Size;  // of a file, when it can be read
+    std::optional<std::uintmax_t> Size;                       // of a file, when it can be read
+    std::optional<std::filesystem::file_time_type> Modified;  // of a file, likewise
 };
 
 // The entries of a folder in the order the file system enumerates them,

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "app/cut_name_tool_tip.h"
@@ -53,12 +54,17 @@ FolderTree::FolderTree(QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // Full-width highlight, hidden while the tree does not have the focus.
+    // Full-width highlight. Without the focus it stays, in the muted colour
+    // of a window in the background, so that the list's folder stays marked;
+    // a style whose inactive highlight is the base colour would hide it.
     setAllColumnsShowFocus(true);
     QPalette colours = palette();
-    colours.setColor(QPalette::Inactive, QPalette::Highlight, colours.color(QPalette::Active, QPalette::Base));
-    colours.setColor(QPalette::Inactive, QPalette::HighlightedText, colours.color(QPalette::Active, QPalette::Text));
-    setPalette(colours);
+    if (colours.color(QPalette::Inactive, QPalette::Highlight) == colours.color(QPalette::Inactive, QPalette::Base)) {
+        colours.setColor(QPalette::Inactive, QPalette::Highlight, colours.color(QPalette::Active, QPalette::Mid));
+        colours.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                         colours.color(QPalette::Active, QPalette::Text));
+        setPalette(colours);
+    }
 
     const QFileIconProvider icons;
     AddRoot("/", QStringLiteral("/"), icons.icon(QFileIconProvider::Drive));
@@ -79,6 +85,35 @@ FolderTree::~FolderTree() {
 
 std::string FolderTree::FolderOf(const QTreeWidgetItem* item) {
     return item->data(0, PathRole).toByteArray().toStdString();
+}
+
+bool FolderTree::ShowFolder(const std::string& folder) {
+    if (folder.empty() || folder.front() != '/' || topLevelItemCount() == 0) {
+        return false;
+    }
+    QTreeWidgetItem* node = topLevelItem(0);
+    // Byte by byte, as a name need not be valid UTF-8.
+    std::size_t start = 1;
+    while (node != nullptr && start < folder.size()) {
+        const std::size_t end = std::min(folder.find('/', start), folder.size());
+        if (end > start) {
+            node->setExpanded(true);
+            const std::string path = FolderOf(node) + folder.substr(start, end - start) + "/";
+            QTreeWidgetItem* parent = std::exchange(node, nullptr);
+            for (int i = 0; i < parent->childCount() && node == nullptr; ++i) {
+                if (FolderOf(parent->child(i)) == path) {
+                    node = parent->child(i);
+                }
+            }
+        }
+        start = end + 1;
+    }
+    if (node == nullptr) {
+        return false;
+    }
+    setCurrentItem(node);
+    scrollToItem(node);
+    return true;
 }
 
 void FolderTree::AddRoot(const std::string& folder, const QString& label, const QIcon& icon) {

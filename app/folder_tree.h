@@ -22,6 +22,10 @@ public:
 
     // The node's full path, ending in "/".
     static std::string FolderOf(const QTreeWidgetItem* item);
+    // Expands the nodes down to folder (an absolute path) from the root node
+    // and selects it, as a user clicking through would. False, selecting
+    // nothing, when a folder on the way is not shown.
+    bool ShowFolder(const std::string& folder);
 
 signals:
     // The selected node changed, by mouse or keyboard.

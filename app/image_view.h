@@ -14,7 +14,8 @@ public:
     explicit ImageView(QWidget* parent);
 
     bool HasSurface() const { return !surface_.isNull(); }
-    // Made white, the view's size at that moment, on the first call.
+    // Made white, the view's size at that moment, on the first call and
+    // whenever the view's size has changed since.
     QImage& Surface();
     const QImage& Surface() const { return surface_; }
 

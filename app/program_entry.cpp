@@ -7,28 +7,24 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/Main.h"
 #include "app/application_title.h"
+#include "app/command_line.h"
+#include "app/open_paths.h"
+#include "app/window_settings.h"
+#include "base/error.h"
 #include "base/version.h"
 
 namespace {
-
-constexpr const char* Usage =
-    "Usage: skarvo-sprite-converter [QT-OPTIONS]\n"
-    "\n"
-    "Opens the window of the Skarvo sprite converter: choose a folder, select PNG, JPEG\n"
-    "and BMP images, set the options and press Convert. Each sprite is written next to\n"
-    "its image. The window needs a display (DISPLAY or WAYLAND_DISPLAY); skarvo-sprite\n"
-    "converts the same way on the command line.\n"
-    "\n"
-    "Options: --help, --version, and the Qt toolkit's, such as -platform NAME and -style NAME\n";
 
 bool IsSet(const char* variable) {
     const char* value = std::getenv(variable);
@@ -132,15 +128,25 @@ int main(int argc, char* argv[]) {
     // A write beyond the file-size limit then fails that file with EFBIG, in
     // place of ending the window and its batch without a word.
     std::signal(SIGXFSZ, SIG_IGN);
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        if (argument == "--help") {
-            std::cout << Usage;
-            return EXIT_SUCCESS;
-        }
-        if (argument == "--version") {
+    const skarvo::WindowCommandLine given = skarvo::ReadWindowCommandLine(argc, argv);
+    switch (given.Asked) {
+        case skarvo::WindowCommandLine::Action::Help: std::cout << skarvo::WindowUsage; return EXIT_SUCCESS;
+        case skarvo::WindowCommandLine::Action::Version:
             std::cout << "skarvo-sprite-converter " << skarvo::Version << "\n";
             return EXIT_SUCCESS;
+        case skarvo::WindowCommandLine::Action::UsageError:
+            std::cerr << "skarvo-sprite-converter: " << given.Problem
+                      << "\nTry 'skarvo-sprite-converter --help' for more information.\n";
+            return 2;
+        case skarvo::WindowCommandLine::Action::Open: break;
+    }
+    std::optional<skarvo::OpenRequest> opened;
+    if (!given.Paths.empty()) {
+        try {
+            opened = skarvo::RequestFor(given.Paths);
+        } catch (const skarvo::Error& error) {
+            std::cerr << "skarvo-sprite-converter: " << error.what() << "\n";
+            return EXIT_FAILURE;
         }
     }
     if (!DisplayFound(argc, argv)) {
@@ -157,6 +163,17 @@ int main(int argc, char* argv[]) {
     }
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("skarvo-sprite-converter"), builtIn));
     skarvo::TForm1 Form1;  // NOLINT(readability-identifier-naming): the window's own name
+    // Saved as it goes, after the event loop, while the window still stands.
+    const skarvo::WindowSettings remembered(Form1);
+    if (opened) {
+        try {
+            skarvo::OpenInWindow(Form1, *opened);
+        } catch (const std::exception& error) {
+            // The window has said so too; it opens as it would without the folder.
+            std::cerr << "skarvo-sprite-converter: " << error.what() << "\n";
+        }
+    }
+    const skarvo::DropOpener drops(Form1);
     Form1.show();
     return QApplication::exec();
 }

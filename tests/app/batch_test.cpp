@@ -3,7 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -130,6 +133,8 @@ private slots:
     void ConvertsTheSelectedRowsAndSkipsADamagedFile();
     void LaterRowsInListOrderWriteLast();
     void NothingSelectedConvertsNothing();
+    void ConvertWaitsForASelection();
+    void ClosingDuringABatchAsks();
     void ReportsEveryFailureInListOrderInOneBox();
     void AReportTooLongForTheScreenScrolls();
     void ConvertsFilesWithTheLongestNames_data();
@@ -221,6 +226,63 @@ void BatchTest::NothingSelectedConvertsNothing() {
     QVERIFY(SelectFolder(form.DirTree, temp.path()) != nullptr);
     QVERIFY(MessageBoxesOf([&form] { ClickConvertAndWait(form); }).isEmpty());
     QCOMPARE(folder.entryList(QDir::Files), QStringList{"a.png"});
+}
+
+// Convert with nothing selected did nothing, silently: now it cannot be pressed.
+void BatchTest::ConvertWaitsForASelection() {
+    QTemporaryDir first;
+    QTemporaryDir second;
+    QVERIFY(SavePng(QDir(first.path()).filePath("a.png"), Filled(2, 2, qRgba(1, 2, 3, 255))));
+    TForm1 form;
+    QVERIFY(!form.ConvertButton.isEnabled());
+    QVERIFY(form.ConvertButton.isDefault());
+    QVERIFY(SelectFolder(form.DirTree, first.path()) != nullptr);
+    QVERIFY(!form.ConvertButton.isEnabled());
+    form.Files.selectAll();
+    QVERIFY(form.ConvertButton.isEnabled());
+    form.Files.clearSelection();
+    QVERIFY(!form.ConvertButton.isEnabled());
+    form.Files.selectAll();
+    QVERIFY(SelectFolder(form.DirTree, second.path()) != nullptr);
+    QVERIFY(!form.ConvertButton.isEnabled());
+}
+
+// Closing during a batch silently dropped the rest: now it asks, and No goes on.
+void BatchTest::ClosingDuringABatchAsks() {
+    QTemporaryDir temp;
+    const QDir folder(temp.path());
+    const QStringList names = LargePictures(folder, 6);
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(SelectFolder(form.DirTree, temp.path()) != nullptr);
+    form.Files.selectAll();
+    const skarvo::ConversionSettings settings = form.TakeSettings();
+    const auto closeAnswering = [&form](QMessageBox::StandardButton answer) {
+        QString asked;
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, [&asked, answer] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                asked = box->text();
+                box->button(answer)->click();
+            }
+        });
+        timer.start(0);
+        form.close();
+        return asked;
+    };
+    QSignalSpy ended(&form, &TForm1::BatchEnded);
+    form.ConvertButton.click();
+    QVERIFY(closeAnswering(QMessageBox::No).contains("Stop the batch and close the window?"));
+    QVERIFY(form.isVisible());
+    QVERIFY(form.BatchRunning() || !ended.isEmpty());
+    if (form.BatchRunning()) {
+        QVERIFY(!closeAnswering(QMessageBox::Yes).isEmpty());
+        QVERIFY(!form.isVisible());
+        QVERIFY(ended.wait(60000));
+    }
+    VerifyWholeOrNothing(folder, names, settings, form.LastFailures());
 }
 
 // A damaged file, a read-only sprite and a file whose content is not what its
@@ -421,9 +483,10 @@ void BatchTest::ConvertsAFileWhoseNameIsNotUtf8() {
 }
 
 // The window goes on while a batch converts: Convert turns into Cancel with
-// the progress, the pointer is busy, and the options, the folder and the
-// selection hold still, so that clicks and keys on them are dropped rather
-// than acted on after the batch.
+// the progress, the pointer is busy, and the options and the folder hold
+// still, so that clicks and keys on them are dropped rather than acted on
+// after the batch. The list and the preview stay in use: the list was locked,
+// so no other file could be looked at meanwhile.
 void BatchTest::ABatchRunsBesideTheWindowAndHoldsItsInput() {
     QTemporaryDir temp;
     const QDir folder(temp.path());
@@ -442,38 +505,42 @@ void BatchTest::ABatchRunsBesideTheWindowAndHoldsItsInput() {
     QCOMPARE(form.ConvertButton.text(), QString("Cancel 0/3"));
     QVERIFY(form.ConvertButton.isEnabled());
     QCOMPARE(form.cursor().shape(), Qt::BusyCursor);
-    for (QWidget* held : std::initializer_list<QWidget*>{&form.DirTree, &form.Mode16Button, &form.SolidButton,
-                                                         &form.AssemblyButton, &form.SepBox, &form.RLECheck,
-                                                         &form.ShadowCheck, &form.NameEdit, &form.XOEdit}) {
+    QVERIFY(form.StatusBar.Progress().isVisible());
+    QCOMPARE(form.StatusBar.Progress().text(), QString("0 of 3"));
+    for (QWidget* held : std::initializer_list<QWidget*>{
+             &form.DirTree, &form.Mode16Button, &form.SolidButton, &form.AssemblyButton, &form.SepBox, &form.RLECheck,
+             &form.ShadowCheck, &form.NameEdit, &form.XOEdit, &form.PathBar.Box}) {
         QVERIFY2(!held->isEnabled(), qPrintable(held->objectName()));
     }
     QTest::mouseClick(&form.Mode16Button, Qt::LeftButton);
     QTest::mouseClick(&form.RLECheck, Qt::LeftButton);
     QTest::keyClicks(&form.NameEdit, "typed");
-    const QTreeWidgetItem* other = RowNamed(form.Files, "other.png");
-    QTest::mouseClick(form.Files.viewport(), Qt::LeftButton, {}, form.Files.visualItemRect(other).center());
-    form.Files.setFocus();
-    QTest::keyClick(&form.Files, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(&form.Files, Qt::Key_Space);
-    QCOMPARE(form.Files.selectedItems().size(), 3);
+    QTreeWidgetItem* other = RowNamed(form.Files, "other.png");
+    QTest::mouseClick(form.Files.viewport(), Qt::LeftButton, {},
+                      form.Files.visualRect(form.Files.indexFromItem(other, 0)).center());
+    QVERIFY(other->isSelected());
+    QCOMPARE(form.Files.selectedItems().size(), 1);
+    QVERIFY(AwaitPreview(form));
     QVERIFY(ended.wait(60000));
 
     QVERIFY(!form.BatchRunning());
     QVERIFY(form.LastFailures().empty());
-    QCOMPARE(form.ConvertButton.text(), QString("Convert"));
+    QCOMPARE(form.ConvertButton.text(), QString("&Convert"));
     QCOMPARE(form.cursor().shape(), Qt::ArrowCursor);
     QVERIFY(form.Mode16Button.isEnabled() && form.NameEdit.isEnabled() && form.DirTree.isEnabled());
     QVERIFY(form.Mode32Button.isChecked() && form.RLECheck.isChecked() && form.NameEdit.text().isEmpty());
-    QCOMPARE(form.Files.selectedItems().size(), 3);
-    QVERIFY(!RowNamed(form.Files, "other.png")->isSelected());
+    // The batch converted the files it was given, not the one selected since.
     VerifyWholeOrNothing(folder, names, settings, {});
-    // Selecting works again.
-    RowNamed(form.Files, "other.png")->setSelected(true);
-    QCOMPARE(form.Files.selectedItems().size(), 4);
+    QVERIFY(!folder.exists("other.spr"));
+    QVERIFY(!form.StatusBar.Progress().isVisible());
+    QVERIFY2(form.StatusBar.Line().contains(QRegularExpression("^3 sprites written in [0-9]+\\.[0-9] s")),
+             qPrintable(form.StatusBar.Line()));
+    QVERIFY(form.StatusBar.Line().contains("Open the folder"));
 }
 
-// Escape stops a batch after the files in progress, which finish whole; the
-// report lists the files that were not converted.
+// Escape stops a batch after the files in progress, which finish whole. A
+// cancel was a warning box listing every file "cancelled before it was
+// converted": now one line says how many, and the files show on request.
 void BatchTest::EscapeStopsAfterTheFilesInProgress() {
     QTemporaryDir temp;
     const QDir folder(temp.path());
@@ -497,12 +564,19 @@ void BatchTest::EscapeStopsAfterTheFilesInProgress() {
     const std::vector<skarvo::Failure>& skipped = form.LastFailures();
     QVERIFY(!skipped.empty());
     VerifyWholeOrNothing(folder, names, settings, skipped);
-    QCOMPARE(boxes.size(), 1);
-    QStringList lines = boxes.front().Text.split(u'\n');
+    QVERIFY(boxes.isEmpty());
+    const int notConverted = static_cast<int>(skipped.size());
+    QVERIFY2(form.StatusBar.Line().startsWith(
+                 QString("Cancelled: %1 converted, %2 not converted").arg(6 - notConverted).arg(notConverted)),
+             qPrintable(form.StatusBar.Line()));
+
+    const QList<ShownBox> asked = MessageBoxesOf([&form] { emit form.StatusBar.NotConvertedFilesAsked(); });
+    QCOMPARE(asked.size(), 1);
+    QStringList lines = asked.front().Text.split(u'\n');
     QCOMPARE(lines.takeFirst(),
-             QString("The batch was cancelled: %1 of the 6 selected files were not converted:").arg(skipped.size()));
+             QString("The batch was cancelled: %1 of the 6 selected files were not converted:").arg(notConverted));
     QCOMPARE(lines.takeFirst(), QString());
-    QCOMPARE(lines.size(), static_cast<int>(skipped.size()));
+    QCOMPARE(lines.size(), notConverted);
     for (const QString& line : lines) {
         QVERIFY2(line.endsWith(": cancelled before it was converted"), qPrintable(line));
     }

@@ -1,6 +1,9 @@
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QLocale>
 #include <QScreen>
@@ -14,6 +17,7 @@
 #include <memory>
 
 #include "app/Main.h"
+#include "app/natural_order.h"
 #include "tests/app/window_test_support.h"
 
 using skarvo::TForm1;
@@ -71,7 +75,8 @@ QString ToolTipOver(QTreeWidget& view, QTreeWidgetItem* row) {
     if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); })) {
         return QStringLiteral("(an earlier tooltip stays)");
     }
-    const QPoint place = view.visualItemRect(row).center();
+    // Over the name, which the other columns leave in its place.
+    const QPoint place = view.visualRect(view.indexFromItem(row, 0)).center();
     QHelpEvent event(QEvent::ToolTip, place, view.viewport()->mapToGlobal(place));
     QApplication::sendEvent(view.viewport(), &event);
     return QToolTip::isVisible() ? QToolTip::text() : QString();
@@ -87,7 +92,7 @@ class FileListTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void ListsMatchingFilesInEnumerationOrder();
+    void ListsMatchingFilesInNaturalOrder();
     void TreeShowsSubfoldersOnlyInEnumerationOrder();
     void FolderChangeDropsTheSelectionAndRereads();
     void SelectingTheCurrentFolderAgainDoesNothing();
@@ -97,13 +102,22 @@ private slots:
     void AFolderFoundEmptyGetsItsButtonBackWhenItsParentIsReread();
     void SizeThatCannotBeReadIsLeftBlank();
     void CutNamesShowInFullInATooltip();
+    void NamesCompareAsPeopleCount_data();
+    void NamesCompareAsPeopleCount();
+    void AClickOnAColumnSortsByIt();
+    void TheSpriteColumnComparesTimes();
+    void TheListFollowsItsFolder();
+    void F5ReadsTheFolderAtOnce();
+    void TheFolderStaysMarkedWithoutTheFocus();
 };
 
-void FileListTest::ListsMatchingFilesInEnumerationOrder() {
+// The list was in the file system's order: frame_0561 before frame_0002.
+void FileListTest::ListsMatchingFilesInNaturalOrder() {
     QTemporaryDir temp;
     QVERIFY(temp.isValid());
     const QDir folder(temp.path());
-    const QStringList listed = {"a.png", "SHIP.PNG", "Photo.JPG", "x.jpeg", "y.bmp", "[x].png", "z.Bmp"};
+    const QStringList listed = {"[x].png",   "a.png",    "frame_2.png", "frame_10.png", "Frame_11.png",
+                                "Photo.JPG", "SHIP.PNG", "x.jpeg",      "y.bmp",        "z.Bmp"};
     for (const QString& name : listed) {
         Touch(folder, name);
     }
@@ -115,8 +129,7 @@ void FileListTest::ListsMatchingFilesInEnumerationOrder() {
     TForm1 form;
     QVERIFY(SelectFolder(form.DirTree, temp.path()) != nullptr);
     QCOMPARE(QString::fromStdString(form.Files.Folder()), temp.path() + "/");
-    QCOMPARE(RowNames(form.Files), ReaddirOrder(temp.path(), listed));
-    QCOMPARE(RowNames(form.Files).size(), listed.size());
+    QCOMPARE(RowNames(form.Files), listed);
 }
 
 void FileListTest::TreeShowsSubfoldersOnlyInEnumerationOrder() {
@@ -331,6 +344,170 @@ void FileListTest::CutNamesShowInFullInATooltip() {
         QVERIFY(metrics.horizontalAdvance(line) <= form.screen()->availableGeometry().width());
     }
     QCOMPARE(ToolTipOver(form.Files, RowNamed(form.Files, "a.png")), QString());
+}
+
+void FileListTest::NamesCompareAsPeopleCount_data() {
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<int>("order");
+    QTest::newRow("by value") << "frame_2.png"
+                              << "frame_10.png" << -1;
+    QTest::newRow("zeros") << "frame_0002.png"
+                           << "frame_0561.png" << -1;
+    QTest::newRow("case") << "Frame_3.png"
+                          << "frame_20.png" << -1;
+    QTest::newRow("digits before letters") << "a1.png"
+                                           << "ab.png" << -1;
+    QTest::newRow("prefix first") << "a.png"
+                                  << "a1.png" << -1;
+    QTest::newRow("runs past 64 bits") << "x99999999999999999999999.png"
+                                       << "x100000000000000000000000.png" << -1;
+    QTest::newRow("later runs") << "a2b10.png"
+                                << "a2b9.png" << 1;
+    QTest::newRow("fewer zeros first") << "f2.png"
+                                       << "f02.png" << 1;
+    QTest::newRow("same") << "f2.png"
+                          << "f2.png" << 0;
+}
+
+void FileListTest::NamesCompareAsPeopleCount() {
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(int, order);
+    QCOMPARE((skarvo::NaturalCompare(a, b) > 0) - (skarvo::NaturalCompare(a, b) < 0), order);
+    QCOMPARE((skarvo::NaturalCompare(b, a) > 0) - (skarvo::NaturalCompare(b, a) < 0), -order);
+}
+
+namespace {
+
+void SetTime(const QDir& folder, const QString& name, int minutesAgo) {
+    QFile file(folder.filePath(name));
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(
+        file.setFileTime(QDateTime::currentDateTime().addSecs(-60 * minutesAgo), QFileDevice::FileModificationTime));
+}
+
+void ClickHeader(QTreeWidget& list, int column) {
+    QHeaderView* header = list.header();
+    const QPoint place(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, place);
+}
+
+}  // namespace
+
+void FileListTest::AClickOnAColumnSortsByIt() {
+    QTemporaryDir temp;
+    const QDir folder(temp.path());
+    QVERIFY(WriteBytes(folder.filePath("big.png"), QByteArray(3000, 'x')));
+    QVERIFY(WriteBytes(folder.filePath("small.png"), "x"));
+    QVERIFY(WriteBytes(folder.filePath("middle.png"), QByteArray(200, 'x')));
+    SetTime(folder, "big.png", 10);
+    SetTime(folder, "small.png", 30);
+    SetTime(folder, "middle.png", 20);
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(SelectFolder(form.DirTree, temp.path()) != nullptr);
+    QCOMPARE(RowNames(form.Files), (QStringList{"big.png", "middle.png", "small.png"}));
+    ClickHeader(form.Files, 1);
+    QCOMPARE(RowNames(form.Files), (QStringList{"small.png", "middle.png", "big.png"}));
+    ClickHeader(form.Files, 1);
+    QCOMPARE(RowNames(form.Files), (QStringList{"big.png", "middle.png", "small.png"}));
+    ClickHeader(form.Files, 2);
+    QCOMPARE(RowNames(form.Files), (QStringList{"small.png", "middle.png", "big.png"}));
+    // A file that appears takes its place in the order chosen.
+    QVERIFY(WriteBytes(folder.filePath("new.png"), "x"));
+    form.Files.Refresh();
+    QCOMPARE(RowNames(form.Files), (QStringList{"small.png", "middle.png", "big.png", "new.png"}));
+}
+
+// Against the sprite that Convert would write with the options as they are.
+void FileListTest::TheSpriteColumnComparesTimes() {
+    QTemporaryDir temp;
+    const QDir folder(temp.path());
+    for (const char* name : {"none.png", "done.png", "done.spr", "stale.png", "stale.spr", "stale_asm.png",
+                             "stale_asm.asm", "under.png", "under_spr"}) {
+        Touch(folder, name);
+    }
+    SetTime(folder, "done.png", 20);
+    SetTime(folder, "done.spr", 10);
+    SetTime(folder, "stale.png", 10);
+    SetTime(folder, "stale.spr", 20);
+    SetTime(folder, "stale_asm.png", 10);
+    SetTime(folder, "stale_asm.asm", 20);
+    TForm1 form;
+    QVERIFY(SelectFolder(form.DirTree, temp.path()) != nullptr);
+    const auto state = [&form](const char* name) { return RowNamed(form.Files, name)->text(3); };
+    QCOMPARE(state("none.png"), QString("no sprite yet"));
+    QCOMPARE(state("done.png"), QString("up to date"));
+    QCOMPARE(state("stale.png"), QString("older than the image"));
+    QCOMPARE(state("stale_asm.png"), QString("no sprite yet"));
+    QCOMPARE(state("under.png"), QString("no sprite yet"));
+    form.AssemblyButton.click();
+    QCOMPARE(state("stale_asm.png"), QString("older than the image"));
+    QCOMPARE(state("done.png"), QString("no sprite yet"));
+    form.BinaryButton.click();
+    form.SepBox.click();
+    QCOMPARE(state("under.png"), QString("up to date"));
+    QCOMPARE(state("done.png"), QString("no sprite yet"));
+}
+
+// A new or deleted image showed only after leaving the folder and coming back.
+void FileListTest::TheListFollowsItsFolder() {
+    QTemporaryDir temp;
+    const QDir folder(temp.path());
+    Touch(folder, "a.png");
+    Touch(folder, "b.png");
+    Touch(folder, "gone.png");
+    TForm1 form;
+    QVERIFY(SelectFolder(form.DirTree, temp.path()) != nullptr);
+    RowNamed(form.Files, "b.png")->setSelected(true);
+    Touch(folder, "new.png");
+    QVERIFY(QFile::remove(folder.filePath("gone.png")));
+    QTRY_COMPARE(RowNames(form.Files), (QStringList{"a.png", "b.png", "new.png"}));
+    QVERIFY(RowNamed(form.Files, "b.png")->isSelected());
+    QCOMPARE(form.Files.selectedItems().size(), 1);
+    // A sprite written shows as such; the image written again in place, as an editor saves, makes it older.
+    Touch(folder, "a.spr");
+    SetTime(folder, "a.png", 10);
+    QTRY_COMPARE(RowNamed(form.Files, "a.png")->text(3), QString("up to date"));
+    QFile image(folder.filePath("a.png"));
+    QVERIFY(image.open(QIODevice::Append));
+    QVERIFY(image.write("y") == 1);
+    image.close();
+    QTRY_COMPARE(RowNamed(form.Files, "a.png")->text(3), QString("older than the image"));
+}
+
+void FileListTest::F5ReadsTheFolderAtOnce() {
+    QTemporaryDir temp;
+    const QDir folder(temp.path());
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(SelectFolder(form.DirTree, temp.path()) != nullptr);
+    form.Files.setFocus();
+    Touch(folder, "a.png");
+    // Before the watch has been heard.
+    QTest::keyClick(&form.Files, Qt::Key_F5);
+    QCOMPARE(RowNames(form.Files), QStringList{"a.png"});
+}
+
+// Without the focus the tree hid its highlight: nothing showed which folder the list was of.
+void FileListTest::TheFolderStaysMarkedWithoutTheFocus() {
+    QTemporaryDir temp;
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTreeWidgetItem* node = SelectFolder(form.DirTree, temp.path());
+    QVERIFY(node != nullptr);
+    form.Files.setFocus();
+    QTRY_VERIFY(!form.DirTree.hasFocus());
+    const QRect row = form.DirTree.visualItemRect(node);
+    const QImage drawn = form.DirTree.viewport()->grab().toImage();
+    // Right of the name, where only the highlight can colour the row.
+    const QColor highlight = drawn.pixelColor(row.right() - 4, row.center().y());
+    QVERIFY2(highlight != form.DirTree.palette().color(QPalette::Inactive, QPalette::Base),
+             qPrintable(highlight.name()));
 }
 
 QTEST_MAIN(FileListTest)

@@ -70,9 +70,10 @@ const ControlDefault Defaults[] = {
     {"ConvertButton", "QPushButton", "ClientArea", {888, 359, 96, 25}, "Convert", Check::None},
 };
 
+// As shown: a mnemonic's "&" is not.
 QString CaptionOf(const QWidget& control) {
     if (const auto* button = qobject_cast<const QAbstractButton*>(&control)) {
-        return button->text();
+        return QString(button->text()).remove(u'&');
     }
     if (const auto* label = qobject_cast<const QLabel*>(&control)) {
         return label->text();
@@ -81,7 +82,7 @@ QString CaptionOf(const QWidget& control) {
         return edit->text();
     }
     if (const auto* box = qobject_cast<const QGroupBox*>(&control)) {
-        return box->title();
+        return QString(box->title()).remove(u'&');
     }
     if (const auto* combo = qobject_cast<const QComboBox*>(&control)) {
         return combo->currentText();
@@ -95,7 +96,7 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void WindowIsFixedAndTitled();
+    void WindowStartsAtTheDesignAndGrows();
     void ControlsStartAtTheirDefaults();
     void CaptionsShowInFull();
     void TabOrderFollowsTheLayout();
@@ -119,14 +120,16 @@ private slots:
     void NoStyleClipsAControl();
 };
 
-void MainWindowTest::WindowIsFixedAndTitled() {
+// The window had a fixed size: on a large screen it could not grow.
+void MainWindowTest::WindowStartsAtTheDesignAndGrows() {
     TForm1 form;
     QCOMPARE(form.windowTitle(), QStringLiteral("Skarvo sprite converter v1.05"));
-    QCOMPARE(form.size(), QSize(992, 390));
-    QCOMPARE(form.minimumSize(), QSize(992, 390));
-    QCOMPARE(form.maximumSize(), QSize(992, 390));
     QVERIFY(form.PreviewPicture != nullptr);
     QVERIFY(form.PreviewPicture->IsEmpty());
+    // The design is the smallest size; it grows without bound (shown growing under X).
+    QCOMPARE(form.ClientArea.minimumSize(), QSize(992, 390));
+    QCOMPARE(form.size(), QSize(992, 390 + form.PathBar.sizeHint().height() + form.StatusBar.height()));
+    QVERIFY(form.maximumWidth() > 4000 && form.maximumHeight() > 4000);
 }
 
 void MainWindowTest::ControlsStartAtTheirDefaults() {
@@ -148,7 +151,8 @@ void MainWindowTest::ControlsStartAtTheirDefaults() {
         if (const auto* button = qobject_cast<const QAbstractButton*>(control)) {
             QCOMPARE(button->isChecked(), expected.State == Check::Checked);
         }
-        QVERIFY2(control->isEnabled(), expected.Name);
+        // Convert waits for a selection.
+        QVERIFY2(control->isEnabled() == (control != &form.ConvertButton), expected.Name);
     }
     QCOMPARE(form.Files.topLevelItemCount(), 0);
     QVERIFY(form.Files.Folder().empty());
@@ -172,10 +176,11 @@ void MainWindowTest::CaptionsShowInFull() {
 
 void MainWindowTest::TabOrderFollowsTheLayout() {
     TForm1 form;
-    const QStringList expected = {"ConvertButton", "AssemblyButton", "BinaryButton", "SepBox",       "BitmaskButton",
-                                  "AlphaButton",   "SolidButton",    "NameEdit",     "XOEdit",       "YOEdit",
-                                  "RLECheck",      "ShadowCheck",    "Mode16Button", "Mode32Button", "Mode64Button",
-                                  "DitherBox",     "DirTree",        "Files"};
+    // Tab went tree, list, Convert, Output format, Mask, Sprite data, Extras, Colour mode.
+    const QStringList expected = {"ConvertButton", "PathBox",       "DirTree",      "Files",        "AssemblyButton",
+                                  "BinaryButton",  "SepBox",        "Mode16Button", "Mode32Button", "Mode64Button",
+                                  "DitherBox",     "BitmaskButton", "AlphaButton",  "SolidButton",  "RLECheck",
+                                  "ShadowCheck",   "NameEdit",      "XOEdit",       "YOEdit"};
     QStringList chain;
     QWidget* widget = &form.ConvertButton;
     do {
@@ -377,16 +382,18 @@ void MainWindowTest::OnASmallScreenTheContentScrolls() {
     QVERIFY(form.frameGeometry().width() <= screen.width());
     QCOMPARE(form.width(), screen.width() - (form.frameGeometry().width() - form.width()));
     QVERIFY(form.frameGeometry().height() <= screen.height());
-    QCOMPARE(form.ClientArea.size(), QSize(992, 390));
+    QCOMPARE(form.ClientArea.width(), 992);
+    QVERIFY(form.ClientArea.height() >= 390);
     auto* scroller = form.findChild<QScrollArea*>();
     QVERIFY(scroller != nullptr);
-    QCOMPARE(scroller->geometry(), form.rect());
+    QCOMPARE(scroller->geometry(), form.rect().adjusted(0, form.PathBar.height(), 0, -form.StatusBar.height()));
     QCOMPARE(scroller->horizontalScrollBar()->maximum(), 992 - scroller->viewport()->width());
     QCOMPARE(scroller->verticalScrollBar()->maximum(), 0);
     // The keyboard brings each control it reaches into sight.
-    form.Files.setFocus();
     const QRect window = form.rect();
-    for (QWidget* control : {static_cast<QWidget*>(&form.ConvertButton), static_cast<QWidget*>(&form.BinaryButton)}) {
+    form.ConvertButton.setEnabled(true);  // as a selection would
+    form.YOEdit.setFocus();
+    for (QWidget* control : {static_cast<QWidget*>(&form.ConvertButton)}) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), control);
         QVERIFY2(window.contains(QRect(control->mapTo(&form, QPoint()), control->size())),
@@ -429,6 +436,8 @@ void MainWindowTest::ReturnAndEnterPressAFocusedConvert() {
     TForm1 form;
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
+    // Enabled, as by a selection, without starting a batch.
+    form.ConvertButton.setEnabled(true);
     form.ConvertButton.setFocus();
     QSignalSpy clicked(&form.ConvertButton, &QPushButton::clicked);
     QTest::keyClick(&form.ConvertButton, static_cast<Qt::Key>(key), modifiers);
@@ -447,28 +456,31 @@ void MainWindowTest::TabIntoAnOptionGroupLandsOnItsChoice() {
     TForm1 form;
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    form.ConvertButton.setFocus();
     const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(QApplication::focusWidget(), key, modifiers);
         return QApplication::focusWidget()->objectName();
     };
+    form.Files.setFocus();
     QCOMPARE(press(Qt::Key_Tab), QString("BinaryButton"));
     QCOMPARE(press(Qt::Key_Tab), QString("SepBox"));
+    QCOMPARE(press(Qt::Key_Tab), QString("Mode32Button"));
     QCOMPARE(press(Qt::Key_Tab), QString("AlphaButton"));
     QCOMPARE(press(Qt::Key_Down), QString("SolidButton"));
     QVERIFY(form.SolidButton.isChecked());
-    QCOMPARE(press(Qt::Key_Tab), QString("NameEdit"));
+    QCOMPARE(press(Qt::Key_Tab), QString("RLECheck"));
     QCOMPARE(press(Qt::Key_Backtab, Qt::ShiftModifier), QString("SolidButton"));
+    QCOMPARE(press(Qt::Key_Backtab, Qt::ShiftModifier), QString("Mode32Button"));
     QCOMPARE(press(Qt::Key_Backtab, Qt::ShiftModifier), QString("SepBox"));
     QCOMPARE(press(Qt::Key_Backtab, Qt::ShiftModifier), QString("BinaryButton"));
     QCOMPARE(press(Qt::Key_Up), QString("AssemblyButton"));
-    QCOMPARE(press(Qt::Key_Backtab, Qt::ShiftModifier), QString("ConvertButton"));
+    QCOMPARE(press(Qt::Key_Backtab, Qt::ShiftModifier), QString("Files"));
     QCOMPARE(press(Qt::Key_Tab), QString("AssemblyButton"));
-    for (const char* name : {"YOEdit", "RLECheck", "ShadowCheck"}) {
-        form.findChild<QWidget*>(QString::fromLatin1(name))->setFocus();
-    }
-    QCOMPARE(press(Qt::Key_Tab), QString("Mode32Button"));
-    QCOMPARE(press(Qt::Key_Tab), QString("DitherBox"));
+    form.YOEdit.setFocus();
+    QCOMPARE(press(Qt::Key_Tab), QString("PathBox"));  // Convert waits for a selection
+    form.ConvertButton.setEnabled(true);
+    form.YOEdit.setFocus();
+    QCOMPARE(press(Qt::Key_Tab), QString("ConvertButton"));
+    QCOMPARE(press(Qt::Key_Tab), QString("PathBox"));
     QCOMPARE(press(Qt::Key_Tab), QString("DirTree"));
     // A click still focuses any button.
     QTest::mouseClick(&form.Mode64Button, Qt::LeftButton);

@@ -43,6 +43,8 @@ private slots:
     void HelpAndVersionNeedNoDisplay_data();
     void HelpAndVersionNeedNoDisplay();
     void TheWindowSaysItNeedsADisplay();
+    void AnUnknownOptionIsAUsageError_data();
+    void AnUnknownOptionIsAUsageError();
     void TheWindowNamesADisplayItCannotOpen_data();
     void TheWindowNamesADisplayItCannotOpen();
     void RunSaysSoBeforeBuilding();
@@ -52,7 +54,9 @@ void WithoutDisplayTest::HelpAndVersionNeedNoDisplay_data() {
     QTest::addColumn<QString>("argument");
     QTest::addColumn<QString>("start");
     QTest::newRow("--help") << "--help"
-                            << "Usage: skarvo-sprite-converter [QT-OPTIONS]\n";
+                            << "Usage: skarvo-sprite-converter [OPTIONS] [FOLDER | FILE...]\n";
+    QTest::newRow("-h") << "-h"
+                        << "Usage: skarvo-sprite-converter [OPTIONS] [FOLDER | FILE...]\n";
     QTest::newRow("--version") << "--version"
                                << QString("skarvo-sprite-converter %1\n").arg(QLatin1String(skarvo::Version));
 }
@@ -77,6 +81,28 @@ void WithoutDisplayTest::TheWindowSaysItNeedsADisplay() {
     QVERIFY2(run.Err.endsWith(u'\n') && run.Err.contains("needs a display") && run.Err.contains("DISPLAY") &&
                  run.Err.contains("WAYLAND_DISPLAY"),
              qPrintable(run.Err));
+}
+
+void WithoutDisplayTest::AnUnknownOptionIsAUsageError_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("unknown") << QStringList{"--recursive"} << 2
+                             << "skarvo-sprite-converter: unknown option '--recursive'\n"
+                                "Try 'skarvo-sprite-converter --help' for more information.\n";
+    QTest::newRow("missing path") << QStringList{"/no/such/sprites"} << 1
+                                  << "skarvo-sprite-converter: /no/such/sprites: no such file or folder\n";
+}
+
+// Refused before the display is looked for; the options went to Qt unseen.
+void WithoutDisplayTest::AnUnknownOptionIsAUsageError() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, error);
+    const Run run = RunWithoutDisplay(QStringLiteral(SKARVO_WINDOW_PROGRAM), arguments);
+    QCOMPARE(run.ExitCode, status);
+    QCOMPARE(run.Out, QString());
+    QCOMPARE(run.Err, error);
 }
 
 void WithoutDisplayTest::TheWindowNamesADisplayItCannotOpen_data() {

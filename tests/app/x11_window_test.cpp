@@ -2,6 +2,7 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <QApplication>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <xcb/xcb.h>
@@ -81,6 +82,8 @@ private slots:
     void TheFailureReportHasTheApplicationTitle();
     void ItsTopLeftIsOnTheScreen();
     void EveryControlCanBeReached();
+    void ExtraRoomGoesToTheTreeTheListAndThePreview();
+    void TheWindowMaximises();
 };
 
 void X11WindowTest::initTestCase() {
@@ -139,10 +142,12 @@ void X11WindowTest::EveryControlCanBeReached() {
     if (qEnvironmentVariableIsEmpty("QT_STYLE_OVERRIDE")) {
         QCOMPARE(form.ClientArea.size(), QSize(992, 390));
     }
-    if (screen.width() >= form.ClientArea.width() && screen.height() >= form.ClientArea.height()) {
-        QCOMPARE(form.size(), form.ClientArea.size());
-        QCOMPARE(place.size(), Physical(form.ClientArea.rect(), form.devicePixelRatio()).size());
-        QVERIFY(scroller == nullptr);
+    const QSize whole(form.ClientArea.width(),
+                      form.PathBar.height() + form.ClientArea.height() + form.StatusBar.height());
+    if (screen.width() >= whole.width() && screen.height() >= whole.height()) {
+        QCOMPARE(form.size(), whole);
+        QCOMPARE(place.size(), Physical(form.rect(), form.devicePixelRatio()).size());
+        QVERIFY(!scroller->horizontalScrollBar()->isVisible() && !scroller->verticalScrollBar()->isVisible());
         QCOMPARE(form.ClientArea.pos(), QPoint(0, 0));
         return;
     }
@@ -155,6 +160,60 @@ void X11WindowTest::EveryControlCanBeReached() {
         QVERIFY2(form.rect().contains(QRect(control->mapTo(&form, QPoint()), control->size())),
                  qPrintable(control->objectName()));
     }
+}
+
+// The window had a fixed size: on a large screen it could not grow.
+void X11WindowTest::ExtraRoomGoesToTheTreeTheListAndThePreview() {
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QSize design = form.size();
+    if (form.screen()->availableGeometry().width() < design.width() + 400 ||
+        form.screen()->availableGeometry().height() < design.height() + 300) {
+        QSKIP("the screen has no room to grow the window");
+    }
+    const QSize area = form.ClientArea.size();
+    const QRect tree = form.DirTree.geometry();
+    const QRect list = form.Files.geometry();
+    const QRect panel = form.Panel1.geometry();
+    const QRect box = form.GroupBox4.geometry();
+    const QRect convert = form.ConvertButton.geometry();
+    form.resize(design + QSize(400, 300));
+    QTRY_COMPARE(form.ClientArea.size(), area + QSize(400, 300));
+    // Side by side as before, the room shared out among them.
+    QCOMPARE(form.DirTree.geometry(), tree.adjusted(0, 0, 100, 300));
+    QCOMPARE(form.Files.geometry(), list.adjusted(100, 0, 280, 300));
+    QCOMPARE(form.Panel1.geometry(), panel.adjusted(280, 0, 400, 300));
+    QCOMPARE(form.Img.geometry(), form.Panel1.contentsRect());
+    // The options keep their size below them; Convert stays in the corner.
+    QCOMPARE(form.GroupBox4.geometry(), box.translated(0, 300));
+    QCOMPARE(form.ConvertButton.geometry(), convert.translated(400, 300));
+    QCOMPARE(skarvo::test::ClippedControls(form), QStringList());
+    // And gives it back.
+    form.resize(design);
+    QTRY_COMPARE(form.ClientArea.size(), area);
+    QCOMPARE(form.DirTree.geometry(), tree);
+    QCOMPARE(form.ConvertButton.geometry(), convert);
+}
+
+// Run under a window manager: the maximise button did nothing.
+void X11WindowTest::TheWindowMaximises() {
+    if (qEnvironmentVariableIsEmpty("SKARVO_WINDOW_MANAGER")) {
+        QSKIP("maximising needs a window manager");
+    }
+    // Started beside the test: it manages the window only once it runs.
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(Connection())).data->root;
+    QTRY_VERIFY_WITH_TIMEOUT(!Property(root, "_NET_SUPPORTING_WM_CHECK").isEmpty(), 20000);
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QSize area = form.ClientArea.size();
+    form.showMaximized();
+    const QRect screen = form.screen()->availableGeometry();
+    QTRY_VERIFY(form.width() >= screen.width() - 20 && form.height() >= screen.height() - 60);
+    QTRY_COMPARE(form.ClientArea.width(), form.width());
+    QVERIFY(form.ClientArea.height() > area.height());
+    QVERIFY(form.DirTree.width() > 288 && form.Files.width() > 400 && form.Panel1.width() > 272);
 }
 
 QTEST_MAIN(X11WindowTest)
