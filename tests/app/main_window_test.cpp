@@ -45,29 +45,29 @@ const ControlDefault Defaults[] = {
     {"Files", "skarvo::FileList", "ClientArea", {304, 8, 400, 271}, {}, Check::None},
     {"Panel1", "QFrame", "ClientArea", {712, 8, 272, 271}, {}, Check::None},
     {"Img", "skarvo::ImageView", "Panel1", {1, 1, 270, 269}, {}, Check::None},
-    {"GroupBox2", "QGroupBox", "ClientArea", {8, 282, 105, 102}, "Output format", Check::None},
+    {"GroupBox2", "QGroupBox", "ClientArea", {8, 282, 105, 100}, "Output format", Check::None},
     {"AssemblyButton", "QRadioButton", "GroupBox2", {6, 2, 71, 19}, "Assembly", Check::Unchecked},
     {"BinaryButton", "QRadioButton", "GroupBox2", {6, 20, 53, 19}, "Binary", Check::Checked},
     {"SepBox", "QCheckBox", "GroupBox2", {6, 38, 78, 19}, "\"_\" Ext.sep.", Check::Unchecked},
-    {"GroupBox1", "QGroupBox", "ClientArea", {120, 282, 161, 102}, "Colour mode", Check::None},
+    {"GroupBox1", "QGroupBox", "ClientArea", {120, 282, 161, 100}, "Colour mode", Check::None},
     {"Mode16Button", "QRadioButton", "GroupBox1", {6, 2, 139, 19}, "Mode 16 (8 bit Aurora)", Check::Unchecked},
     {"Mode32Button", "QRadioButton", "GroupBox1", {6, 20, 133, 19}, "Mode 32 (16 bit Kelbo)", Check::Checked},
     {"Mode64Button", "QRadioButton", "GroupBox1", {6, 38, 131, 19}, "Mode 64 (32 bit RGB)", Check::Unchecked},
     {"DitherBox", "QComboBox", "GroupBox1", {6, 58, 139, 22}, "No dithering", Check::None},
-    {"GroupBox3", "QGroupBox", "ClientArea", {288, 282, 97, 102}, "Mask", Check::None},
+    {"GroupBox3", "QGroupBox", "ClientArea", {288, 282, 97, 100}, "Mask", Check::None},
     {"BitmaskButton", "QRadioButton", "GroupBox3", {6, 2, 62, 19}, "Bitmask", Check::Unchecked},
     {"AlphaButton", "QRadioButton", "GroupBox3", {6, 20, 51, 19}, "Alpha", Check::Checked},
     {"SolidButton", "QRadioButton", "GroupBox3", {6, 38, 46, 19}, "Solid", Check::Unchecked},
-    {"GroupBox5", "QGroupBox", "ClientArea", {392, 282, 145, 102}, "Extras", Check::None},
+    {"GroupBox5", "QGroupBox", "ClientArea", {392, 282, 145, 100}, "Extras", Check::None},
     {"RLECheck", "QCheckBox", "GroupBox5", {6, 2, 110, 19}, "RLE compression", Check::Checked},
     {"ShadowCheck", "QCheckBox", "GroupBox5", {6, 20, 86, 19}, "Add shadow", Check::Unchecked},
-    {"GroupBox4", "QGroupBox", "ClientArea", {544, 282, 336, 102}, "Sprite data", Check::None},
+    {"GroupBox4", "QGroupBox", "ClientArea", {544, 282, 336, 100}, "Sprite data", Check::None},
     {"Label5", "QLabel", "GroupBox4", {8, 4, 196, 15}, "Name (ASM only, blank for filename)", Check::None},
     {"NameEdit", "QLineEdit", "GroupBox4", {213, 0, 113, 23}, "", Check::None},
     {"Label6", "QLabel", "GroupBox4", {8, 32, 102, 15}, "Origin (-1 = center)", Check::None},
     {"XOEdit", "QLineEdit", "GroupBox4", {213, 29, 49, 23}, "0", Check::None},
     {"YOEdit", "QLineEdit", "GroupBox4", {277, 29, 49, 23}, "0", Check::None},
-    {"ConvertButton", "QPushButton", "ClientArea", {888, 359, 96, 25}, "Convert", Check::None},
+    {"ConvertButton", "QPushButton", "ClientArea", {888, 357, 96, 25}, "Convert", Check::None},
 };
 
 // As shown: a mnemonic's "&" is not.
@@ -127,8 +127,8 @@ void MainWindowTest::WindowStartsAtTheDesignAndGrows() {
     QVERIFY(form.PreviewPicture != nullptr);
     QVERIFY(form.PreviewPicture->IsEmpty());
     // The design is the smallest size; it grows without bound (shown growing under X).
-    QCOMPARE(form.ClientArea.minimumSize(), QSize(992, 390));
-    QCOMPARE(form.size(), QSize(992, 390 + form.PathBar.sizeHint().height() + form.StatusBar.height()));
+    QCOMPARE(form.ClientArea.minimumSize(), QSize(992, 388));
+    QCOMPARE(form.size(), QSize(992, 388 + form.PathBar.sizeHint().height() + form.StatusBar.height()));
     QVERIFY(form.maximumWidth() > 4000 && form.maximumHeight() > 4000);
 }
 
@@ -383,7 +383,7 @@ void MainWindowTest::OnASmallScreenTheContentScrolls() {
     QCOMPARE(form.width(), screen.width() - (form.frameGeometry().width() - form.width()));
     QVERIFY(form.frameGeometry().height() <= screen.height());
     QCOMPARE(form.ClientArea.width(), 992);
-    QVERIFY(form.ClientArea.height() >= 390);
+    QVERIFY(form.ClientArea.height() >= 388);
     auto* scroller = form.findChild<QScrollArea*>();
     QVERIFY(scroller != nullptr);
     QCOMPARE(scroller->geometry(), form.rect().adjusted(0, form.PathBar.height(), 0, -form.StatusBar.height()));
@@ -464,11 +464,13 @@ void MainWindowTest::TabIntoAnOptionGroupLandsOnItsChoice() {
     QCOMPARE(press(Qt::Key_Tab), QString("BinaryButton"));
     QCOMPARE(press(Qt::Key_Tab), QString("SepBox"));
     QCOMPARE(press(Qt::Key_Tab), QString("Mode32Button"));
+    QCOMPARE(press(Qt::Key_Tab), QString("DitherBox"));
     QCOMPARE(press(Qt::Key_Tab), QString("AlphaButton"));
     QCOMPARE(press(Qt::Key_Down), QString("SolidButton"));
     QVERIFY(form.SolidButton.isChecked());
     QCOMPARE(press(Qt::Key_Tab), QString("RLECheck"));
     QCOMPARE(press(Qt::Key_Backtab, Qt::ShiftModifier), QString("SolidButton"));
+    QCOMPARE(press(Qt::Key_Backtab, Qt::ShiftModifier), QString("DitherBox"));
     QCOMPARE(press(Qt::Key_Backtab, Qt::ShiftModifier), QString("Mode32Button"));
     QCOMPARE(press(Qt::Key_Backtab, Qt::ShiftModifier), QString("SepBox"));
     QCOMPARE(press(Qt::Key_Backtab, Qt::ShiftModifier), QString("BinaryButton"));
@@ -532,7 +534,7 @@ void MainWindowTest::NoStyleClipsAControl() {
     // The row of option groups is as high as the Colour mode group's
     // contents need in the style.
     if (style == "Fusion") {
-        QCOMPARE(size, QSize(992, 390));
+        QCOMPARE(size, QSize(992, 388));
     } else if (style == "Windows") {
         QCOMPARE(size, QSize(992, 385));
     }

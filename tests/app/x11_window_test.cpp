@@ -140,7 +140,7 @@ void X11WindowTest::EveryControlCanBeReached() {
     auto* scroller = form.findChild<QScrollArea*>();
     QCOMPARE(skarvo::test::ClippedControls(form), QStringList());
     if (qEnvironmentVariableIsEmpty("QT_STYLE_OVERRIDE")) {
-        QCOMPARE(form.ClientArea.size(), QSize(992, 390));
+        QCOMPARE(form.ClientArea.size(), QSize(992, 388));
     }
     const QSize whole(form.ClientArea.width(),
                       form.PathBar.height() + form.ClientArea.height() + form.StatusBar.height());
