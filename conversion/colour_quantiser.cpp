@@ -43,9 +43,10 @@ const SrgbTables& TheSrgbTables() {
 }
 
 Mode16Palette::Mode16Palette() : cells_(std::make_unique_for_overwrite<uint16_t[]>(CellCount)) {
-    std::fill_n(cells_.get(), CellCount, NoCode);
+    std::fill_n(cells_.get(), CellCount, Unknown);
     for (int code = 0; code < 256; ++code) {
         const RgbColour c = AuroraColour(static_cast<uint8_t>(code));
+        cells_[CellOf(c.Red, c.Green, c.Blue)] |= HoldsExact;
         linear_[code] = {LinearOf(c.Red), LinearOf(c.Green), LinearOf(c.Blue)};
         OkLabOf(linear_[code], &lab_[code * 3]);
     }

@@ -55,8 +55,18 @@ public:
     }
     uint8_t Nearest(uint8_t r, uint8_t g, uint8_t b) { return NearestInCell(CellOf(r, g, b)); }
     uint8_t NearestInCell(int cell) {
-        if (cells_[cell] == NoCode) cells_[cell] = Search(cell);
+        if (cells_[cell] & Unknown) cells_[cell] = static_cast<uint16_t>(Search(cell) | (cells_[cell] & HoldsExact));
         return static_cast<uint8_t>(cells_[cell]);
+    }
+    // The colour itself where the mode holds it exactly, otherwise the
+    // nearest. Only the few cells that hold one of the mode's colours test
+    // for it.
+    uint8_t Colour(uint8_t r, uint8_t g, uint8_t b) {
+        const int cell = CellOf(r, g, b);
+        if (cells_[cell] <= 0xFF) return static_cast<uint8_t>(cells_[cell]);
+        uint8_t code = 0;
+        if ((cells_[cell] & HoldsExact) && Exact(r, g, b, code)) return code;
+        return NearestInCell(cell);
     }
     // The nearest to a colour in linear light, clamped to the gamut.
     uint8_t Nearest(const LinearColour& colour) {
@@ -78,8 +88,10 @@ private:
     std::array<uint32_t, 512> exact_{};
     std::array<LinearColour, 256> linear_;
     std::array<float, 256 * 3> lab_{};
-    // Per cell: the nearest byte, or NoCode before first use.
-    static constexpr uint16_t NoCode = 0xFFFF;
+    // Per cell: the nearest byte, Unknown before first use, and whether
+    // one of the mode's colours lies in the cell.
+    static constexpr uint16_t HoldsExact = 0x100;
+    static constexpr uint16_t Unknown = 0x8000;
     std::unique_ptr<uint16_t[]> cells_;
 };
 

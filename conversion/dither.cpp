@@ -16,11 +16,7 @@ public:
 
     std::span<const uint16_t> CodeRow(int32_t, const uint8_t* rgba) override {
         for (std::size_t x = 0; x < codes_.size(); ++x, rgba += 4) {
-            uint8_t code = 0;
-            if (rgba[3] != 0 && !palette_.Exact(rgba[0], rgba[1], rgba[2], code)) {
-                code = palette_.Nearest(rgba[0], rgba[1], rgba[2]);
-            }
-            codes_[x] = code;
+            codes_[x] = rgba[3] == 0 ? 0 : palette_.Colour(rgba[0], rgba[1], rgba[2]);
         }
         return codes_;
     }

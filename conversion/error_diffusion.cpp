@@ -20,16 +20,28 @@ constexpr int StepShift = 4;
 
 int32_t Fixed(float linear) { return static_cast<int32_t>(std::lround(linear * One)); }
 
-std::array<uint8_t, (One >> StepShift) + 1> MakeSrgbSteps(const SrgbTables& tables) {
-    std::array<uint8_t, (One >> StepShift) + 1> steps{};
+// What a pixel aims at, its own linear value plus the errors it is given,
+// before it is clamped to 0..One: an error lies within -One..One, the pixel
+// before passes on half of one and the place above at most half of one, so
+// the sum lies within -One..2 One. The tables that turn it into a colour
+// take it shifted by Bias, the clamp built in, which keeps the clamp off the
+// chain from one pixel to the next.
+constexpr int32_t Bias = One + 1;
+constexpr std::size_t SumSteps = ((Bias + 2 * One) >> StepShift) + 1;
+
+std::size_t SumStep(int32_t sum) { return static_cast<uint32_t>(sum + Bias) >> StepShift; }
+
+std::array<uint8_t, SumSteps> MakeSrgbSteps(const SrgbTables& tables) {
+    std::array<uint8_t, SumSteps> steps{};
     for (std::size_t i = 0; i < steps.size(); ++i) {
-        steps[i] = tables.SrgbOf(static_cast<float>(i << StepShift) / One);
+        const int32_t linear = std::clamp(static_cast<int32_t>(i << StepShift) - Bias, 0, One);
+        steps[i] = tables.SrgbOf(static_cast<float>(linear >> StepShift << StepShift) / One);
     }
     return steps;
 }
 
-std::array<uint8_t, (One >> StepShift) + 1> MakeCellSteps(const SrgbTables& tables) {
-    std::array<uint8_t, (One >> StepShift) + 1> cells = MakeSrgbSteps(tables);
+std::array<uint8_t, SumSteps> MakeCellSteps(const SrgbTables& tables) {
+    std::array<uint8_t, SumSteps> cells = MakeSrgbSteps(tables);
     for (uint8_t& cell : cells) cell = static_cast<uint8_t>(Mode16Palette::CellOf(0, 0, cell));
     return cells;
 }
@@ -50,9 +62,8 @@ public:
         code = byte;
         return exact;
     }
-    uint16_t Choose(const int32_t* target, const int32_t*& chosen) {
-        const int cell =
-            cells_[target[0] >> StepShift] << 12 | cells_[target[1] >> StepShift] << 6 | cells_[target[2] >> StepShift];
+    uint16_t Choose(const int32_t* sum, const int32_t*& chosen) {
+        const int cell = cells_[SumStep(sum[0])] << 12 | cells_[SumStep(sum[1])] << 6 | cells_[SumStep(sum[2])];
         const uint8_t code = palette_.NearestInCell(cell);
         chosen = linear_[code].data();
         return code;
@@ -62,7 +73,7 @@ private:
     Mode16Palette palette_;
     // Linear light to a channel's part of the cell number, small enough to
     // stay in the nearest cache.
-    std::array<uint8_t, (One >> StepShift) + 1> cells_ = MakeCellSteps(palette_.Tables);
+    std::array<uint8_t, SumSteps> cells_ = MakeCellSteps(palette_.Tables);
     std::array<std::array<int32_t, 3>, 256> linear_{};
 };
 
@@ -90,10 +101,10 @@ public:
         code = Mode32Code(rgba[0] >> 3, rgba[1] >> 2, rgba[2] >> 3);
         return exact_[0][rgba[0]] && exact_[1][rgba[1]] && exact_[2][rgba[2]];
     }
-    uint16_t Choose(const int32_t* target, const int32_t*& chosen) {
-        const int r = nearest_[0][target[0] >> StepShift];
-        const int g = nearest_[1][target[1] >> StepShift];
-        const int b = nearest_[2][target[2] >> StepShift];
+    uint16_t Choose(const int32_t* sum, const int32_t*& chosen) {
+        const int r = nearest_[0][SumStep(sum[0])];
+        const int g = nearest_[1][SumStep(sum[1])];
+        const int b = nearest_[2][SumStep(sum[2])];
         chosen_ = {linear_[0][r], linear_[1][g], linear_[2][b]};
         chosen = chosen_.data();
         return Mode32Code(r, g, b);
@@ -101,7 +112,7 @@ public:
 
 private:
     const SrgbTables& tables_ = TheSrgbTables();
-    std::array<std::array<uint8_t, (One >> StepShift) + 1>, 3> nearest_{};
+    std::array<std::array<uint8_t, SumSteps>, 3> nearest_{};
     std::array<std::array<bool, 256>, 3> exact_{};
     std::array<std::array<int32_t, 64>, 3> linear_{};
     std::array<int32_t, 3> chosen_{};
@@ -173,14 +184,14 @@ private:
                 blue.Skip(below[2]);
                 continue;
             }
-            const int32_t target[3] = {std::clamp(linear_[pixel[0]] + error[0] + red.Ahead, 0, One),
-                                       std::clamp(linear_[pixel[1]] + error[1] + green.Ahead, 0, One),
-                                       std::clamp(linear_[pixel[2]] + error[2] + blue.Ahead, 0, One)};
+            const int32_t sum[3] = {linear_[pixel[0]] + error[0] + red.Ahead,
+                                    linear_[pixel[1]] + error[1] + green.Ahead,
+                                    linear_[pixel[2]] + error[2] + blue.Ahead};
             const int32_t* chosen = nullptr;
-            *code = colours_.Choose(target, chosen);
-            red.Spread(target[0] - chosen[0], below[0]);
-            green.Spread(target[1] - chosen[1], below[1]);
-            blue.Spread(target[2] - chosen[2], below[2]);
+            *code = colours_.Choose(sum, chosen);
+            red.Spread(std::clamp(sum[0], 0, One) - chosen[0], below[0]);
+            green.Spread(std::clamp(sum[1], 0, One) - chosen[1], below[1]);
+            blue.Spread(std::clamp(sum[2], 0, One) - chosen[2], below[2]);
         }
         // The place below the last pixel.
         int32_t* below = below_.data() + static_cast<std::ptrdiff_t>(first + (width_ - 1) * Step + 1) * 3;
