@@ -1,11 +1,14 @@
 #include "app/Main.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
+#include <QSpinBox>
 #include <QStringList>
 #include <QStyle>
 
@@ -13,11 +16,13 @@
 #include <exception>
 #include <filesystem>
 #include <initializer_list>
+#include <memory>
 #include <utility>
 
 #include "app/application_title.h"
 #include "app/caption_fit.h"
 #include "app/failure_report.h"
+#include "app/hot_spot.h"
 #include "app/window_placement.h"
 #include "base/version.h"
 
@@ -102,6 +107,26 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     connect(&Files, &FileList::SelectionStateChanged, this, &TForm1::FilesSelectItem);
     connect(&Files, &FileList::SelectionChangeEnded, this, &TForm1::ShowPreview);
     connect(&previewLoader_, &PreviewLoader::Decoded, this, &TForm1::PreviewDecoded, Qt::QueuedConnection);
+    // The preview follows every option, also those added later, as Convert would take it.
+    for (const QGroupBox* box : ClientArea.findChildren<QGroupBox*>()) {
+        for (QAbstractButton* button : box->findChildren<QAbstractButton*>()) {
+            connect(button, &QAbstractButton::toggled, this, &TForm1::RequestPreview);
+        }
+        for (QLineEdit* field : box->findChildren<QLineEdit*>()) {
+            connect(field, &QLineEdit::textChanged, this, &TForm1::RequestPreview);
+        }
+        for (QComboBox* choice : box->findChildren<QComboBox*>()) {
+            connect(choice, &QComboBox::currentIndexChanged, this, &TForm1::RequestPreview);
+        }
+        for (QSpinBox* number : box->findChildren<QSpinBox*>()) {
+            connect(number, &QSpinBox::valueChanged, this, &TForm1::RequestPreview);
+        }
+    }
+    for (QLineEdit* field : {&XOEdit, &YOEdit}) {
+        connect(field, &QLineEdit::textChanged, this, &TForm1::MarkOriginFields);
+    }
+    connect(&Img, &SpritePreview::PixelClicked, this, &TForm1::PreviewClicked);
+    connect(&Img, &SpritePreview::UndoRequested, this, &TForm1::UndoPreviewClick);
     FormCreate();
 }
 
@@ -407,41 +432,99 @@ void TForm1::FilesSelectItem(QTreeWidgetItem* item, bool selected) {
     }
 }
 
-// The newly selected file is decoded beside the window, and the area turns
-// white until it is drawn.
+// The newly selected file is converted beside the window; the area shows
+// the previous file until the new one is ready.
 void TForm1::ShowPreview() {
     const QTreeWidgetItem* item = std::exchange(previewItem_, nullptr);
     if (item == nullptr) {
         return;
     }
+    previewPath_ = Files.PathOf(item);
+    previewNew_ = true;
+    previewFrame_ = 0;
+    clickUndo_.clear();
+    SendPreviewRequest();
+}
+
+// Changes that come together (a click sets both fields) make one request.
+void TForm1::RequestPreview() {
+    if (previewPath_.empty() || previewQueued_) {
+        return;
+    }
+    previewQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            previewQueued_ = false;
+            SendPreviewRequest();
+        },
+        Qt::QueuedConnection);
+}
+
+void TForm1::SendPreviewRequest() {
     try {
-        Img.Surface().fill(Qt::white);
-        Img.update();
-        Img.setToolTip({});
-        previewName_ = item->text(0);
-        previewLoader_.Request(++previewRequest_, Files.PathOf(item), Img.size());
+        previewLoader_.Request(++previewRequest_, previewPath_, TakeSettings(), previewFrame_);
     } catch (...) {
         // The preview is for looking only; whatever was drawn stays.
     }
 }
 
-// Draws the picture unscaled and centred over white. A file that did not load
-// leaves the area white and the previous picture in place.
-void TForm1::PreviewDecoded(int request, const Picture& picture) {
+void TForm1::PreviewDecoded(int request, const Picture& picture, const QString& failure) {
     if (request != previewRequest_) {
         return;
     }
-    if (!picture.IsEmpty()) {
+    const QString name = QString::fromStdString(std::filesystem::path(previewPath_).filename().string());
+    if (picture.IsEmpty()) {
+        Img.ShowMessage(failure);
+        Img.setToolTip(name);
+    } else {
         *PreviewPicture = picture;
-        QPainter painter(&Img.Surface());
-        const QPoint at = CentredIn(Img.size(), QSize(picture.Width(), picture.Height()));
-        PreviewPicture->Draw(painter, at.x(), at.y());
-        // A large picture shows only its centre: the tooltip tells how large it is.
-        Img.setToolTip(
-            tr("%1 \u2014 %2 \u00d7 %3 pixels").arg(previewName_).arg(picture.Width()).arg(picture.Height()));
+        auto shown = std::make_shared<const Picture>(picture);
+        if (std::exchange(previewNew_, false)) {
+            Img.ShowNewPicture(std::move(shown));
+        } else {
+            Img.ShowPicture(std::move(shown));
+        }
+        previewFrame_ = picture.Frame();
+        Img.setToolTip(tr("%1 \u2014 %2 \u00d7 %3 pixels").arg(name).arg(picture.Width()).arg(picture.Height()));
     }
-    Img.update();
     emit PreviewShown();
+}
+
+// The pixel clicked becomes the hot spot; on a sheet's source, its frame
+// becomes the one shown.
+void TForm1::PreviewClicked(const QPoint& pixel, std::optional<int64_t> frame) {
+    clickUndo_.push_back({XOEdit.text(), YOEdit.text(), previewFrame_});
+    if (frame) {
+        previewFrame_ = *frame;
+    }
+    XOEdit.setText(QString::number(pixel.x()));
+    YOEdit.setText(QString::number(pixel.y()));
+    RequestPreview();
+}
+
+void TForm1::UndoPreviewClick() {
+    if (clickUndo_.empty()) {
+        return;
+    }
+    const ClickUndo undo = clickUndo_.back();
+    clickUndo_.pop_back();
+    previewFrame_ = undo.Frame;
+    XOEdit.setText(undo.X);
+    YOEdit.setText(undo.Y);
+    RequestPreview();
+}
+
+// A field that does not parse means the centre, by the format's rule: the
+// field says so rather than moving the hot spot without a sign.
+void TForm1::MarkOriginFields() {
+    const bool xParses = OriginTextParses(XOEdit.text().toStdString());
+    const bool yParses = OriginTextParses(YOEdit.text().toStdString());
+    MarkOriginField(XOEdit, xParses,
+                    tr("\u201c%1\u201d is not a number: the centre is used for both X and Y.").arg(XOEdit.text()));
+    // Y is not read once X fails, so it is marked only when X parses.
+    MarkOriginField(YOEdit, !xParses || yParses,
+                    tr("\u201c%1\u201d is not a number: the centre is used for Y.").arg(YOEdit.text()));
 }
 
 }  // namespace skarvo

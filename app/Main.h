@@ -20,9 +20,9 @@
 #include "app/batch_conversion.h"
 #include "app/file_list.h"
 #include "app/folder_tree.h"
-#include "app/image_view.h"
 #include "app/picture.h"
 #include "app/preview_loader.h"
+#include "app/sprite_preview.h"
 #include "base/failure_text.h"
 #include "base/limits.h"
 #include "conversion/option_words.h"
@@ -52,7 +52,7 @@ public:
     FolderTree DirTree{&ClientArea};
     FileList Files{&ClientArea};
     QFrame Panel1{&ClientArea};
-    ImageView Img{&Panel1};
+    SpritePreview Img{&Panel1};
     QGroupBox GroupBox2{tr("Output format"), &ClientArea};
     QRadioButton AssemblyButton{tr(EntryFor(OutputFormatWords, OutputFormat::Asm).Caption), &GroupBox2};
     QRadioButton BinaryButton{tr(EntryFor(OutputFormatWords, OutputFormat::Binary).Caption), &GroupBox2};
@@ -75,13 +75,14 @@ public:
     QLineEdit XOEdit{QStringLiteral("0"), &GroupBox4};
     QLineEdit YOEdit{QStringLiteral("0"), &GroupBox4};
     QPushButton ConvertButton{tr("Convert"), &ClientArea};
-    // The last picture that the preview loaded; lives from FormCreate to FormDestroy.
+    // The last picture that the preview converted; lives from FormCreate to FormDestroy.
     std::unique_ptr<Picture> PreviewPicture;
 
 signals:
     // A batch has ended and its failures have been shown.
     void BatchEnded();
-    // The preview shows the picture last selected, or white when it did not load.
+    // The preview shows the file last selected, converted with the options
+    // as they stand, or why it cannot.
     void PreviewShown();
 
 protected:
@@ -96,7 +97,12 @@ private:
     void DirTreeChange(const std::string& folder);
     void FilesSelectItem(QTreeWidgetItem* item, bool selected);
     void ShowPreview();
-    void PreviewDecoded(int request, const Picture& picture);
+    void RequestPreview();
+    void SendPreviewRequest();
+    void PreviewDecoded(int request, const Picture& picture, const QString& failure);
+    void PreviewClicked(const QPoint& pixel, std::optional<int64_t> frame);
+    void UndoPreviewClick();
+    void MarkOriginFields();
     void MaskChange();
     void ConvertButtonClick();
     void CancelBatch();
@@ -121,7 +127,18 @@ private:
     const QTreeWidgetItem* previewItem_ = nullptr;
     // The preview's latest request; the results of older ones are dropped.
     int previewRequest_ = 0;
-    QString previewName_;  // the file of the latest request
+    std::string previewPath_;  // the file shown
+    bool previewNew_ = false;  // the file changed since the last picture
+    bool previewQueued_ = false;
+    // A sheet's frame that the sprite view shows: the one last clicked.
+    int64_t previewFrame_ = 0;
+    // What the preview's clicks replaced, for Ctrl+Z.
+    struct ClickUndo {
+        QString X;
+        QString Y;
+        int64_t Frame;
+    };
+    std::vector<ClickUndo> clickUndo_;
     // The limits the window's decoding keeps, the one place they are chosen.
     const Limits limits_;
     PreviewLoader previewLoader_{limits_};

@@ -1,44 +1,115 @@
 #include "app/picture.h"
 
-#include <QPainter>
-#include <QRect>
-
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <utility>
+#include <vector>
 
+#include "base/error.h"
+#include "conversion/check_settings.h"
+#include "conversion/sprite_builder.h"
+#include "conversion/sprite_sheet.h"
 #include "image/load_rgba_image.h"
+#include "output/output_stream.h"
+#include "output/sprite_binary_writer.h"
+#include "sprite_format/sprite_reader.h"
+#include "sprite_format/sprite_to_image.h"
 
 namespace skarvo {
+namespace {
+
+class MemorySink : public ByteSink {
+public:
+    void WriteAll(const uint8_t* data, std::size_t size) override { bytes_.insert(bytes_.end(), data, data + size); }
+    std::vector<uint8_t>& Bytes() { return bytes_; }
+
+private:
+    std::vector<uint8_t> bytes_;
+};
+
+// The smallest whole factor that brings the picture within Picture::KeptPixels.
+int ReductionFor(int32_t width, int32_t height) {
+    int factor = 1;
+    while (int64_t{(width + factor - 1) / factor} * ((height + factor - 1) / factor) > Picture::KeptPixels) {
+        ++factor;
+    }
+    return factor;
+}
+
+// RgbaImage holds straight alpha in R, G, B, A order: RGBA8888 exactly.
+// Reduced, a pixel stands for the square of `factor` pixels at its top left,
+// so that pixels stay exact colours rather than blends.
+QImage KeptCopy(const RgbaImageView& image, int factor) {
+    QImage kept((image.Width + factor - 1) / factor, (image.Height + factor - 1) / factor, QImage::Format_RGBA8888);
+    if (kept.isNull()) {
+        throw std::bad_alloc();
+    }
+    for (int y = 0; y < kept.height(); ++y) {
+        const uint8_t* from = image.Row(y * factor);
+        if (factor == 1) {
+            std::memcpy(kept.scanLine(y), from, image.RowBytes());
+            continue;
+        }
+        auto* to = reinterpret_cast<uint32_t*>(kept.scanLine(y));
+        for (int x = 0; x < kept.width(); ++x) {
+            std::memcpy(to + x, from + static_cast<std::size_t>(x) * factor * 4, 4);
+        }
+    }
+    return kept;
+}
+
+}  // namespace
 
 QPoint CentredIn(const QSize& area, const QSize& picture) {
     return {(area.width() - picture.width()) / 2, (area.height() - picture.height()) / 2};
 }
 
-Picture Picture::Load(const std::string& path, const QSize& area, const Limits& limits) {
-    const RgbaImage decoded = LoadRgbaImage(path, limits);
-    Picture picture;
-    picture.size_ = QSize(decoded.Width(), decoded.Height());
-    const QRect shown = QRect(QPoint(), picture.size_).intersected(QRect(-CentredIn(area, picture.size_), area));
-    // RgbaImage holds straight alpha in R, G, B, A order: RGBA8888 exactly.
-    QImage kept(shown.size(), QImage::Format_RGBA8888);
-    if (kept.isNull()) {
-        throw std::bad_alloc();
-    }
-    for (int y = 0; y < shown.height(); ++y) {
-        std::memcpy(kept.scanLine(y), decoded.Row(shown.top() + y) + static_cast<std::size_t>(shown.left()) * 4,
-                    static_cast<std::size_t>(shown.width()) * 4);
-    }
-    picture.kept_ = std::move(kept);
-    picture.keptAt_ = shown.topLeft();
-    return picture;
-}
+Picture Picture::Convert(const std::string& path, const ConversionSettings& settings, int64_t frame,
+                         const Limits& limits) {
+    try {
+        CheckSettings(settings);
+        RgbaImage image = LoadRgbaImage(path, limits);
+        Picture picture;
+        picture.sourceSize_ = QSize(image.Width(), image.Height());
+        picture.sourceReduction_ = ReductionFor(image.Width(), image.Height());
+        picture.source_ = KeptCopy(image.View(), picture.sourceReduction_);
 
-void Picture::Draw(QPainter& painter, int x, int y) const {
-    if (kept_.isNull()) {
-        return;
+        Sprite sprite;
+        if (CutsFrames(settings)) {
+            const FrameGrid grid =
+                PlanFrameGrid(image.Width(), image.Height(), settings.FrameWidth, settings.FrameHeight, limits);
+            picture.frameSize_ = QSize(grid.FrameWidth, grid.FrameHeight);
+            picture.frameCount_ = grid.Count();
+            picture.frame_ = std::clamp<int64_t>(frame, 0, grid.Count() - 1);
+            RgbaImage cut = CutFrame(image, grid, picture.frame_);
+            image = RgbaImage();
+            sprite = BuildSprite(std::move(cut), settings, limits);
+        } else {
+            sprite = BuildSprite(std::move(image), settings, limits);
+        }
+        // Through the binary writer and the reader: the colours shown are
+        // those the sprite's bytes hold.
+        MemorySink sink;
+        {
+            OutputStream stream(sink);
+            WriteSpriteBinary(stream, sprite.Layout, SpriteFlags(sprite.Layout), sprite.Pattern, sprite.Mask);
+            stream.Flush();
+        }
+        sprite = Sprite();
+        std::optional<SpriteFile> read(ParseSprite(sink.Bytes(), "sprite", limits));
+        std::vector<uint8_t>().swap(sink.Bytes());
+        picture.origin_ = QPoint(read->XOrigin, read->YOrigin);
+        const RgbaImage decoded = SpriteToImage(*read);
+        read.reset();
+        picture.spriteSize_ = QSize(decoded.Width(), decoded.Height());
+        picture.spriteReduction_ = ReductionFor(decoded.Width(), decoded.Height());
+        picture.sprite_ = KeptCopy(decoded.View(), picture.spriteReduction_);
+        return picture;
+    } catch (const Error& error) {
+        throw error.WithPath(path);
     }
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.drawImage(QPoint(x, y) + keptAt_, kept_);
 }
 
 }  // namespace skarvo

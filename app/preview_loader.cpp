@@ -1,7 +1,12 @@
 #include "app/preview_loader.h"
 
+#include <exception>
+#include <filesystem>
+#include <new>
 #include <system_error>
 #include <utility>
+
+#include "base/error.h"
 
 namespace skarvo {
 
@@ -15,8 +20,8 @@ PreviewLoader::PreviewLoader(const Limits& limits) : limits_(limits) {
 
 PreviewLoader::~PreviewLoader() = default;
 
-void PreviewLoader::Request(int request, const std::string& path, const QSize& area) {
-    Pending pending{request, path, area};
+void PreviewLoader::Request(int request, const std::string& path, const ConversionSettings& settings, int64_t frame) {
+    Pending pending{request, path, settings, frame};
     if (!thread_.joinable()) {
         Decode(pending);
         return;
@@ -41,12 +46,19 @@ void PreviewLoader::Work(const std::stop_token& stop) {
 
 void PreviewLoader::Decode(const Pending& pending) {
     Picture picture;
+    QString failure;
     try {
-        picture = Picture::Load(pending.Path, pending.Area, limits_);
-    } catch (...) {
-        // The preview shows white; the user learns why on converting.
+        picture = Picture::Convert(pending.Path, pending.Settings, pending.Frame, limits_);
+    } catch (const std::bad_alloc&) {
+        failure = tr("There is not enough memory to preview this image.");
+    } catch (const Error& error) {
+        // The list shows the folder: the file's name is enough.
+        const std::string name = std::filesystem::path(error.Path()).filename().string();
+        failure = QString::fromStdString(name.empty() ? error.Reason() : name + ": " + error.Reason());
+    } catch (const std::exception& error) {
+        failure = QString::fromStdString(error.what());
     }
-    emit Decoded(pending.Request, picture);
+    emit Decoded(pending.Request, picture, failure);
 }
 
 }  // namespace skarvo

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <QObject>
-#include <QSize>
+#include <QString>
 
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <stop_token>
@@ -12,11 +13,12 @@
 
 #include "app/picture.h"
 #include "base/limits.h"
+#include "conversion/conversion_settings.h"
 
 namespace skarvo {
 
-// Decodes the preview's pictures on a thread of its own, so that a large
-// picture does not hold up the window. A request that has not begun when a
+// Decodes and converts the preview's pictures on a thread of its own, so
+// that a large picture does not hold up the window. A request that has not begun when a
 // newer one comes is dropped; one that has begun runs to its end.
 class PreviewLoader : public QObject {
     Q_OBJECT
@@ -29,20 +31,21 @@ public:
     // Waits for a decoding in progress.
     ~PreviewLoader() override;
 
-    // Decodes the file as Picture::Load does, in place of any request not
-    // yet begun. Decoded follows, unless a newer request takes its place.
-    void Request(int request, const std::string& path, const QSize& area);
+    // Converts the file as Picture::Convert does, in place of any request
+    // not yet begun. Decoded follows, unless a newer request takes its place.
+    void Request(int request, const std::string& path, const ConversionSettings& settings, int64_t frame);
 
 signals:
     // From the loader's thread: connect with Qt::QueuedConnection. The
-    // picture is empty when the file did not load.
-    void Decoded(int request, const skarvo::Picture& picture);
+    // picture is empty when the file did not convert, and failure says why.
+    void Decoded(int request, const skarvo::Picture& picture, const QString& failure);
 
 private:
     struct Pending {
         int Request;
         std::string Path;
-        QSize Area;
+        ConversionSettings Settings;
+        int64_t Frame;
     };
 
     void Work(const std::stop_token& stop);

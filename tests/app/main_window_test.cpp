@@ -44,7 +44,7 @@ const ControlDefault Defaults[] = {
     {"DirTree", "skarvo::FolderTree", "ClientArea", {8, 8, 288, 271}, {}, Check::None},
     {"Files", "skarvo::FileList", "ClientArea", {304, 8, 400, 271}, {}, Check::None},
     {"Panel1", "QFrame", "ClientArea", {712, 8, 272, 271}, {}, Check::None},
-    {"Img", "skarvo::ImageView", "Panel1", {1, 1, 270, 269}, {}, Check::None},
+    {"Img", "skarvo::SpritePreview", "Panel1", {1, 1, 270, 269}, {}, Check::None},
     {"GroupBox2", "QGroupBox", "ClientArea", {8, 282, 105, 80}, "Output format", Check::None},
     {"AssemblyButton", "QRadioButton", "GroupBox2", {6, 2, 71, 19}, "Assembly", Check::Unchecked},
     {"BinaryButton", "QRadioButton", "GroupBox2", {6, 20, 53, 19}, "Binary", Check::Checked},
@@ -155,7 +155,8 @@ void MainWindowTest::ControlsStartAtTheirDefaults() {
         QVERIFY(!form.DirTree.topLevelItem(i)->isExpanded());
         QCOMPARE(form.DirTree.topLevelItem(i)->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
     }
-    QVERIFY(!form.Img.HasSurface());
+    QVERIFY(!form.Img.HasPicture());
+    QVERIFY(form.Img.Message().isEmpty());
 }
 
 void MainWindowTest::CaptionsShowInFull() {
