@@ -1,10 +1,8 @@
 #include "app/hot_spot.h"
 
-#include <QAction>
 #include <QLineEdit>
-#include <QStyle>
-
-#include <memory>
+#include <QPalette>
+#include <QVariant>
 
 #include "base/error.h"
 #include "conversion/parse_int32.h"
@@ -12,9 +10,7 @@
 namespace skarvo {
 namespace {
 
-constexpr const char* MarkName = "NotANumberMark";
-
-QAction* MarkOf(const QLineEdit& field) { return field.findChild<QAction*>(QLatin1String(MarkName)); }
+constexpr const char* MarkProperty = "notANumber";
 
 }  // namespace
 
@@ -27,22 +23,18 @@ bool OriginTextParses(std::string_view text) {
     }
 }
 
+// The text itself turns red: a sign inside a field this narrow would hide
+// the very text that is wrong.
 void MarkOriginField(QLineEdit& field, bool parses, const QString& warning) {
-    QAction* mark = MarkOf(field);
-    if (parses) {
-        // The field owns the mark; destroying it takes it off the field.
-        std::unique_ptr<QAction> gone(mark);
-        field.setToolTip({});
-        return;
+    field.setProperty(MarkProperty, !parses);
+    field.setToolTip(parses ? QString() : warning);
+    QPalette palette = field.parentWidget() != nullptr ? field.parentWidget()->palette() : field.palette();
+    if (!parses) {
+        palette.setColor(QPalette::Text, QColor(220, 30, 30));
     }
-    if (mark == nullptr) {
-        mark = field.addAction(field.style()->standardIcon(QStyle::SP_MessageBoxWarning), QLineEdit::TrailingPosition);
-        mark->setObjectName(QLatin1String(MarkName));
-    }
-    mark->setToolTip(warning);
-    field.setToolTip(warning);
+    field.setPalette(palette);
 }
 
-bool OriginFieldMarked(const QLineEdit& field) { return MarkOf(field) != nullptr; }
+bool OriginFieldMarked(const QLineEdit& field) { return field.property(MarkProperty).toBool(); }
 
 }  // namespace skarvo

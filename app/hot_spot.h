@@ -12,8 +12,8 @@ namespace skarvo {
 // does not means the centre.
 bool OriginTextParses(std::string_view text);
 
-// Marks a field whose text does not parse with a warning sign and a tooltip
-// that says what will be used instead; a field that parses is unmarked.
+// Marks a field whose text does not parse, its text red and a tooltip that
+// says what will be used instead; a field that parses is unmarked.
 void MarkOriginField(QLineEdit& field, bool parses, const QString& warning);
 // Whether the field carries the mark.
 bool OriginFieldMarked(const QLineEdit& field);

@@ -284,8 +284,8 @@ void SpritePreview::paintEvent(QPaintEvent*) {
     }
     const QRect spot(corner.x() + int(std::floor(origin.x() * scale)), corner.y() + int(std::floor(origin.y() * scale)),
                      std::max(1, int(std::lround(scale))), std::max(1, int(std::lround(scale))));
-    const int arm = 6;
-    const int gap = 2;
+    const int arm = int(std::lround(6 * ratio));
+    const int gap = int(std::lround(2 * ratio));
     painter.setClipping(false);
     for (const auto& [colour, offset] : {std::pair{QColor(0, 0, 0), 1}, std::pair{QColor(255, 255, 255), 0}}) {
         painter.setPen(QPen(colour, 1));

@@ -1,8 +1,11 @@
 #include <algorithm>
+#include <iostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
+#include "base/text_format.h"
 #include "cli/commands.h"
 #include "cli/convert_batch.h"
 #include "cli/convert_options.h"
@@ -10,6 +13,7 @@
 #include "cli/subcommand.h"
 #include "conversion/check_settings.h"
 #include "conversion/option_words.h"
+#include "conversion/parse_int32.h"
 
 namespace skarvo::cli {
 namespace {
@@ -89,7 +93,31 @@ ConvertOptions ParseConvertArguments(const std::vector<std::string>& args) {
     return options;
 }
 
+bool Parses(const std::string& text) {
+    try {
+        ParseInt32(text);
+        return true;
+    } catch (const Error&) {
+        return false;
+    }
+}
+
+// The format's rule stands (a text that is not a number means the centre),
+// but a typo that moves the hot spot should not pass unseen.
+void WarnOfOriginsThatAreNotNumbers(const ConversionSettings& settings) {
+    if (!Parses(settings.XOriginText)) {
+        std::cerr << Printable("warning: --x-origin \"" + settings.XOriginText +
+                               "\" is not a number: the centre is used for both x and y")
+                  << "\n";
+    } else if (!Parses(settings.YOriginText)) {
+        std::cerr << Printable("warning: --y-origin \"" + settings.YOriginText +
+                               "\" is not a number: the centre is used for y")
+                  << "\n";
+    }
+}
+
 int ConvertImages(const ConvertOptions& options) {
+    WarnOfOriginsThatAreNotNumbers(options.Settings);
     // Before the batch starts its threads, so that they inherit the blocked signals.
     TemporaryFiles temporaries;
     const SignalCleanup cleanup(temporaries);
