@@ -57,6 +57,8 @@ QImage KeptCopy(const RgbaImageView& image, int factor) {
             std::memcpy(to + x, from + static_cast<std::size_t>(x) * factor * 4, 4);
         }
     }
+    // Drawn as the screen blends it, once here rather than at every paint.
+    kept.convertTo(QImage::Format_ARGB32_Premultiplied);
     return kept;
 }
 

@@ -1,5 +1,9 @@
 #include "app/preview_loader.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <exception>
 #include <filesystem>
 #include <new>
@@ -58,6 +62,11 @@ void PreviewLoader::Decode(const Pending& pending) {
     } catch (const std::exception& error) {
         failure = QString::fromStdString(error.what());
     }
+#ifdef __GLIBC__
+    // A large image passes hundreds of megabytes through this thread's heap,
+    // which glibc would keep: the window keeps only the bounded pictures.
+    malloc_trim(0);
+#endif
     emit Decoded(pending.Request, picture, failure);
 }
 
