@@ -93,8 +93,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     ConvertButton.installEventFilter(this);
     // Only a group's checked button is a tab stop; the arrow keys move among
     // its buttons. Tab into a group lands on its choice.
-    for (QRadioButton* button : {&AssemblyButton, &BinaryButton, &Mode16Button, &Mode32Button, &Mode64Button,
-                                 &BitmaskButton, &AlphaButton, &SolidButton}) {
+    for (QRadioButton* button : {&AssemblyButton, &BinaryButton, &CSourceButton, &Mode16Button, &Mode32Button,
+                                 &Mode64Button, &BitmaskButton, &AlphaButton, &SolidButton}) {
         const auto tabStop = [button](bool checked) {
             button->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
         };
@@ -160,7 +160,10 @@ void TForm1::BuildLayout() {
     Mode32Button.setChecked(true);
     AlphaButton.setChecked(true);
     RLECheck.setChecked(true);
-
+    for (QLineEdit* size : {&FrameWidthEdit, &FrameHeightEdit}) {
+        size->setValidator(&frameSizes_);
+        size->setToolTip(tr("The width and height of a sheet's frames; blank converts the image whole"));
+    }
     const Placement placements[] = {
         {&DirTree, "DirTree", nullptr, {8, 8, 288, 271}},
         {&Files, "Files", nullptr, {304, 8, 400, 271}},
@@ -170,6 +173,7 @@ void TForm1::BuildLayout() {
         {&AssemblyButton, "AssemblyButton", &GroupBox2, {6, 2, 71, 19}},
         {&BinaryButton, "BinaryButton", &GroupBox2, {6, 20, 53, 19}},
         {&SepBox, "SepBox", &GroupBox2, {6, 38, 78, 19}},
+        {&CSourceButton, "CSourceButton", &GroupBox2, {6, 56, 80, 19}},
         {&GroupBox1, "GroupBox1", nullptr, {120, 282, 161, 80}},
         {&Mode16Button, "Mode16Button", &GroupBox1, {6, 2, 139, 19}},
         {&Mode32Button, "Mode32Button", &GroupBox1, {6, 20, 133, 19}},
@@ -181,6 +185,11 @@ void TForm1::BuildLayout() {
         {&GroupBox5, "GroupBox5", nullptr, {392, 282, 145, 80}},
         {&RLECheck, "RLECheck", &GroupBox5, {6, 2, 110, 19}},
         {&ShadowCheck, "ShadowCheck", &GroupBox5, {6, 20, 86, 19}},
+        {&FrameLabel, "FrameLabel", &GroupBox5, {8, 41, 46, 15}},
+        {&FrameWidthEdit, "FrameWidthEdit", &GroupBox5, {56, 38, 34, 21}},
+        {&FrameByLabel, "FrameByLabel", &GroupBox5, {92, 41, 10, 15}},
+        {&FrameHeightEdit, "FrameHeightEdit", &GroupBox5, {104, 38, 34, 21}},
+        {&SkipEmptyCheck, "SkipEmptyCheck", &GroupBox5, {6, 60, 130, 19}},
         {&GroupBox4, "GroupBox4", nullptr, {544, 282, 336, 80}},
         {&Label5, "Label5", &GroupBox4, {8, 4, 196, 15}},
         {&NameEdit, "NameEdit", &GroupBox4, {213, 0, 113, 23}},
@@ -207,9 +216,11 @@ void TForm1::BuildLayout() {
     // preview, Extras, Colour mode, folder tree, file list; inside each group
     // box top to bottom.
     const std::initializer_list<QWidget*> tabOrder = {
-        &ConvertButton, &AssemblyButton, &BinaryButton, &SepBox,  &BitmaskButton, &AlphaButton,
-        &SolidButton,   &NameEdit,       &XOEdit,       &YOEdit,  &RLECheck,      &ShadowCheck,
-        &Mode16Button,  &Mode32Button,   &Mode64Button, &DirTree, &Files};
+        &ConvertButton,  &AssemblyButton, &BinaryButton, &CSourceButton,  &SepBox,
+        &BitmaskButton,  &AlphaButton,    &SolidButton,  &NameEdit,       &XOEdit,
+        &YOEdit,         &RLECheck,       &ShadowCheck,  &FrameWidthEdit, &FrameHeightEdit,
+        &SkipEmptyCheck, &Mode16Button,   &Mode32Button, &Mode64Button,   &DirTree,
+        &Files};
     QWidget* previous = nullptr;
     for (QWidget* next : tabOrder) {
         if (previous != nullptr) {
@@ -294,12 +305,17 @@ ConversionSettings TForm1::TakeSettings() const {
                           : AlphaButton.isChecked() ? MaskType::Alpha
                                                     : MaskType::Solid;
     settings.BinaryOutput = BinaryButton.isChecked();
+    settings.CSource = CSourceButton.isChecked();
     settings.UnderscoreSeparator = SepBox.isChecked();
     settings.RLECompression = RLECheck.isChecked();
     settings.ShadowEnabled = ShadowCheck.isEnabled() && ShadowCheck.isChecked();
     settings.SpriteName = NameEdit.text().toStdString();
     settings.XOriginText = XOEdit.text().toStdString();
     settings.YOriginText = YOEdit.text().toStdString();
+    // Blank is 0: no frames that way.
+    settings.FrameWidth = FrameWidthEdit.text().toInt();
+    settings.FrameHeight = FrameHeightEdit.text().toInt();
+    settings.SkipEmptyFrames = SkipEmptyCheck.isChecked();
     return settings;
 }
 

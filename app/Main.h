@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QGroupBox>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -57,6 +58,7 @@ public:
     QRadioButton AssemblyButton{tr(EntryFor(OutputFormatWords, OutputFormat::Asm).Caption), &GroupBox2};
     QRadioButton BinaryButton{tr(EntryFor(OutputFormatWords, OutputFormat::Binary).Caption), &GroupBox2};
     QCheckBox SepBox{tr("\"_\" Ext.sep."), &GroupBox2};
+    QRadioButton CSourceButton{tr(EntryFor(OutputFormatWords, OutputFormat::C).Caption), &GroupBox2};
     QGroupBox GroupBox1{tr("Colour mode"), &ClientArea};
     QRadioButton Mode16Button{tr(EntryFor(ColourModeWords, ColourMode::Mode16).Caption), &GroupBox1};
     QRadioButton Mode32Button{tr(EntryFor(ColourModeWords, ColourMode::Mode32).Caption), &GroupBox1};
@@ -68,6 +70,12 @@ public:
     QGroupBox GroupBox5{tr("Extras"), &ClientArea};
     QCheckBox RLECheck{tr("RLE compression"), &GroupBox5};
     QCheckBox ShadowCheck{tr("Add shadow"), &GroupBox5};
+    // A sheet: the size of its frames, blank for an image converted whole.
+    QLabel FrameLabel{tr("Frames"), &GroupBox5};
+    QLineEdit FrameWidthEdit{&GroupBox5};
+    QLabel FrameByLabel{QStringLiteral("\u00d7"), &GroupBox5};
+    QLineEdit FrameHeightEdit{&GroupBox5};
+    QCheckBox SkipEmptyCheck{tr("Skip empty frames"), &GroupBox5};
     QGroupBox GroupBox4{tr("Sprite data"), &ClientArea};
     QLabel Label5{tr("Name (ASM only, blank for filename)"), &GroupBox4};
     QLineEdit NameEdit{&GroupBox4};
@@ -139,6 +147,7 @@ private:
         int64_t Frame;
     };
     std::vector<ClickUndo> clickUndo_;
+    QIntValidator frameSizes_{0, 65535};
     // The limits the window's decoding keeps, the one place they are chosen.
     const Limits limits_;
     PreviewLoader previewLoader_{limits_};

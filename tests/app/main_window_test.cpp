@@ -67,7 +67,21 @@ const ControlDefault Defaults[] = {
     {"XOEdit", "QLineEdit", "GroupBox4", {213, 29, 49, 23}, "0", Check::None},
     {"YOEdit", "QLineEdit", "GroupBox4", {277, 29, 49, 23}, "0", Check::None},
     {"ConvertButton", "QPushButton", "ClientArea", {888, 337, 96, 25}, "Convert", Check::None},
+    // Below the design's controls, for what the command line also writes:
+    // C source and sheets.
+    {"CSourceButton", "QRadioButton", "GroupBox2", {6, 56, 80, 19}, "C source", Check::Unchecked},
+    {"FrameLabel", "QLabel", "GroupBox5", {8, 41, 46, 15}, "Frames", Check::None},
+    {"FrameWidthEdit", "QLineEdit", "GroupBox5", {56, 38, 34, 21}, "", Check::None},
+    {"FrameByLabel", "QLabel", "GroupBox5", {92, 41, 10, 15}, "\u00d7", Check::None},
+    {"FrameHeightEdit", "QLineEdit", "GroupBox5", {104, 38, 34, 21}, "", Check::None},
+    {"SkipEmptyCheck", "QCheckBox", "GroupBox5", {6, 60, 130, 19}, "Skip empty frames", Check::Unchecked},
 };
+
+// The option row grows by the same amount in every box to hold the rows
+// added below the design's, as much as the style's margins need; Convert
+// and the window's foot move down with it.
+int OptionRowGrowth(const TForm1& form) { return form.GroupBox2.height() - 80; }
+QSize WindowSize(const TForm1& form) { return {992, 368 + OptionRowGrowth(form)}; }
 
 QString CaptionOf(const QWidget& control) {
     if (const auto* button = qobject_cast<const QAbstractButton*>(&control)) {
@@ -118,9 +132,11 @@ private slots:
 void MainWindowTest::WindowIsFixedAndTitled() {
     TForm1 form;
     QCOMPARE(form.windowTitle(), QStringLiteral("Skarvo sprite converter v1.05"));
-    QCOMPARE(form.size(), QSize(992, 368));
-    QCOMPARE(form.minimumSize(), QSize(992, 368));
-    QCOMPARE(form.maximumSize(), QSize(992, 368));
+    // Room for the added rows, and the window still fits an 800 x 600 screen's height.
+    QVERIFY(OptionRowGrowth(form) >= 18 && OptionRowGrowth(form) <= 40);
+    QCOMPARE(form.size(), WindowSize(form));
+    QCOMPARE(form.minimumSize(), WindowSize(form));
+    QCOMPARE(form.maximumSize(), WindowSize(form));
     QVERIFY(form.PreviewPicture != nullptr);
     QVERIFY(form.PreviewPicture->IsEmpty());
 }
@@ -135,6 +151,11 @@ void MainWindowTest::ControlsStartAtTheirDefaults() {
         const QWidget* parent = control->parentWidget();
         QCOMPARE(parent->objectName(), QString::fromLatin1(expected.Parent));
         QRect rect = expected.Rect;
+        if (qobject_cast<const QGroupBox*>(control) != nullptr) {
+            rect.setHeight(rect.height() + OptionRowGrowth(form));
+        } else if (control == &form.ConvertButton) {
+            rect.translate(0, OptionRowGrowth(form));
+        }
         if (const auto* box = qobject_cast<const QGroupBox*>(parent)) {
             rect.translate(box->contentsRect().topLeft());
             QVERIFY2(box->contentsRect().contains(rect), expected.Name);
@@ -303,6 +324,19 @@ void MainWindowTest::SettingsComeFromTheControls_data() {
         form.XOEdit.setText(" 0x10");
         form.YOEdit.clear();
     }) << text;
+
+    ConversionSettings sheet = defaults;
+    sheet.BinaryOutput = false;
+    sheet.CSource = true;
+    sheet.FrameWidth = 16;
+    sheet.FrameHeight = 24;
+    sheet.SkipEmptyFrames = true;
+    QTest::newRow("C source, a sheet") << std::function<void(TForm1&)>([](TForm1& form) {
+        form.CSourceButton.click();
+        form.FrameWidthEdit.setText("16");
+        form.FrameHeightEdit.setText("24");
+        form.SkipEmptyCheck.click();
+    }) << sheet;
 }
 
 void MainWindowTest::SettingsComeFromTheControls() {
@@ -320,6 +354,10 @@ void MainWindowTest::SettingsComeFromTheControls() {
     QCOMPARE(QString::fromStdString(settings.SpriteName), QString::fromStdString(expected.SpriteName));
     QCOMPARE(QString::fromStdString(settings.XOriginText), QString::fromStdString(expected.XOriginText));
     QCOMPARE(QString::fromStdString(settings.YOriginText), QString::fromStdString(expected.YOriginText));
+    QCOMPARE(skarvo::FormatOf(settings), skarvo::FormatOf(expected));
+    QCOMPARE(settings.FrameWidth, expected.FrameWidth);
+    QCOMPARE(settings.FrameHeight, expected.FrameHeight);
+    QCOMPARE(settings.SkipEmptyFrames, expected.SkipEmptyFrames);
 }
 
 void MainWindowTest::CentredWithItsTopLeftOnTheScreen_data() {
@@ -363,7 +401,7 @@ void MainWindowTest::OnASmallScreenTheContentScrolls() {
     QVERIFY(form.frameGeometry().width() <= screen.width());
     QCOMPARE(form.width(), screen.width() - (form.frameGeometry().width() - form.width()));
     QVERIFY(form.frameGeometry().height() <= screen.height());
-    QCOMPARE(form.ClientArea.size(), QSize(992, 368));
+    QCOMPARE(form.ClientArea.size(), WindowSize(form));
     auto* scroller = form.findChild<QScrollArea*>();
     QVERIFY(scroller != nullptr);
     QCOMPARE(scroller->geometry(), form.rect());
@@ -450,7 +488,7 @@ void MainWindowTest::TabIntoAnOptionGroupLandsOnItsChoice() {
     QCOMPARE(press(Qt::Key_Up), QString("AssemblyButton"));
     QCOMPARE(press(Qt::Key_Backtab, Qt::ShiftModifier), QString("ConvertButton"));
     QCOMPARE(press(Qt::Key_Tab), QString("AssemblyButton"));
-    for (const char* name : {"YOEdit", "RLECheck", "ShadowCheck"}) {
+    for (const char* name : {"YOEdit", "RLECheck", "ShadowCheck", "SkipEmptyCheck"}) {
         form.findChild<QWidget*>(QString::fromLatin1(name))->setFocus();
     }
     QCOMPARE(press(Qt::Key_Tab), QString("Mode32Button"));
@@ -495,15 +533,17 @@ void MainWindowTest::NoStyleClipsAControl() {
     QApplication::setStyle(chosen);
     QStringList clipped;
     QSize size;
+    QSize designed;
     {
         TForm1 form;
         clipped = skarvo::test::ClippedControls(form);
         size = form.ClientArea.size();
+        designed = WindowSize(form);
     }
     QApplication::setStyle(QStyleFactory::create(usual));
     QCOMPARE(clipped, QStringList());
     if (style == "Fusion" || style == "Windows") {
-        QCOMPARE(size, QSize(992, 368));
+        QCOMPARE(size, designed);
     }
 }
 

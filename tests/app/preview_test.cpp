@@ -190,6 +190,7 @@ private slots:
     void OriginTextThatDoesNotParseIsMarked();
     void AFileThatCannotBeConvertedSaysWhy();
     void ASheetPreviewsTheFrameAskedFor();
+    void ASheetShowsItsGridAndTheFrameClicked();
     void KeepsABoundedCopyOfALargePicture();
     void UnselectingAndChangingFolderLeaveThePreview();
     void SelectingManyRowsAtOnceDecodesOnlyTheLast();
@@ -489,6 +490,52 @@ void PreviewTest::ASheetPreviewsTheFrameAskedFor() {
         QCOMPARE(converted->Frame(), std::min(frame, 1));
         QCOMPARE(QColor(converted->SpriteImage().pixel(3, 3)), QColor(frame == 0 ? Qt::red : Qt::green));
     }
+}
+
+// The window cuts a sheet as convert does: its source shows the frame grid,
+// a click there picks the frame that the sprite view shows, and Convert
+// writes C source of every frame.
+void PreviewTest::ASheetShowsItsGridAndTheFrameClicked() {
+    QTemporaryDir temp;
+    QImage sheet(64, 32, QImage::Format_ARGB32);
+    sheet.fill(qRgb(255, 0, 0));
+    QPainter(&sheet).fillRect(32, 0, 32, 32, qRgb(0, 255, 0));
+    QVERIFY(SavePng(QDir(temp.path()).filePath("sheet.png"), sheet));
+    TForm1 form;
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.XOEdit.setText("1000");
+    form.FrameWidthEdit.setText("32");
+    form.FrameHeightEdit.setText("32");
+    form.CSourceButton.click();
+    QVERIFY(SelectFolder(form.DirTree, temp.path()) != nullptr);
+    RowNamed(form.Files, "sheet.png")->setSelected(true);
+    QVERIFY(AwaitPreview(form));
+    QCOMPARE(form.PreviewPicture->Frame(), 0);
+    QCOMPARE(form.PreviewPicture->SpriteSize(), QSize(32, 32));
+    QCOMPARE(QColor(ShownOnScreen(form.Img).pixel(form.Img.PictureCorner() + QPoint(3, 3))), QColor(Qt::red));
+
+    form.Img.SetShowsSource(true);
+    const QImage source = ShownOnScreen(form.Img);
+    const QPoint corner = form.Img.PictureCorner();
+    // The grid line between the frames, where the picture is plain colour.
+    QVERIFY(source.pixel(corner + QPoint(32, 5)) != qRgb(0, 255, 0));
+    QCOMPARE(source.pixel(corner + QPoint(33, 5)), qRgb(0, 255, 0));
+    QCOMPARE(source.pixel(corner + QPoint(31, 5)), qRgb(255, 0, 0));
+
+    QTest::mouseClick(form.Img.viewport(), Qt::LeftButton, {}, form.Img.PointOf(QPoint(40, 7)));
+    QVERIFY(AwaitPreview(form));
+    QCOMPARE(form.PreviewPicture->Frame(), 1);
+    QCOMPARE(form.XOEdit.text(), QString("8"));
+    QCOMPARE(form.YOEdit.text(), QString("7"));
+    form.Img.SetShowsSource(false);
+    QCOMPARE(QColor(ShownOnScreen(form.Img).pixel(form.Img.PictureCorner() + QPoint(3, 3))), QColor(Qt::green));
+
+    ClickConvertAndWait(form);
+    QVERIFY(form.LastFailures().empty());
+    QVERIFY(QFile::exists(QDir(temp.path()).filePath("sheet.c")));
+    QVERIFY(QFile::exists(QDir(temp.path()).filePath("sheet.h")));
 }
 
 // A large picture is kept reduced, every n-th pixel, never whole.

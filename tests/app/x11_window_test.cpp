@@ -137,7 +137,8 @@ void X11WindowTest::EveryControlCanBeReached() {
     auto* scroller = form.findChild<QScrollArea*>();
     QCOMPARE(skarvo::test::ClippedControls(form), QStringList());
     if (qEnvironmentVariableIsEmpty("QT_STYLE_OVERRIDE")) {
-        QCOMPARE(form.ClientArea.size(), QSize(992, 368));
+        // The option row grows only by the rows added below the design's.
+        QCOMPARE(form.ClientArea.size(), QSize(992, 368 + form.GroupBox2.height() - 80));
     }
     if (screen.width() >= form.ClientArea.width() && screen.height() >= form.ClientArea.height()) {
         QCOMPARE(form.size(), form.ClientArea.size());
@@ -149,6 +150,8 @@ void X11WindowTest::EveryControlCanBeReached() {
     QVERIFY(Physical(screen, form.devicePixelRatio()).contains(place));
     QVERIFY(scroller != nullptr);
     for (QWidget* control : form.ClientArea.findChildren<QWidget*>()) {
+        // A combo box's closed popup is a child too, but no control.
+        if (!control->isVisibleTo(&form)) continue;
         scroller->ensureWidgetVisible(control, 0, 0);
         QVERIFY2(form.rect().contains(QRect(control->mapTo(&form, QPoint()), control->size())),
                  qPrintable(control->objectName()));
