@@ -59,6 +59,7 @@ SpritePreview::SpritePreview(QWidget* parent) : QAbstractScrollArea(parent) {
 
 void SpritePreview::ShowNewPicture(std::shared_ptr<const Picture> picture) {
     picture_ = std::move(picture);
+    clickedOrigin_.reset();
     message_.clear();
     const QSize shown = ShownSize();
     const QSize view = ViewSize();
@@ -73,6 +74,7 @@ void SpritePreview::ShowNewPicture(std::shared_ptr<const Picture> picture) {
 
 void SpritePreview::ShowPicture(std::shared_ptr<const Picture> picture) {
     picture_ = std::move(picture);
+    clickedOrigin_.reset();
     message_.clear();
     UpdateScrollBars();
     viewport()->update();
@@ -276,12 +278,7 @@ void SpritePreview::paintEvent(QPaintEvent*) {
     }
 
     // The hot spot: thin arms around its pixel, which stays visible.
-    QPoint origin = picture_->Origin();
-    if (ShowsSource() && !picture_->FrameSize().isEmpty()) {
-        const int64_t columns = size.width() / picture_->FrameSize().width();
-        origin += QPoint(int(picture_->Frame() % columns) * picture_->FrameSize().width(),
-                         int(picture_->Frame() / columns) * picture_->FrameSize().height());
-    }
+    const QPoint origin = HotSpotShown();
     const QRect spot(corner.x() + int(std::floor(origin.x() * scale)), corner.y() + int(std::floor(origin.y() * scale)),
                      std::max(1, int(std::lround(scale))), std::max(1, int(std::lround(scale))));
     const int arm = int(std::lround(6 * ratio));
@@ -296,6 +293,18 @@ void SpritePreview::paintEvent(QPaintEvent*) {
         painter.drawLine(cx, spot.top() - gap - arm, cx, spot.top() - gap - 1);
         painter.drawLine(cx, spot.bottom() + gap + 1, cx, spot.bottom() + gap + arm);
     }
+}
+
+QPoint SpritePreview::HotSpotShown() const {
+    if (picture_ == nullptr) return {};
+    QPoint origin = clickedOrigin_ ? clickedOrigin_->first : picture_->Origin();
+    if (ShowsSource() && !picture_->FrameSize().isEmpty()) {
+        const int64_t frame = clickedOrigin_ && clickedOrigin_->second ? *clickedOrigin_->second : picture_->Frame();
+        const int64_t columns = picture_->SourceSize().width() / picture_->FrameSize().width();
+        origin += QPoint(int(frame % columns) * picture_->FrameSize().width(),
+                         int(frame / columns) * picture_->FrameSize().height());
+    }
+    return origin;
 }
 
 void SpritePreview::wheelEvent(QWheelEvent* event) {
@@ -338,13 +347,16 @@ void SpritePreview::mouseReleaseEvent(QMouseEvent* event) {
     const std::optional<QPoint> pixel = PixelAt(pressed);
     if (!pixel) return;
     const QSize frame = picture_->FrameSize();
+    // The crosshair moves at once; the sprite converted anew follows.
     if (ShowsSource() && !frame.isEmpty()) {
         const int64_t columns = picture_->SourceSize().width() / frame.width();
-        emit PixelClicked(QPoint(pixel->x() % frame.width(), pixel->y() % frame.height()),
-                          int64_t{pixel->y() / frame.height()} * columns + pixel->x() / frame.width());
-        return;
+        clickedOrigin_.emplace(QPoint(pixel->x() % frame.width(), pixel->y() % frame.height()),
+                               int64_t{pixel->y() / frame.height()} * columns + pixel->x() / frame.width());
+    } else {
+        clickedOrigin_.emplace(*pixel, std::nullopt);
     }
-    emit PixelClicked(*pixel, std::nullopt);
+    viewport()->update();
+    emit PixelClicked(clickedOrigin_->first, clickedOrigin_->second);
 }
 
 }  // namespace skarvo

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "app/picture.h"
 
@@ -58,6 +59,9 @@ public:
     // The viewport point (logical coordinates) over the centre of an image pixel.
     QPoint PointOf(const QPoint& pixel) const;
 
+    // The pixel of the shown picture where the crosshair is drawn.
+    QPoint HotSpotShown() const;
+
     QToolButton& SourceButton() { return sourceButton_; }
     QComboBox& ZoomBox() { return zoomBox_; }
 
@@ -103,6 +107,8 @@ private:
     QShortcut fitKey_{QKeySequence(Qt::CTRL | Qt::Key_0), this};
     QShortcut sourceKey_{QKeySequence(Qt::CTRL | Qt::Key_T), this};
     QShortcut undoKey_{QKeySequence::Undo, this};
+    // The hot spot and frame of a click whose picture is not converted yet.
+    std::optional<std::pair<QPoint, std::optional<int64_t>>> clickedOrigin_;
     std::optional<QPoint> pressedAt_;
     bool dragging_ = false;
     QPoint dragScroll_;

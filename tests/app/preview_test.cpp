@@ -379,6 +379,13 @@ void PreviewTest::AClickSetsTheHotSpot() {
     QTest::mouseClick(form.Img.viewport(), Qt::LeftButton, {}, at);
     QCOMPARE(form.XOEdit.text(), QString::number(pixel.x()));
     QCOMPARE(form.YOEdit.text(), QString::number(pixel.y()));
+    // The crosshair moves at once, before the sprite is converted anew
+    // (which a large image takes seconds for): its white arm left of the pixel.
+    QCOMPARE(form.Img.HotSpotShown(), pixel);
+    const QImage now = form.Img.viewport()->grab().toImage();
+    const double ratio = now.devicePixelRatio();
+    const QPoint spot = form.Img.PictureCorner() + pixel * zoom;
+    QCOMPARE(now.pixel(spot.x() - int(3 * ratio), spot.y() + (std::max(1, zoom) - 1) / 2), qRgb(255, 255, 255));
     QVERIFY(AwaitPreview(form));
     QCOMPARE(form.PreviewPicture->Origin(), pixel);
 
