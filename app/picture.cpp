@@ -1,5 +1,7 @@
 #include "app/picture.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -38,27 +40,43 @@ int ReductionFor(int32_t width, int32_t height) {
     return factor;
 }
 
-// RgbaImage holds straight alpha in R, G, B, A order: RGBA8888 exactly.
-// Reduced, a pixel stands for the square of `factor` pixels at its top left,
-// so that pixels stay exact colours rather than blends.
-QImage KeptCopy(const RgbaImageView& image, int factor) {
-    QImage kept((image.Width + factor - 1) / factor, (image.Height + factor - 1) / factor, QImage::Format_RGBA8888);
-    if (kept.isNull()) {
+// A picture's own memory mapping, given back whole when the last QImage
+// that shares it goes: freed into the heap, the pages of pictures that a
+// large image replaced stayed with the process. The mapping's size is kept
+// in its first bytes.
+constexpr std::size_t MappingHeader = 64;
+
+void Unmap(void* mapping) {
+    std::size_t size = 0;
+    std::memcpy(&size, mapping, sizeof size);
+    ::munmap(mapping, size);
+}
+
+QImage MappedImage(int width, int height) {
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+    const std::size_t size = MappingHeader + rowBytes * static_cast<std::size_t>(height);
+    void* mapping = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED) {
         throw std::bad_alloc();
     }
+    std::memcpy(mapping, &size, sizeof size);
+    return QImage(static_cast<uchar*>(mapping) + MappingHeader, width, height, static_cast<qsizetype>(rowBytes),
+                  QImage::Format_ARGB32_Premultiplied, Unmap, mapping);
+}
+
+// Reduced, a pixel stands for the square of `factor` pixels at its top
+// left, so that pixels stay exact colours rather than blends. Premultiplied
+// as the screen blends it, once here rather than at every paint.
+QImage KeptCopy(const RgbaImageView& image, int factor) {
+    QImage kept = MappedImage((image.Width + factor - 1) / factor, (image.Height + factor - 1) / factor);
     for (int y = 0; y < kept.height(); ++y) {
+        // RgbaImage holds straight alpha in R, G, B, A order.
         const uint8_t* from = image.Row(y * factor);
-        if (factor == 1) {
-            std::memcpy(kept.scanLine(y), from, image.RowBytes());
-            continue;
-        }
-        auto* to = reinterpret_cast<uint32_t*>(kept.scanLine(y));
-        for (int x = 0; x < kept.width(); ++x) {
-            std::memcpy(to + x, from + static_cast<std::size_t>(x) * factor * 4, 4);
+        auto* to = reinterpret_cast<QRgb*>(kept.scanLine(y));
+        for (int x = 0; x < kept.width(); ++x, from += static_cast<std::size_t>(factor) * 4) {
+            to[x] = qPremultiply(qRgba(from[0], from[1], from[2], from[3]));
         }
     }
-    // Drawn as the screen blends it, once here rather than at every paint.
-    kept.convertTo(QImage::Format_ARGB32_Premultiplied);
     return kept;
 }
 

@@ -64,7 +64,7 @@ void PreviewLoader::Decode(const Pending& pending) {
     }
 #ifdef __GLIBC__
     // A large image passes hundreds of megabytes through this thread's heap,
-    // which glibc would keep: the window keeps only the bounded pictures.
+    // which glibc would keep: the window keeps only the pictures it shows.
     malloc_trim(0);
 #endif
     emit Decoded(pending.Request, picture, failure);
