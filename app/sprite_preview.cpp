@@ -200,14 +200,23 @@ void SpritePreview::UpdateScrollBars() {
     verticalScrollBar()->setPageStep(view.height());
 }
 
+// Below the view, inside the viewport's margin and so above a horizontal
+// scroll bar when there is one.
 void SpritePreview::PlaceControls() {
     const int height = BarHeight(zoomBox_);
-    const QRect area = contentsRect();
-    const int top = area.bottom() + 1 - height + 1;
+    const QRect view = viewport()->geometry();
+    const int top = view.bottom() + 2;
     const QSize box = zoomBox_.sizeHint();
-    zoomBox_.setGeometry(area.right() + 1 - box.width() - 1, top, box.width(), height - 2);
+    zoomBox_.setGeometry(view.right() - box.width(), top, box.width(), height - 2);
     const QSize button = sourceButton_.sizeHint();
-    sourceButton_.setGeometry(area.left() + 1, top, button.width(), height - 2);
+    sourceButton_.setGeometry(view.left() + 1, top, button.width(), height - 2);
+}
+
+bool SpritePreview::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Resize) {
+        PlaceControls();
+    }
+    return QAbstractScrollArea::viewportEvent(event);
 }
 
 void SpritePreview::resizeEvent(QResizeEvent* event) {
