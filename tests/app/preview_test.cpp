@@ -325,6 +325,14 @@ void PreviewTest::ZoomsByKeysWheelAndControl() {
     // Pixels stay square and whole: at 16x a pixel is 16 x 16 screen pixels.
     QCOMPARE(form.Img.Scale(), 16.0);
     QVERIFY(form.Img.horizontalScrollBar()->maximum() > 0);
+    // The scroll bar covered the zoom and Source, which sat in the widget's foot.
+    QCoreApplication::processEvents();
+    const QScrollBar& bar = *form.Img.horizontalScrollBar();
+    QVERIFY(bar.isVisible());
+    const QRect barPlace(bar.mapTo(&form.Img, QPoint()), bar.size());
+    QVERIFY(!barPlace.intersects(form.Img.ZoomBox().geometry()));
+    QVERIFY(!barPlace.intersects(form.Img.SourceButton().geometry()));
+    QVERIFY(form.Img.rect().contains(form.Img.ZoomBox().geometry()));
     QTest::keyClick(&form.Img, Qt::Key_Minus, Qt::ControlModifier);
     QCOMPARE(form.Img.Zoom(), 8);
     QTest::keyClick(&form.Img, Qt::Key_0, Qt::ControlModifier);
