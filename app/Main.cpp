@@ -127,6 +127,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     }
     connect(&Img, &SpritePreview::PixelClicked, this, &TForm1::PreviewClicked);
     connect(&Img, &SpritePreview::UndoRequested, this, &TForm1::UndoPreviewClick);
+    connect(&Img, &SpritePreview::DetailWanted, this, [this](const QRect& pixels) {
+        previewDetail_ = pixels;
+        RequestPreview();
+    });
     FormCreate();
 }
 
@@ -458,6 +462,7 @@ void TForm1::ShowPreview() {
     previewPath_ = Files.PathOf(item);
     previewNew_ = true;
     previewFrame_ = 0;
+    previewDetail_ = {};
     clickUndo_.clear();
     SendPreviewRequest();
 }
@@ -479,7 +484,7 @@ void TForm1::RequestPreview() {
 
 void TForm1::SendPreviewRequest() {
     try {
-        previewLoader_.Request(++previewRequest_, previewPath_, TakeSettings(), previewFrame_);
+        previewLoader_.Request(++previewRequest_, previewPath_, TakeSettings(), previewFrame_, previewDetail_);
     } catch (...) {
         // The preview is for looking only; whatever was drawn stays.
     }

@@ -140,6 +140,8 @@ private:
     bool previewQueued_ = false;
     // A sheet's frame that the sprite view shows: the one last clicked.
     int64_t previewFrame_ = 0;
+    // The part of a large picture that a zoomed preview shows at full size.
+    QRect previewDetail_;
     // What the preview's clicks replaced, for Ctrl+Z.
     struct ClickUndo {
         QString X;

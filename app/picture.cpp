@@ -67,11 +67,12 @@ QImage MappedImage(int width, int height) {
 // Reduced, a pixel stands for the square of `factor` pixels at its top
 // left, so that pixels stay exact colours rather than blends. Premultiplied
 // as the screen blends it, once here rather than at every paint.
-QImage KeptCopy(const RgbaImageView& image, int factor) {
-    QImage kept = MappedImage((image.Width + factor - 1) / factor, (image.Height + factor - 1) / factor);
+QImage KeptCopy(const RgbaImageView& image, int factor, const QRect& part = {}) {
+    const QRect area = part.isNull() ? QRect(0, 0, image.Width, image.Height) : part;
+    QImage kept = MappedImage((area.width() + factor - 1) / factor, (area.height() + factor - 1) / factor);
     for (int y = 0; y < kept.height(); ++y) {
         // RgbaImage holds straight alpha in R, G, B, A order.
-        const uint8_t* from = image.Row(y * factor);
+        const uint8_t* from = image.Row(area.top() + y * factor) + static_cast<std::size_t>(area.left()) * 4;
         auto* to = reinterpret_cast<QRgb*>(kept.scanLine(y));
         for (int x = 0; x < kept.width(); ++x, from += static_cast<std::size_t>(factor) * 4) {
             to[x] = qPremultiply(qRgba(from[0], from[1], from[2], from[3]));
@@ -87,7 +88,7 @@ QPoint CentredIn(const QSize& area, const QSize& picture) {
 }
 
 Picture Picture::Convert(const std::string& path, const ConversionSettings& settings, int64_t frame,
-                         const Limits& limits) {
+                         const Limits& limits, const QRect& detail) {
     try {
         CheckSettings(settings);
         RgbaImage image = LoadRgbaImage(path, limits);
@@ -95,6 +96,12 @@ Picture Picture::Convert(const std::string& path, const ConversionSettings& sett
         picture.sourceSize_ = QSize(image.Width(), image.Height());
         picture.sourceReduction_ = ReductionFor(image.Width(), image.Height());
         picture.source_ = KeptCopy(image.View(), picture.sourceReduction_);
+        if (picture.sourceReduction_ > 1) {
+            picture.sourceDetailRect_ = detail.intersected(QRect(QPoint(), picture.sourceSize_));
+            if (!picture.sourceDetailRect_.isEmpty()) {
+                picture.sourceDetail_ = KeptCopy(image.View(), 1, picture.sourceDetailRect_);
+            }
+        }
 
         Sprite sprite;
         if (CutsFrames(settings)) {
@@ -126,6 +133,12 @@ Picture Picture::Convert(const std::string& path, const ConversionSettings& sett
         picture.spriteSize_ = QSize(decoded.Width(), decoded.Height());
         picture.spriteReduction_ = ReductionFor(decoded.Width(), decoded.Height());
         picture.sprite_ = KeptCopy(decoded.View(), picture.spriteReduction_);
+        if (picture.spriteReduction_ > 1) {
+            picture.spriteDetailRect_ = detail.intersected(QRect(QPoint(), picture.spriteSize_));
+            if (!picture.spriteDetailRect_.isEmpty()) {
+                picture.spriteDetail_ = KeptCopy(decoded.View(), 1, picture.spriteDetailRect_);
+            }
+        }
         return picture;
     } catch (const Error& error) {
         throw error.WithPath(path);

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -22,16 +23,17 @@ QPoint CentredIn(const QSize& area, const QSize& picture);
 // that Convert would write from it, read back from the sprite's own bytes.
 // A picture of more than KeptPixels pixels is kept reduced by a whole factor,
 // every Reduction-th pixel, so that a large image costs the window a bounded
-// amount of memory.
+// amount of memory; with it, at full size, the part that a zoomed view shows.
 class Picture {
 public:
     static constexpr int64_t KeptPixels = int64_t{2048} * 2048;
 
     // Decodes the file within the limits and converts it, or for a sheet its
     // frame number `frame` (clamped to the sheet), in memory as Convert does.
-    // Throws Error or std::bad_alloc.
+    // Of a picture kept reduced, the part within `detail` is kept at full
+    // size too. Throws Error or std::bad_alloc.
     static Picture Convert(const std::string& path, const ConversionSettings& settings, int64_t frame,
-                           const Limits& limits);
+                           const Limits& limits, const QRect& detail = {});
 
     // The whole source image's size, not the kept part's.
     int Width() const { return sourceSize_.width(); }
@@ -43,6 +45,11 @@ public:
     const QImage& SpriteImage() const { return sprite_; }
     QSize SpriteSize() const { return spriteSize_; }
     int SpriteReduction() const { return spriteReduction_; }
+    // The full-size parts of reduced pictures, and where they lie in them.
+    const QImage& SourceDetail() const { return sourceDetail_; }
+    QRect SourceDetailRect() const { return sourceDetailRect_; }
+    const QImage& SpriteDetail() const { return spriteDetail_; }
+    QRect SpriteDetailRect() const { return spriteDetailRect_; }
     // The hot spot as the sprite's header has it.
     QPoint Origin() const { return origin_; }
     // The size of a sheet's frames, empty for an image converted whole, and
@@ -58,6 +65,10 @@ private:
     QSize spriteSize_;
     QImage sprite_;
     int spriteReduction_ = 1;
+    QImage sourceDetail_;
+    QRect sourceDetailRect_;
+    QImage spriteDetail_;
+    QRect spriteDetailRect_;
     QPoint origin_;
     QSize frameSize_;
     int64_t frame_ = 0;

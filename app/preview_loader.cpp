@@ -24,8 +24,9 @@ PreviewLoader::PreviewLoader(const Limits& limits) : limits_(limits) {
 
 PreviewLoader::~PreviewLoader() = default;
 
-void PreviewLoader::Request(int request, const std::string& path, const ConversionSettings& settings, int64_t frame) {
-    Pending pending{request, path, settings, frame};
+void PreviewLoader::Request(int request, const std::string& path, const ConversionSettings& settings, int64_t frame,
+                            const QRect& detail) {
+    Pending pending{request, path, settings, frame, detail};
     if (!thread_.joinable()) {
         Decode(pending);
         return;
@@ -52,7 +53,7 @@ void PreviewLoader::Decode(const Pending& pending) {
     Picture picture;
     QString failure;
     try {
-        picture = Picture::Convert(pending.Path, pending.Settings, pending.Frame, limits_);
+        picture = Picture::Convert(pending.Path, pending.Settings, pending.Frame, limits_, pending.Detail);
     } catch (const std::bad_alloc&) {
         failure = tr("There is not enough memory to preview this image.");
     } catch (const Error& error) {

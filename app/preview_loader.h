@@ -33,7 +33,8 @@ public:
 
     // Converts the file as Picture::Convert does, in place of any request
     // not yet begun. Decoded follows, unless a newer request takes its place.
-    void Request(int request, const std::string& path, const ConversionSettings& settings, int64_t frame);
+    void Request(int request, const std::string& path, const ConversionSettings& settings, int64_t frame,
+                 const QRect& detail = {});
 
 signals:
     // From the loader's thread: connect with Qt::QueuedConnection. The
@@ -46,6 +47,7 @@ private:
         std::string Path;
         ConversionSettings Settings;
         int64_t Frame;
+        QRect Detail;
     };
 
     void Work(const std::stop_token& stop);

@@ -59,6 +59,7 @@ SpritePreview::SpritePreview(QWidget* parent) : QAbstractScrollArea(parent) {
 
 void SpritePreview::ShowNewPicture(std::shared_ptr<const Picture> picture) {
     picture_ = std::move(picture);
+    detailAsked_ = {};
     clickedOrigin_.reset();
     message_.clear();
     const QSize shown = ShownSize();
@@ -74,6 +75,7 @@ void SpritePreview::ShowNewPicture(std::shared_ptr<const Picture> picture) {
 
 void SpritePreview::ShowPicture(std::shared_ptr<const Picture> picture) {
     picture_ = std::move(picture);
+    detailAsked_ = {};
     clickedOrigin_.reset();
     message_.clear();
     UpdateScrollBars();
@@ -96,6 +98,37 @@ QSize SpritePreview::ShownSize() const {
 
 int SpritePreview::ShownReduction() const {
     return ShowsSource() ? picture_->SourceReduction() : picture_->SpriteReduction();
+}
+
+const QImage& SpritePreview::ShownDetail() const {
+    return ShowsSource() ? picture_->SourceDetail() : picture_->SpriteDetail();
+}
+
+QRect SpritePreview::ShownDetailRect() const {
+    return ShowsSource() ? picture_->SourceDetailRect() : picture_->SpriteDetailRect();
+}
+
+QRect SpritePreview::VisiblePixels() const {
+    const double scale = Scale();
+    const QPoint corner = PictureCorner();
+    const QSize view = ViewSize();
+    const QPoint first(int(std::floor(-corner.x() / scale)), int(std::floor(-corner.y() / scale)));
+    const QPoint last(int(std::ceil((view.width() - corner.x()) / scale)),
+                      int(std::ceil((view.height() - corner.y()) / scale)));
+    return QRect(first, last).intersected(QRect(QPoint(), ShownSize()));
+}
+
+// A reduced picture is exact only where each kept pixel covers at most one
+// screen pixel; closer, the view asks for what it shows at full size, with
+// a margin for panning, and draws the reduced picture until it comes.
+void SpritePreview::AskForDetail() {
+    if (picture_ == nullptr || ShownReduction() == 1 || Scale() * ShownReduction() <= 1) return;
+    const QRect visible = VisiblePixels();
+    if (visible.isEmpty() || ShownDetailRect().contains(visible) || detailAsked_.contains(visible)) return;
+    const int marginX = std::min(256, visible.width() / 2);
+    const int marginY = std::min(256, visible.height() / 2);
+    detailAsked_ = visible.adjusted(-marginX, -marginY, marginX, marginY).intersected(QRect(QPoint(), ShownSize()));
+    emit DetailWanted(detailAsked_);
 }
 
 double SpritePreview::DevicePixelRatio() const { return viewport()->devicePixelRatioF(); }
@@ -271,6 +304,12 @@ void SpritePreview::paintEvent(QPaintEvent*) {
                         source.height() * keptScale);
     painter.setClipRect(drawn);
     painter.drawImage(target, image, source);
+    // Over it the part kept at full size, where the view shows it.
+    if (const QRect detail = ShownDetailRect().intersected(VisiblePixels()); !detail.isEmpty()) {
+        const QRectF at(corner.x() + detail.left() * scale, corner.y() + detail.top() * scale, detail.width() * scale,
+                        detail.height() * scale);
+        painter.drawImage(at, ShownDetail(), detail.translated(-ShownDetailRect().topLeft()));
+    }
 
     if (ShowsSource() && !picture_->FrameSize().isEmpty()) {
         // The frame grid, in a colour that shows on light and dark pictures.
@@ -302,6 +341,7 @@ void SpritePreview::paintEvent(QPaintEvent*) {
         painter.drawLine(cx, spot.top() - gap - arm, cx, spot.top() - gap - 1);
         painter.drawLine(cx, spot.bottom() + gap + 1, cx, spot.bottom() + gap + arm);
     }
+    AskForDetail();
 }
 
 QPoint SpritePreview::HotSpotShown() const {

@@ -71,6 +71,8 @@ signals:
     void PixelClicked(const QPoint& pixel, std::optional<int64_t> frame);
     // Ctrl+Z over the preview.
     void UndoRequested();
+    // A zoomed view of a picture kept reduced needs this part of it at full size.
+    void DetailWanted(const QRect& pixels);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -88,6 +90,11 @@ private:
     const QImage& Shown() const;
     QSize ShownSize() const;
     int ShownReduction() const;
+    const QImage& ShownDetail() const;
+    QRect ShownDetailRect() const;
+    // The picture's pixels that the view shows now.
+    QRect VisiblePixels() const;
+    void AskForDetail();
     double DevicePixelRatio() const;
     // The view's size in screen pixels.
     QSize ViewSize() const;
@@ -110,6 +117,7 @@ private:
     QShortcut undoKey_{QKeySequence::Undo, this};
     // The hot spot and frame of a click whose picture is not converted yet.
     std::optional<std::pair<QPoint, std::optional<int64_t>>> clickedOrigin_;
+    QRect detailAsked_;  // the last part asked for, until a picture brings it
     std::optional<QPoint> pressedAt_;
     bool dragging_ = false;
     QPoint dragScroll_;

@@ -192,6 +192,7 @@ private slots:
     void ASheetPreviewsTheFrameAskedFor();
     void ASheetShowsItsGridAndTheFrameClicked();
     void KeepsABoundedCopyOfALargePicture();
+    void AZoomedLargePictureShowsItsOwnPixels();
     void UnselectingAndChangingFolderLeaveThePreview();
     void SelectingManyRowsAtOnceDecodesOnlyTheLast();
     void TheWindowAnswersWhileAPictureDecodes();
@@ -564,6 +565,37 @@ void PreviewTest::KeepsABoundedCopyOfALargePicture() {
     QCOMPARE(picture.SourceImage().size(), QSize(1025, 1050));
     QCOMPARE(picture.SourceImage().pixel(7, 9), Coordinates(2049, 2100).pixel(14, 18));
     QVERIFY(int64_t{picture.SpriteImage().width()} * picture.SpriteImage().height() <= skarvo::Picture::KeptPixels);
+}
+
+// Zoomed in, a picture kept reduced showed each kept pixel as a block of
+// the size of several: the part in view now comes at full size.
+void PreviewTest::AZoomedLargePictureShowsItsOwnPixels() {
+    QTemporaryDir temp;
+    const QImage picture = Coordinates(2049, 2100);
+    QVERIFY(SavePng(QDir(temp.path()).filePath("large.png"), picture));
+    TForm1 form;
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.XOEdit.setText("-5000");
+    form.SolidButton.setChecked(true);
+    form.Mode64Button.setChecked(true);
+    QVERIFY(SelectFolder(form.DirTree, temp.path()) != nullptr);
+    RowNamed(form.Files, "large.png")->setSelected(true);
+    QVERIFY(AwaitPreview(form));
+    QCOMPARE(form.PreviewPicture->SpriteReduction(), 2);
+    form.Img.SetZoom(1);
+    // The part in view is asked for and comes.
+    QVERIFY(AwaitPreview(form));
+    QVERIFY(!form.PreviewPicture->SpriteDetail().isNull());
+    QVERIFY(int64_t{form.PreviewPicture->SpriteDetail().width()} * form.PreviewPicture->SpriteDetail().height() <
+            int64_t{1024} * 1024);
+    const QImage shown = ShownOnScreen(form.Img);
+    const QPoint corner = form.Img.PictureCorner();
+    for (const QPoint at : {QPoint(10, 10), QPoint(11, 10), QPoint(10, 11), QPoint(101, 77)}) {
+        const QPoint pixel = at - corner;
+        QCOMPARE(shown.pixel(at), picture.pixel(pixel));
+    }
 }
 
 void PreviewTest::UnselectingAndChangingFolderLeaveThePreview() {
