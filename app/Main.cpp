@@ -515,6 +515,10 @@ void TForm1::PreviewDecoded(int request, const Picture& picture, const QString& 
 // The pixel clicked becomes the hot spot; on a sheet's source, its frame
 // becomes the one shown.
 void TForm1::PreviewClicked(const QPoint& pixel, std::optional<int64_t> frame) {
+    // The options stay as they were while a batch runs.
+    if (batch_ != nullptr) {
+        return;
+    }
     clickUndo_.push_back({XOEdit.text(), YOEdit.text(), previewFrame_});
     if (frame) {
         previewFrame_ = *frame;
@@ -525,7 +529,7 @@ void TForm1::PreviewClicked(const QPoint& pixel, std::optional<int64_t> frame) {
 }
 
 void TForm1::UndoPreviewClick() {
-    if (clickUndo_.empty()) {
+    if (clickUndo_.empty() || batch_ != nullptr) {
         return;
     }
     const ClickUndo undo = clickUndo_.back();

@@ -434,6 +434,7 @@ void BatchTest::ABatchRunsBesideTheWindowAndHoldsItsInput() {
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QVERIFY(SelectFolder(form.DirTree, temp.path()) != nullptr);
     for (const QString& name : names) RowNamed(form.Files, name)->setSelected(true);
+    QVERIFY(AwaitPreview(form));
     const skarvo::ConversionSettings settings = form.TakeSettings();
     QSignalSpy ended(&form, &TForm1::BatchEnded);
 
@@ -456,6 +457,11 @@ void BatchTest::ABatchRunsBesideTheWindowAndHoldsItsInput() {
     QTest::keyClick(&form.Files, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(&form.Files, Qt::Key_Space);
     QCOMPARE(form.Files.selectedItems().size(), 3);
+    // A click on the preview would set the hot spot.
+    QVERIFY(form.Img.PixelAt(form.Img.viewport()->rect().center()).has_value());
+    QTest::mouseClick(form.Img.viewport(), Qt::LeftButton, {}, form.Img.viewport()->rect().center());
+    QTest::keyClick(&form.Img, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(form.XOEdit.text(), QString("0"));
     QVERIFY(ended.wait(60000));
 
     QVERIFY(!form.BatchRunning());
@@ -464,6 +470,7 @@ void BatchTest::ABatchRunsBesideTheWindowAndHoldsItsInput() {
     QCOMPARE(form.cursor().shape(), Qt::ArrowCursor);
     QVERIFY(form.Mode16Button.isEnabled() && form.NameEdit.isEnabled() && form.DirTree.isEnabled());
     QVERIFY(form.Mode32Button.isChecked() && form.RLECheck.isChecked() && form.NameEdit.text().isEmpty());
+    QCOMPARE(form.XOEdit.text(), QString("0"));
     QCOMPARE(form.Files.selectedItems().size(), 3);
     QVERIFY(!RowNamed(form.Files, "other.png")->isSelected());
     VerifyWholeOrNothing(folder, names, settings, {});
