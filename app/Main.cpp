@@ -168,6 +168,7 @@ void TForm1::BuildLayout() {
         size->setValidator(&frameSizes_);
         size->setToolTip(tr("The width and height of a sheet's frames; blank converts the image whole"));
     }
+
     const Placement placements[] = {
         {&DirTree, "DirTree", nullptr, {8, 8, 288, 271}},
         {&Files, "Files", nullptr, {304, 8, 400, 271}},
