@@ -465,6 +465,7 @@ void TForm1::ShowPreview() {
     previewFrame_ = 0;
     previewDetail_ = {};
     clickUndo_.clear();
+    previewSent_.reset();
     SendPreviewRequest();
 }
 
@@ -485,10 +486,34 @@ void TForm1::RequestPreview() {
 
 void TForm1::SendPreviewRequest() {
     try {
-        previewLoader_.Request(++previewRequest_, previewPath_, TakeSettings(), previewFrame_, previewDetail_);
+        PreviewRequest request{previewPath_, TakeSettings(), previewFrame_, previewDetail_};
+        if (previewSent_) {
+            PreviewRequest moved = *previewSent_;
+            moved.Settings.XOriginText = request.Settings.XOriginText;
+            moved.Settings.YOriginText = request.Settings.YOriginText;
+            if (moved.Path == request.Path && moved.Settings == request.Settings && moved.Frame == request.Frame &&
+                moved.Detail == request.Detail) {
+                previewSent_ = std::move(request);
+                MovePreviewOrigin();
+                return;
+            }
+        }
+        previewLoader_.Request(++previewRequest_, request.Path, request.Settings, request.Frame, request.Detail);
+        previewSent_ = std::move(request);
     } catch (...) {
         // The preview is for looking only; whatever was drawn stays.
     }
+}
+
+// The sprite's pixels stay: only the crosshair moves. A picture still being
+// converted takes the new origin when it comes.
+void TForm1::MovePreviewOrigin() {
+    if (previewNew_ || !Img.HasPicture()) {
+        return;
+    }
+    *PreviewPicture = PreviewPicture->WithOrigin(previewSent_->Settings);
+    Img.ShowPicture(std::make_shared<const Picture>(*PreviewPicture));
+    emit PreviewShown();
 }
 
 void TForm1::PreviewDecoded(int request, const Picture& picture, const QString& failure) {
@@ -500,14 +525,18 @@ void TForm1::PreviewDecoded(int request, const Picture& picture, const QString& 
         Img.ShowMessage(failure);
         Img.setToolTip(name);
     } else {
-        *PreviewPicture = picture;
-        auto shown = std::make_shared<const Picture>(picture);
+        // The hot spot may have moved since the request, without one of its own.
+        *PreviewPicture = previewSent_ ? picture.WithOrigin(previewSent_->Settings) : picture;
+        auto shown = std::make_shared<const Picture>(*PreviewPicture);
         if (std::exchange(previewNew_, false)) {
             Img.ShowNewPicture(std::move(shown));
         } else {
             Img.ShowPicture(std::move(shown));
         }
         previewFrame_ = picture.Frame();
+        if (previewSent_) {
+            previewSent_->Frame = previewFrame_;  // clamped to the sheet
+        }
         Img.setToolTip(tr("%1 \u2014 %2 \u00d7 %3 pixels").arg(name).arg(picture.Width()).arg(picture.Height()));
     }
     emit PreviewShown();

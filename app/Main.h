@@ -107,6 +107,7 @@ private:
     void ShowPreview();
     void RequestPreview();
     void SendPreviewRequest();
+    void MovePreviewOrigin();
     void PreviewDecoded(int request, const Picture& picture, const QString& failure);
     void PreviewClicked(const QPoint& pixel, std::optional<int64_t> frame);
     void UndoPreviewClick();
@@ -142,6 +143,15 @@ private:
     int64_t previewFrame_ = 0;
     // The part of a large picture that a zoomed preview shows at full size.
     QRect previewDetail_;
+    // What the preview's latest request converts, the origin as it stands
+    // now: a change of the hot spot alone converts nothing.
+    struct PreviewRequest {
+        std::string Path;
+        ConversionSettings Settings;
+        int64_t Frame;
+        QRect Detail;
+    };
+    std::optional<PreviewRequest> previewSent_;
     // What the preview's clicks replaced, for Ctrl+Z.
     struct ClickUndo {
         QString X;

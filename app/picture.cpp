@@ -12,10 +12,13 @@
 #include "base/error.h"
 #include "conversion/check_settings.h"
 #include "conversion/sprite_builder.h"
+#include "conversion/sprite_layout.h"
 #include "conversion/sprite_sheet.h"
+#include "image/decode_progress.h"
 #include "image/load_rgba_image.h"
 #include "output/output_stream.h"
 #include "output/sprite_binary_writer.h"
+#include "sprite_format/sprite_header.h"
 #include "sprite_format/sprite_reader.h"
 #include "sprite_format/sprite_to_image.h"
 
@@ -81,6 +84,21 @@ QImage KeptCopy(const RgbaImageView& image, int factor, const QRect& part = {}) 
     return kept;
 }
 
+// Stops the decoding once the picture is no longer wanted.
+class StopWhenAsked final : public DecodeProgress {
+public:
+    explicit StopWhenAsked(const std::stop_token& stop) : stop_(stop) {}
+    void RowsDone(int32_t) noexcept override {}
+    bool StopWanted() const noexcept override { return stop_.stop_requested(); }
+
+private:
+    std::stop_token stop_;
+};
+
+void StopIfAsked(const std::stop_token& stop) {
+    if (stop.stop_requested()) throw DecodingStopped();
+}
+
 }  // namespace
 
 QPoint CentredIn(const QSize& area, const QSize& picture) {
@@ -88,10 +106,12 @@ QPoint CentredIn(const QSize& area, const QSize& picture) {
 }
 
 Picture Picture::Convert(const std::string& path, const ConversionSettings& settings, int64_t frame,
-                         const Limits& limits, const QRect& detail) {
+                         const Limits& limits, const QRect& detail, const std::stop_token& stop) {
     try {
         CheckSettings(settings);
-        RgbaImage image = LoadRgbaImage(path, limits);
+        StopWhenAsked progress(stop);
+        RgbaImage image = LoadRgbaImage(path, progress, limits);
+        StopIfAsked(stop);
         Picture picture;
         picture.sourceSize_ = QSize(image.Width(), image.Height());
         picture.sourceReduction_ = ReductionFor(image.Width(), image.Height());
@@ -116,6 +136,7 @@ Picture Picture::Convert(const std::string& path, const ConversionSettings& sett
         } else {
             sprite = BuildSprite(std::move(image), settings, limits);
         }
+        StopIfAsked(stop);
         // Through the binary writer and the reader: the colours shown are
         // those the sprite's bytes hold.
         MemorySink sink;
@@ -128,8 +149,10 @@ Picture Picture::Convert(const std::string& path, const ConversionSettings& sett
         std::optional<SpriteFile> read(ParseSprite(sink.Bytes(), "sprite", limits));
         std::vector<uint8_t>().swap(sink.Bytes());
         picture.origin_ = QPoint(read->XOrigin, read->YOrigin);
+        StopIfAsked(stop);
         const RgbaImage decoded = SpriteToImage(*read);
         read.reset();
+        StopIfAsked(stop);
         picture.spriteSize_ = QSize(decoded.Width(), decoded.Height());
         picture.spriteReduction_ = ReductionFor(decoded.Width(), decoded.Height());
         picture.sprite_ = KeptCopy(decoded.View(), picture.spriteReduction_);
@@ -143,6 +166,21 @@ Picture Picture::Convert(const std::string& path, const ConversionSettings& sett
     } catch (const Error& error) {
         throw error.WithPath(path);
     }
+}
+
+Picture Picture::WithOrigin(const ConversionSettings& settings) const {
+    // The origin is planned for the image converted: the frame of a sheet.
+    const QSize converted = frameSize_.isEmpty() ? sourceSize_ : frameSize_;
+    const SpriteLayout layout = PlanSpriteLayout(converted.width(), converted.height(), settings);
+    SpriteHeader header;
+    header.XOrigin = static_cast<uint32_t>(layout.XOrigin);
+    header.YOrigin = static_cast<uint32_t>(layout.YOrigin);
+    // Through the header's bytes and signed as the reader takes them, as a
+    // converted picture's origin is.
+    const SpriteHeader stored = DecodeSpriteHeader(EncodeSpriteHeader(header));
+    Picture moved = *this;
+    moved.origin_ = QPoint(static_cast<int16_t>(stored.XOrigin), static_cast<int16_t>(stored.YOrigin));
+    return moved;
 }
 
 }  // namespace skarvo

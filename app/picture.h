@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <stop_token>
 #include <string>
 
 #include "base/limits.h"
@@ -31,9 +32,15 @@ public:
     // Decodes the file within the limits and converts it, or for a sheet its
     // frame number `frame` (clamped to the sheet), in memory as Convert does.
     // Of a picture kept reduced, the part within `detail` is kept at full
-    // size too. Throws Error or std::bad_alloc.
+    // size too. Throws Error or std::bad_alloc, or DecodingStopped once stop
+    // is requested: the decoding stops between rows, the rest between steps.
     static Picture Convert(const std::string& path, const ConversionSettings& settings, int64_t frame,
-                           const Limits& limits, const QRect& detail = {});
+                           const Limits& limits, const QRect& detail = {}, const std::stop_token& stop = {});
+
+    // The same picture with the hot spot that these settings give. The
+    // origin changes only the sprite's header, never its pixels, in every
+    // colour mode, mask and shadow: a new origin needs no conversion.
+    Picture WithOrigin(const ConversionSettings& settings) const;
 
     // The whole source image's size, not the kept part's.
     int Width() const { return sourceSize_.width(); }

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "base/error.h"
+#include "image/decode_progress.h"
 
 namespace skarvo {
 
@@ -28,11 +29,12 @@ void PreviewLoader::Request(int request, const std::string& path, const Conversi
                             const QRect& detail) {
     Pending pending{request, path, settings, frame, detail};
     if (!thread_.joinable()) {
-        Decode(pending);
+        Decode(pending, {});
         return;
     }
     const std::scoped_lock lock(mutex_);
     pending_ = std::move(pending);
+    running_.request_stop();
     wake_.notify_one();
 }
 
@@ -44,16 +46,22 @@ void PreviewLoader::Work(const std::stop_token& stop) {
         }
         const Pending pending = std::move(*pending_);
         pending_.reset();
+        running_ = std::stop_source();
+        const std::stop_token running = running_.get_token();
         lock.unlock();
-        Decode(pending);
+        Decode(pending, running);
     }
 }
 
-void PreviewLoader::Decode(const Pending& pending) {
+void PreviewLoader::Decode(const Pending& pending, const std::stop_token& stop) {
     Picture picture;
     QString failure;
+    bool stopped = false;
     try {
-        picture = Picture::Convert(pending.Path, pending.Settings, pending.Frame, limits_, pending.Detail);
+        picture = Picture::Convert(pending.Path, pending.Settings, pending.Frame, limits_, pending.Detail, stop);
+    } catch (const DecodingStopped&) {
+        // A newer request took its place: nobody waits for this picture.
+        stopped = true;
     } catch (const std::bad_alloc&) {
         failure = tr("There is not enough memory to preview this image.");
     } catch (const Error& error) {
@@ -68,7 +76,9 @@ void PreviewLoader::Decode(const Pending& pending) {
     // which glibc would keep: the window keeps only the pictures it shows.
     malloc_trim(0);
 #endif
-    emit Decoded(pending.Request, picture, failure);
+    if (!stopped) {
+        emit Decoded(pending.Request, picture, failure);
+    }
 }
 
 }  // namespace skarvo

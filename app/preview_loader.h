@@ -18,8 +18,9 @@
 namespace skarvo {
 
 // Decodes and converts the preview's pictures on a thread of its own, so
-// that a large picture does not hold up the window. A request that has not begun when a
-// newer one comes is dropped; one that has begun runs to its end.
+// that a large picture does not hold up the window. A newer request takes
+// the place of one not yet begun and stops one in progress, whose picture
+// then never comes.
 class PreviewLoader : public QObject {
     Q_OBJECT
 
@@ -32,7 +33,8 @@ public:
     ~PreviewLoader() override;
 
     // Converts the file as Picture::Convert does, in place of any request
-    // not yet begun. Decoded follows, unless a newer request takes its place.
+    // not yet begun, stopping the one in progress. Decoded follows, unless a
+    // newer request takes its place.
     void Request(int request, const std::string& path, const ConversionSettings& settings, int64_t frame,
                  const QRect& detail = {});
 
@@ -51,12 +53,13 @@ private:
     };
 
     void Work(const std::stop_token& stop);
-    void Decode(const Pending& pending);
+    void Decode(const Pending& pending, const std::stop_token& stop);
 
     const Limits limits_;
     std::mutex mutex_;
     std::condition_variable_any wake_;  // a request waits, or the loader stops
     std::optional<Pending> pending_;    // guarded by mutex_
+    std::stop_source running_;          // the request in progress; guarded by mutex_
     // Last, so that it is joined before the rest goes.
     std::jthread thread_;
 };

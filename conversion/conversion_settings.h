@@ -30,6 +30,8 @@ struct ConversionSettings {
     int32_t FrameHeight = 0;
     // Leaves out frames whose every pixel is fully transparent.
     bool SkipEmptyFrames = false;
+
+    bool operator==(const ConversionSettings&) const = default;
 };
 
 // What a conversion writes: a binary sprite file, assembler source, or C
