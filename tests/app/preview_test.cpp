@@ -199,6 +199,10 @@ private slots:
     void ANewerSelectionSupersedesAnOlderDecode();
     void TheToolTipNamesTheFileAndItsSize();
     void TheLoaderDecodesWithinItsCallersLimits();
+    void TheOriginMovesNoPixel_data();
+    void TheOriginMovesNoPixel();
+    void AClickConvertsNothingAnew();
+    void ANewerRequestStopsTheOneInProgress();
 
 private:
     QTemporaryDir temp_;
@@ -746,6 +750,110 @@ void PreviewTest::TheLoaderDecodesWithinItsCallersLimits() {
         QTRY_VERIFY(decoded.has_value());
         QCOMPARE(*decoded, shown);
     }
+}
+
+// The window moves the crosshair of the picture it has rather than
+// converting again: that holds only while the origin changes no pixel, in
+// any mode, mask or shadow, and the header's origin is the one shown.
+void PreviewTest::TheOriginMovesNoPixel_data() {
+    QTest::addColumn<skarvo::ColourMode>("mode");
+    QTest::addColumn<skarvo::MaskType>("mask");
+    QTest::addColumn<bool>("shadow");
+    QTest::addColumn<int>("frameSide");
+    QTest::newRow("16 bitmask") << skarvo::ColourMode::Mode16 << skarvo::MaskType::Bitmask << false << 0;
+    QTest::newRow("16 alpha shadow") << skarvo::ColourMode::Mode16 << skarvo::MaskType::Alpha << true << 0;
+    QTest::newRow("32 alpha") << skarvo::ColourMode::Mode32 << skarvo::MaskType::Alpha << false << 0;
+    QTest::newRow("32 solid") << skarvo::ColourMode::Mode32 << skarvo::MaskType::Solid << false << 0;
+    QTest::newRow("64 alpha shadow") << skarvo::ColourMode::Mode64 << skarvo::MaskType::Alpha << true << 0;
+    QTest::newRow("64 bitmask") << skarvo::ColourMode::Mode64 << skarvo::MaskType::Bitmask << false << 0;
+    QTest::newRow("sheet, alpha shadow") << skarvo::ColourMode::Mode32 << skarvo::MaskType::Alpha << true << 32;
+}
+
+void PreviewTest::TheOriginMovesNoPixel() {
+    QFETCH(skarvo::ColourMode, mode);
+    QFETCH(skarvo::MaskType, mask);
+    QFETCH(bool, shadow);
+    QFETCH(int, frameSide);
+    const std::string path = folder_.filePath("ghosts.png").toStdString();
+    skarvo::ConversionSettings first;
+    first.ColourChoice = mode;
+    first.MaskChoice = mask;
+    first.ShadowEnabled = shadow;
+    first.FrameWidth = frameSide;
+    first.FrameHeight = frameSide;
+    first.XOriginText = "3";
+    first.YOriginText = "4";
+    const skarvo::Picture converted = skarvo::Picture::Convert(path, first, 1, skarvo::Limits{});
+    // Numbers, the centre, text that means the centre, and origins beyond
+    // the header's 16 bits.
+    for (const auto& [x, y] :
+         {std::pair{"17", "$21"}, std::pair{"-1", "9"}, std::pair{"abc", "9"}, std::pair{"70000", "-40000"}}) {
+        skarvo::ConversionSettings second = first;
+        second.XOriginText = x;
+        second.YOriginText = y;
+        const skarvo::Picture moved = converted.WithOrigin(second);
+        const skarvo::Picture anew = skarvo::Picture::Convert(path, second, 1, skarvo::Limits{});
+        QCOMPARE(moved.Origin(), anew.Origin());
+        QCOMPARE(moved.SpriteImage(), anew.SpriteImage());
+        QCOMPARE(moved.Frame(), anew.Frame());
+    }
+}
+
+// A click on a large picture waited for a whole conversion, though only the
+// sprite's header changes: the crosshair moves on the picture shown, and the
+// file is not read again until an option that changes pixels does.
+void PreviewTest::AClickConvertsNothingAnew() {
+    QTemporaryDir temp;
+    QVERIFY(SavePng(QDir(temp.path()).filePath("ghosts.png"), Ghosts(64, 64)));
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(SelectFolder(form.DirTree, temp.path()) != nullptr);
+    RowNamed(form.Files, "ghosts.png")->setSelected(true);
+    QVERIFY(AwaitPreview(form));
+    const QImage sprite = form.PreviewPicture->SpriteImage();
+    {
+        const OpenedFiles opened(temp.path());
+        QVERIFY(opened.Watching());
+        form.Img.SetZoom(4);
+        QTest::mouseClick(form.Img.viewport(), Qt::LeftButton, {}, form.Img.PointOf(QPoint(10, 20)));
+        QVERIFY(AwaitPreview(form));
+        QCOMPARE(form.PreviewPicture->Origin(), QPoint(10, 20));
+        QCOMPARE(form.Img.HotSpotShown(), QPoint(10, 20));
+        form.XOEdit.setText("-1");
+        QVERIFY(AwaitPreview(form));
+        QCOMPARE(form.PreviewPicture->Origin(), QPoint(32, 20));
+        QCOMPARE(form.PreviewPicture->SpriteImage(), sprite);
+        QCOMPARE(opened.Names(), QStringList());
+    }
+    {
+        const OpenedFiles opened(temp.path());
+        form.Mode16Button.setChecked(true);
+        QVERIFY(AwaitPreview(form));
+        QCOMPARE(opened.Names(), QStringList{"ghosts.png"});
+        QCOMPARE(form.PreviewPicture->Origin(), QPoint(32, 20));
+    }
+}
+
+// A request made while an older one converts stops it: the older picture
+// never comes, rather than arriving late and holding up the newer one.
+void PreviewTest::ANewerRequestStopsTheOneInProgress() {
+    QTemporaryDir temp;
+    const QDir folder(temp.path());
+    QVERIFY(SavePng(folder.filePath("large.png"), Ghosts(1800, 1800)));
+    skarvo::PreviewLoader loader{skarvo::Limits{}};
+    QList<int> decoded;
+    connect(
+        &loader, &skarvo::PreviewLoader::Decoded, this,
+        [&decoded](int request, const skarvo::Picture&, const QString&) { decoded << request; }, Qt::QueuedConnection);
+    {
+        const OpenedFiles opened(temp.path());
+        loader.Request(1, folder.filePath("large.png").toStdString(), skarvo::ConversionSettings{}, 0);
+        QVERIFY(opened.AwaitOpened("large.png"));
+    }
+    loader.Request(2, folder_.filePath("ghosts.png").toStdString(), skarvo::ConversionSettings{}, 0);
+    QTRY_VERIFY(decoded.contains(2));
+    QCOMPARE(decoded, QList<int>{2});
 }
 
 QTEST_MAIN(PreviewTest)
