@@ -415,6 +415,19 @@ TEST_F(ConvertCommand, HelpAndVersion) {
     const auto help = RunSkarvoSprite({"convert", "--help"});
     EXPECT_EQ(help.Status, 0);
     EXPECT_NE(help.Out.find("--x-origin"), std::string::npos);
+    // The origin's lines say that a text that is not a number means the
+    // centre and is warned of, within a terminal's 80 columns.
+    const std::size_t origin = help.Out.find("  --x-origin");
+    const std::size_t originEnd = help.Out.find('\n', help.Out.find("  --y-origin"));
+    ASSERT_NE(originEnd, std::string::npos);
+    const std::string originLines = help.Out.substr(origin, originEnd - origin);
+    EXPECT_NE(originLines.find("not a number"), std::string::npos) << originLines;
+    EXPECT_NE(originLines.find("warning"), std::string::npos) << originLines;
+    for (std::size_t at = 0; at < originLines.size();) {
+        const std::size_t end = std::min(originLines.find('\n', at), originLines.size());
+        EXPECT_LE(end - at, std::size_t{80}) << originLines.substr(at, end - at);
+        at = end + 1;
+    }
     EXPECT_NE(help.Out.find("--frames WxH"), std::string::npos);
     EXPECT_NE(help.Out.find("NAME_frame_count"), std::string::npos);
     const auto version = RunSkarvoSprite({"--version"});
