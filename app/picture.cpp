@@ -105,13 +105,28 @@ QPoint CentredIn(const QSize& area, const QSize& picture) {
     return {(area.width() - picture.width()) / 2, (area.height() - picture.height()) / 2};
 }
 
-Picture Picture::Convert(const std::string& path, const ConversionSettings& settings, int64_t frame,
-                         const Limits& limits, const QRect& detail, const std::stop_token& stop) {
+RgbaImage Picture::Decode(const std::string& path, const ConversionSettings& settings, const Limits& limits,
+                          const std::stop_token& stop) {
     try {
         CheckSettings(settings);
         StopWhenAsked progress(stop);
         RgbaImage image = LoadRgbaImage(path, progress, limits);
         StopIfAsked(stop);
+        return image;
+    } catch (const Error& error) {
+        throw error.WithPath(path);
+    }
+}
+
+Picture Picture::Convert(const std::string& path, const ConversionSettings& settings, int64_t frame,
+                         const Limits& limits, const QRect& detail, const std::stop_token& stop) {
+    return Convert(Decode(path, settings, limits, stop), path, settings, frame, limits, detail, stop);
+}
+
+Picture Picture::Convert(RgbaImage image, const std::string& path, const ConversionSettings& settings, int64_t frame,
+                         const Limits& limits, const QRect& detail, const std::stop_token& stop) {
+    try {
+        CheckSettings(settings);
         Picture picture;
         picture.sourceSize_ = QSize(image.Width(), image.Height());
         picture.sourceReduction_ = ReductionFor(image.Width(), image.Height());

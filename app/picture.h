@@ -12,6 +12,7 @@
 
 #include "base/limits.h"
 #include "conversion/conversion_settings.h"
+#include "image/rgba_image.h"
 
 namespace skarvo {
 
@@ -35,6 +36,12 @@ public:
     // size too. Throws Error or std::bad_alloc, or DecodingStopped once stop
     // is requested: the decoding stops between rows, the rest between steps.
     static Picture Convert(const std::string& path, const ConversionSettings& settings, int64_t frame,
+                           const Limits& limits, const QRect& detail = {}, const std::stop_token& stop = {});
+    // Convert's two halves: the settings checked and the file decoded, then
+    // the image, decoded from the file at path, converted.
+    static RgbaImage Decode(const std::string& path, const ConversionSettings& settings, const Limits& limits,
+                            const std::stop_token& stop = {});
+    static Picture Convert(RgbaImage image, const std::string& path, const ConversionSettings& settings, int64_t frame,
                            const Limits& limits, const QRect& detail = {}, const std::stop_token& stop = {});
 
     // The same picture with the hot spot that these settings give. The

@@ -4,6 +4,7 @@
 #include <malloc.h>
 #endif
 
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <new>
@@ -53,12 +54,34 @@ void PreviewLoader::Work(const std::stop_token& stop) {
     }
 }
 
+// A copy of the kept image, for the conversion uses its memory; or the file
+// decoded, and kept when it is small enough.
+RgbaImage PreviewLoader::Load(const Pending& pending, const std::stop_token& stop) {
+    std::error_code error;
+    const std::filesystem::file_time_type written = std::filesystem::last_write_time(pending.Path, error);
+    const std::uintmax_t bytes = error ? 0 : std::filesystem::file_size(pending.Path, error);
+    if (kept_ && !error && kept_->Path == pending.Path && kept_->Written == written && kept_->Bytes == bytes) {
+        RgbaImage copy(kept_->Image.Width(), kept_->Image.Height(), pending.Path);
+        std::memcpy(copy.Data(), kept_->Image.Data(), copy.ByteCount());
+        return copy;
+    }
+    kept_.reset();
+    RgbaImage image = Picture::Decode(pending.Path, pending.Settings, limits_, stop);
+    if (!error && int64_t{image.Width()} * image.Height() <= KeptImagePixels) {
+        RgbaImage copy(image.Width(), image.Height(), pending.Path);
+        std::memcpy(copy.Data(), image.Data(), copy.ByteCount());
+        kept_ = KeptImage{pending.Path, written, bytes, std::move(copy)};
+    }
+    return image;
+}
+
 void PreviewLoader::Decode(const Pending& pending, const std::stop_token& stop) {
     Picture picture;
     QString failure;
     bool stopped = false;
     try {
-        picture = Picture::Convert(pending.Path, pending.Settings, pending.Frame, limits_, pending.Detail, stop);
+        picture = Picture::Convert(Load(pending, stop), pending.Path, pending.Settings, pending.Frame, limits_,
+                                   pending.Detail, stop);
     } catch (const DecodingStopped&) {
         // A newer request took its place: nobody waits for this picture.
         stopped = true;

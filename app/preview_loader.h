@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <stop_token>
@@ -14,6 +15,7 @@
 #include "app/picture.h"
 #include "base/limits.h"
 #include "conversion/conversion_settings.h"
+#include "image/rgba_image.h"
 
 namespace skarvo {
 
@@ -54,12 +56,24 @@ private:
 
     void Work(const std::stop_token& stop);
     void Decode(const Pending& pending, const std::stop_token& stop);
+    RgbaImage Load(const Pending& pending, const std::stop_token& stop);
 
     const Limits limits_;
     std::mutex mutex_;
     std::condition_variable_any wake_;  // a request waits, or the loader stops
     std::optional<Pending> pending_;    // guarded by mutex_
     std::stop_source running_;          // the request in progress; guarded by mutex_
+    // The last file's decoded image, while it is no larger than
+    // KeptImagePixels and unchanged on disk: an option change converts it
+    // again without decoding it again. Used on the loader's thread only.
+    static constexpr int64_t KeptImagePixels = int64_t{4096} * 4096;
+    struct KeptImage {
+        std::string Path;
+        std::filesystem::file_time_type Written;
+        std::uintmax_t Bytes;
+        RgbaImage Image;
+    };
+    std::optional<KeptImage> kept_;
     // Last, so that it is joined before the rest goes.
     std::jthread thread_;
 };

@@ -203,6 +203,7 @@ private slots:
     void TheOriginMovesNoPixel();
     void AClickConvertsNothingAnew();
     void ANewerRequestStopsTheOneInProgress();
+    void AnOptionChangeDecodesTheFileOnce();
 
 private:
     QTemporaryDir temp_;
@@ -826,13 +827,11 @@ void PreviewTest::AClickConvertsNothingAnew() {
         QCOMPARE(form.PreviewPicture->SpriteImage(), sprite);
         QCOMPARE(opened.Names(), QStringList());
     }
-    {
-        const OpenedFiles opened(temp.path());
-        form.Mode16Button.setChecked(true);
-        QVERIFY(AwaitPreview(form));
-        QCOMPARE(opened.Names(), QStringList{"ghosts.png"});
-        QCOMPARE(form.PreviewPicture->Origin(), QPoint(32, 20));
-    }
+    // An option that changes pixels converts anew, keeping the hot spot.
+    form.Mode16Button.setChecked(true);
+    QVERIFY(AwaitPreview(form));
+    QVERIFY(form.PreviewPicture->SpriteImage() != sprite);
+    QCOMPARE(form.PreviewPicture->Origin(), QPoint(32, 20));
 }
 
 // A request made while an older one converts stops it: the older picture
@@ -854,6 +853,39 @@ void PreviewTest::ANewerRequestStopsTheOneInProgress() {
     loader.Request(2, folder_.filePath("ghosts.png").toStdString(), skarvo::ConversionSettings{}, 0);
     QTRY_VERIFY(decoded.contains(2));
     QCOMPARE(decoded, QList<int>{2});
+}
+
+// Decoding was most of an option change's wait: the same file, unchanged,
+// is converted again from the image decoded before; a file rewritten
+// meanwhile, or another one, is read anew.
+void PreviewTest::AnOptionChangeDecodesTheFileOnce() {
+    QTemporaryDir temp;
+    const QDir folder(temp.path());
+    QVERIFY(SavePng(folder.filePath("ship.png"), Filled(30, 20, qRgb(200, 0, 0))));
+    QVERIFY(SavePng(folder.filePath("other.png"), Filled(10, 10, qRgb(0, 0, 200))));
+    TForm1 form;
+    QVERIFY(SelectFolder(form.DirTree, temp.path()) != nullptr);
+    RowNamed(form.Files, "ship.png")->setSelected(true);
+    QVERIFY(AwaitPreview(form));
+    {
+        const OpenedFiles opened(temp.path());
+        form.Mode16Button.setChecked(true);
+        QVERIFY(AwaitPreview(form));
+        form.SolidButton.setChecked(true);
+        QVERIFY(AwaitPreview(form));
+        QCOMPARE(opened.Names(), QStringList());
+    }
+    // A larger picture in its place: its size and time on disk differ.
+    QVERIFY(SavePng(folder.filePath("ship.png"), Filled(31, 20, qRgb(0, 200, 0))));
+    form.Mode32Button.setChecked(true);
+    QVERIFY(AwaitPreview(form));
+    QCOMPARE(form.PreviewPicture->Width(), 31);
+    QCOMPARE(QColor(form.PreviewPicture->SourceImage().pixel(3, 3)), QColor(0, 200, 0));
+
+    form.Files.clearSelection();
+    RowNamed(form.Files, "other.png")->setSelected(true);
+    QVERIFY(AwaitPreview(form));
+    QCOMPARE(QColor(form.PreviewPicture->SourceImage().pixel(3, 3)), QColor(0, 0, 200));
 }
 
 QTEST_MAIN(PreviewTest)
