@@ -1,7 +1,9 @@
 #include "app/Main.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFile>
@@ -9,6 +11,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
+#include <QSpinBox>
 #include <QStringList>
 #include <QStyle>
 #include <QUrl>
@@ -17,12 +20,14 @@
 #include <exception>
 #include <filesystem>
 #include <initializer_list>
+#include <memory>
 #include <utility>
 
 #include "app/accessible_names.h"
 #include "app/application_title.h"
 #include "app/caption_fit.h"
 #include "app/failure_report.h"
+#include "app/hot_spot.h"
 #include "app/open_paths.h"
 #include "app/window_placement.h"
 #include "base/version.h"
@@ -98,8 +103,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     ConvertButton.installEventFilter(this);
     // Only a group's checked button is a tab stop; the arrow keys move among
     // its buttons. Tab into a group lands on its choice.
-    for (QRadioButton* button : {&AssemblyButton, &BinaryButton, &Mode16Button, &Mode32Button, &Mode64Button,
-                                 &BitmaskButton, &AlphaButton, &SolidButton}) {
+    for (QRadioButton* button : {&AssemblyButton, &BinaryButton, &CSourceButton, &Mode16Button, &Mode32Button,
+                                 &Mode64Button, &BitmaskButton, &AlphaButton, &SolidButton}) {
         const auto tabStop = [button](bool checked) {
             button->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
         };
@@ -121,7 +126,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     connect(&NameEdit, &QLineEdit::textChanged, &nameCheck_, &NameFieldCheck::Check);
     connect(&Files, &FileList::SelectionChangeEnded, &nameCheck_, &NameFieldCheck::Check);
     connect(&Files, &FileList::FolderChanged, &nameCheck_, &NameFieldCheck::Check);
-    for (QRadioButton* format : {&AssemblyButton, &BinaryButton}) {
+    for (QRadioButton* format : {&AssemblyButton, &BinaryButton, &CSourceButton}) {
         connect(format, &QRadioButton::toggled, &nameCheck_, &NameFieldCheck::Check);
     }
     // Return in a field converts, as in a dialog whose default button Convert is.
@@ -140,6 +145,30 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     connect(&Files, &FileList::SelectionStateChanged, this, &TForm1::FilesSelectItem);
     connect(&Files, &FileList::SelectionChangeEnded, this, &TForm1::ShowPreview);
     connect(&previewLoader_, &PreviewLoader::Decoded, this, &TForm1::PreviewDecoded, Qt::QueuedConnection);
+    // The preview follows every option, also those added later, as Convert would take it.
+    for (const QGroupBox* box : ClientArea.findChildren<QGroupBox*>()) {
+        for (QAbstractButton* button : box->findChildren<QAbstractButton*>()) {
+            connect(button, &QAbstractButton::toggled, this, &TForm1::RequestPreview);
+        }
+        for (QLineEdit* field : box->findChildren<QLineEdit*>()) {
+            connect(field, &QLineEdit::textChanged, this, &TForm1::RequestPreview);
+        }
+        for (QComboBox* choice : box->findChildren<QComboBox*>()) {
+            connect(choice, &QComboBox::currentIndexChanged, this, &TForm1::RequestPreview);
+        }
+        for (QSpinBox* number : box->findChildren<QSpinBox*>()) {
+            connect(number, &QSpinBox::valueChanged, this, &TForm1::RequestPreview);
+        }
+    }
+    for (QLineEdit* field : {&XOEdit, &YOEdit}) {
+        connect(field, &QLineEdit::textChanged, this, &TForm1::MarkOriginFields);
+    }
+    connect(&Img, &SpritePreview::PixelClicked, this, &TForm1::PreviewClicked);
+    connect(&Img, &SpritePreview::UndoRequested, this, &TForm1::UndoPreviewClick);
+    connect(&Img, &SpritePreview::DetailWanted, this, [this](const QRect& pixels) {
+        previewDetail_ = pixels;
+        RequestPreview();
+    });
     FormCreate();
 }
 
@@ -175,6 +204,10 @@ void TForm1::BuildLayout() {
     DitherBox.addItem(tr("No dithering"));
     for (const auto& entry : DitherKindWords) DitherBox.addItem(tr(entry.Caption));
     DitherBox.setToolTip(tr("How Mode 16 and Mode 32 show colours they cannot hold"));
+    for (QLineEdit* size : {&FrameWidthEdit, &FrameHeightEdit}) {
+        size->setValidator(&frameSizes_);
+        size->setToolTip(tr("The width and height of a sheet's frames; blank converts the image whole"));
+    }
 
     const Placement placements[] = {
         {&DirTree, "DirTree", nullptr, {8, 8, 288, 271}},
@@ -185,6 +218,7 @@ void TForm1::BuildLayout() {
         {&AssemblyButton, "AssemblyButton", &GroupBox2, {6, 2, 71, 19}},
         {&BinaryButton, "BinaryButton", &GroupBox2, {6, 20, 53, 19}},
         {&SepBox, "SepBox", &GroupBox2, {6, 38, 78, 19}},
+        {&CSourceButton, "CSourceButton", &GroupBox2, {6, 56, 80, 19}},
         {&GroupBox1, "GroupBox1", nullptr, {120, 282, 161, 80}},
         {&Mode16Button, "Mode16Button", &GroupBox1, {6, 2, 139, 19}},
         {&Mode32Button, "Mode32Button", &GroupBox1, {6, 20, 133, 19}},
@@ -197,6 +231,11 @@ void TForm1::BuildLayout() {
         {&GroupBox5, "GroupBox5", nullptr, {392, 282, 145, 80}},
         {&RLECheck, "RLECheck", &GroupBox5, {6, 2, 110, 19}},
         {&ShadowCheck, "ShadowCheck", &GroupBox5, {6, 20, 86, 19}},
+        {&FrameLabel, "FrameLabel", &GroupBox5, {8, 41, 46, 15}},
+        {&FrameWidthEdit, "FrameWidthEdit", &GroupBox5, {56, 38, 34, 21}},
+        {&FrameByLabel, "FrameByLabel", &GroupBox5, {92, 41, 10, 15}},
+        {&FrameHeightEdit, "FrameHeightEdit", &GroupBox5, {104, 38, 34, 21}},
+        {&SkipEmptyCheck, "SkipEmptyCheck", &GroupBox5, {6, 60, 130, 19}},
         {&GroupBox4, "GroupBox4", nullptr, {544, 282, 336, 80}},
         {&Label5, "Label5", &GroupBox4, {8, 4, 196, 15}},
         {&NameEdit, "NameEdit", &GroupBox4, {213, 0, 113, 23}},
@@ -245,9 +284,10 @@ void TForm1::BuildLayout() {
     // Tab follows the screen: the folder's path, the tree, the list, the
     // option groups left to right, each top to bottom, then Convert.
     const std::initializer_list<QWidget*> tabOrder = {
-        &PathBar.Box,  &DirTree,      &Files,     &AssemblyButton, &BinaryButton, &SepBox,      &Mode16Button,
-        &Mode32Button, &Mode64Button, &DitherBox, &BitmaskButton,  &AlphaButton,  &SolidButton, &RLECheck,
-        &ShadowCheck,  &NameEdit,     &XOEdit,    &YOEdit,         &ConvertButton};
+        &PathBar.Box,    &DirTree,      &Files,        &AssemblyButton, &BinaryButton,   &CSourceButton,
+        &SepBox,         &Mode16Button, &Mode32Button, &Mode64Button,   &DitherBox,      &BitmaskButton,
+        &AlphaButton,    &SolidButton,  &RLECheck,     &ShadowCheck,    &FrameWidthEdit, &FrameHeightEdit,
+        &SkipEmptyCheck, &NameEdit,     &XOEdit,       &YOEdit,         &ConvertButton};
     QWidget* previous = nullptr;
     for (QWidget* next : tabOrder) {
         if (previous != nullptr) {
@@ -363,6 +403,7 @@ ConversionSettings TForm1::TakeSettings() const {
                           : AlphaButton.isChecked() ? MaskType::Alpha
                                                     : MaskType::Solid;
     settings.BinaryOutput = BinaryButton.isChecked();
+    settings.CSource = CSourceButton.isChecked();
     settings.UnderscoreSeparator = SepBox.isChecked();
     settings.RLECompression = RLECheck.isChecked();
     settings.ShadowEnabled = ShadowCheck.isEnabled() && ShadowCheck.isChecked();
@@ -370,6 +411,10 @@ ConversionSettings TForm1::TakeSettings() const {
     settings.XOriginText = XOEdit.text().toStdString();
     settings.YOriginText = YOEdit.text().toStdString();
     if (const int dither = DitherBox.currentIndex(); dither > 0) settings.Dither = DitherKindWords[dither - 1].Choice;
+    // Blank is 0: no frames that way.
+    settings.FrameWidth = FrameWidthEdit.text().toInt();
+    settings.FrameHeight = FrameHeightEdit.text().toInt();
+    settings.SkipEmptyFrames = SkipEmptyCheck.isChecked();
     return settings;
 }
 
@@ -531,41 +576,133 @@ void TForm1::FilesSelectItem(QTreeWidgetItem* item, bool selected) {
     }
 }
 
-// The newly selected file is decoded beside the window, and the area turns
-// white until it is drawn.
+// The newly selected file is converted beside the window; the area shows
+// the previous file until the new one is ready.
 void TForm1::ShowPreview() {
     const QTreeWidgetItem* item = std::exchange(previewItem_, nullptr);
     if (item == nullptr) {
         return;
     }
+    previewPath_ = Files.PathOf(item);
+    previewNew_ = true;
+    previewFrame_ = 0;
+    previewDetail_ = {};
+    clickUndo_.clear();
+    previewSent_.reset();
+    SendPreviewRequest();
+}
+
+// Changes that come together (a click sets both fields) make one request.
+void TForm1::RequestPreview() {
+    if (previewPath_.empty() || previewQueued_) {
+        return;
+    }
+    previewQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            previewQueued_ = false;
+            SendPreviewRequest();
+        },
+        Qt::QueuedConnection);
+}
+
+void TForm1::SendPreviewRequest() {
     try {
-        Img.Surface().fill(Qt::white);
-        Img.update();
-        Img.setToolTip({});
-        previewName_ = item->text(0);
-        previewLoader_.Request(++previewRequest_, Files.PathOf(item), Img.size());
+        PreviewRequest request{previewPath_, TakeSettings(), previewFrame_, previewDetail_};
+        if (previewSent_) {
+            PreviewRequest moved = *previewSent_;
+            moved.Settings.XOriginText = request.Settings.XOriginText;
+            moved.Settings.YOriginText = request.Settings.YOriginText;
+            if (moved.Path == request.Path && moved.Settings == request.Settings && moved.Frame == request.Frame &&
+                moved.Detail == request.Detail) {
+                previewSent_ = std::move(request);
+                MovePreviewOrigin();
+                return;
+            }
+        }
+        previewLoader_.Request(++previewRequest_, request.Path, request.Settings, request.Frame, request.Detail);
+        previewSent_ = std::move(request);
     } catch (...) {
         // The preview is for looking only; whatever was drawn stays.
     }
 }
 
-// Draws the picture unscaled and centred over white. A file that did not load
-// leaves the area white and the previous picture in place.
-void TForm1::PreviewDecoded(int request, const Picture& picture) {
+// The sprite's pixels stay: only the crosshair moves. A picture still being
+// converted takes the new origin when it comes.
+void TForm1::MovePreviewOrigin() {
+    if (previewNew_ || !Img.HasPicture()) {
+        return;
+    }
+    *PreviewPicture = PreviewPicture->WithOrigin(previewSent_->Settings);
+    Img.ShowPicture(std::make_shared<const Picture>(*PreviewPicture));
+    emit PreviewShown();
+}
+
+void TForm1::PreviewDecoded(int request, const Picture& picture, const QString& failure) {
     if (request != previewRequest_) {
         return;
     }
-    if (!picture.IsEmpty()) {
-        *PreviewPicture = picture;
-        QPainter painter(&Img.Surface());
-        const QPoint at = CentredIn(Img.size(), QSize(picture.Width(), picture.Height()));
-        PreviewPicture->Draw(painter, at.x(), at.y());
-        // A large picture shows only its centre: the tooltip tells how large it is.
-        Img.setToolTip(
-            tr("%1 \u2014 %2 \u00d7 %3 pixels").arg(previewName_).arg(picture.Width()).arg(picture.Height()));
+    const QString name = QString::fromStdString(std::filesystem::path(previewPath_).filename().string());
+    if (picture.IsEmpty()) {
+        Img.ShowMessage(failure);
+        Img.setToolTip(name);
+    } else {
+        // The hot spot may have moved since the request, without one of its own.
+        *PreviewPicture = previewSent_ ? picture.WithOrigin(previewSent_->Settings) : picture;
+        auto shown = std::make_shared<const Picture>(*PreviewPicture);
+        if (std::exchange(previewNew_, false)) {
+            Img.ShowNewPicture(std::move(shown));
+        } else {
+            Img.ShowPicture(std::move(shown));
+        }
+        previewFrame_ = picture.Frame();
+        if (previewSent_) {
+            previewSent_->Frame = previewFrame_;  // clamped to the sheet
+        }
+        Img.setToolTip(tr("%1 \u2014 %2 \u00d7 %3 pixels").arg(name).arg(picture.Width()).arg(picture.Height()));
     }
-    Img.update();
     emit PreviewShown();
+}
+
+// The pixel clicked becomes the hot spot; on a sheet's source, its frame
+// becomes the one shown.
+void TForm1::PreviewClicked(const QPoint& pixel, std::optional<int64_t> frame) {
+    // The options stay as they were while a batch runs.
+    if (batch_ != nullptr) {
+        return;
+    }
+    clickUndo_.push_back({XOEdit.text(), YOEdit.text(), previewFrame_});
+    if (frame) {
+        previewFrame_ = *frame;
+    }
+    XOEdit.setText(QString::number(pixel.x()));
+    YOEdit.setText(QString::number(pixel.y()));
+    RequestPreview();
+}
+
+void TForm1::UndoPreviewClick() {
+    if (clickUndo_.empty() || batch_ != nullptr) {
+        return;
+    }
+    const ClickUndo undo = clickUndo_.back();
+    clickUndo_.pop_back();
+    previewFrame_ = undo.Frame;
+    XOEdit.setText(undo.X);
+    YOEdit.setText(undo.Y);
+    RequestPreview();
+}
+
+// A field that does not parse means the centre, by the format's rule: the
+// field says so rather than moving the hot spot without a sign.
+void TForm1::MarkOriginFields() {
+    const bool xParses = OriginTextParses(XOEdit.text().toStdString());
+    const bool yParses = OriginTextParses(YOEdit.text().toStdString());
+    MarkOriginField(XOEdit, xParses,
+                    tr("\u201c%1\u201d is not a number: the centre is used for both X and Y.").arg(XOEdit.text()));
+    // Y is not read once X fails, so it is marked only when X parses.
+    MarkOriginField(YOEdit, !xParses || yParses,
+                    tr("\u201c%1\u201d is not a number: the centre is used for Y.").arg(YOEdit.text()));
 }
 
 }  // namespace skarvo

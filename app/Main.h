@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QGroupBox>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,10 +28,10 @@
 #include "app/folder_follower.h"
 #include "app/folder_path_bar.h"
 #include "app/folder_tree.h"
-#include "app/image_view.h"
 #include "app/name_check.h"
 #include "app/picture.h"
 #include "app/preview_loader.h"
+#include "app/sprite_preview.h"
 #include "base/failure_text.h"
 #include "base/limits.h"
 #include "conversion/option_words.h"
@@ -67,11 +68,12 @@ public:
     FolderTree DirTree{&ClientArea};
     FileList Files{&ClientArea};
     QFrame Panel1{&ClientArea};
-    ImageView Img{&Panel1};
+    SpritePreview Img{&Panel1};
     QGroupBox GroupBox2{tr("Output format"), &ClientArea};
     QRadioButton AssemblyButton{tr(EntryFor(OutputFormatWords, OutputFormat::Asm).Caption), &GroupBox2};
     QRadioButton BinaryButton{tr(EntryFor(OutputFormatWords, OutputFormat::Binary).Caption), &GroupBox2};
     QCheckBox SepBox{tr("\"_\" Ext.sep."), &GroupBox2};
+    QRadioButton CSourceButton{tr(EntryFor(OutputFormatWords, OutputFormat::C).Caption), &GroupBox2};
     QGroupBox GroupBox1{tr("Colour mode"), &ClientArea};
     QRadioButton Mode16Button{tr(EntryFor(ColourModeWords, ColourMode::Mode16).Caption), &GroupBox1};
     QRadioButton Mode32Button{tr(EntryFor(ColourModeWords, ColourMode::Mode32).Caption), &GroupBox1};
@@ -85,6 +87,12 @@ public:
     QGroupBox GroupBox5{tr("Extras"), &ClientArea};
     QCheckBox RLECheck{tr("RLE compression"), &GroupBox5};
     QCheckBox ShadowCheck{tr("Add shadow"), &GroupBox5};
+    // A sheet: the size of its frames, blank for an image converted whole.
+    QLabel FrameLabel{tr("Frames"), &GroupBox5};
+    QLineEdit FrameWidthEdit{&GroupBox5};
+    QLabel FrameByLabel{QStringLiteral("\u00d7"), &GroupBox5};
+    QLineEdit FrameHeightEdit{&GroupBox5};
+    QCheckBox SkipEmptyCheck{tr("Skip empty frames"), &GroupBox5};
     QGroupBox GroupBox4{tr("Sprite data"), &ClientArea};
     QLabel Label5{tr("Name (ASM only, blank for filename)"), &GroupBox4};
     QLineEdit NameEdit{&GroupBox4};
@@ -94,13 +102,14 @@ public:
     QPushButton ConvertButton{tr("Convert"), &ClientArea};
     // What a batch is doing and what it did, below the content.
     BatchStatusBar StatusBar{this};
-    // The last picture that the preview loaded; lives from FormCreate to FormDestroy.
+    // The last picture that the preview converted; lives from FormCreate to FormDestroy.
     std::unique_ptr<Picture> PreviewPicture;
 
 signals:
     // A batch has ended and its failures have been shown.
     void BatchEnded();
-    // The preview shows the picture last selected, or white when it did not load.
+    // The preview shows the file last selected, converted with the options
+    // as they stand, or why it cannot.
     void PreviewShown();
 
 protected:
@@ -118,7 +127,13 @@ private:
     void DirTreeChange(const std::string& folder);
     void FilesSelectItem(QTreeWidgetItem* item, bool selected);
     void ShowPreview();
-    void PreviewDecoded(int request, const Picture& picture);
+    void RequestPreview();
+    void SendPreviewRequest();
+    void MovePreviewOrigin();
+    void PreviewDecoded(int request, const Picture& picture, const QString& failure);
+    void PreviewClicked(const QPoint& pixel, std::optional<int64_t> frame);
+    void UndoPreviewClick();
+    void MarkOriginFields();
     void MaskChange();
     void ConvertButtonClick();
     void CancelBatch();
@@ -150,7 +165,30 @@ private:
     const QTreeWidgetItem* previewItem_ = nullptr;
     // The preview's latest request; the results of older ones are dropped.
     int previewRequest_ = 0;
-    QString previewName_;  // the file of the latest request
+    std::string previewPath_;  // the file shown
+    bool previewNew_ = false;  // the file changed since the last picture
+    bool previewQueued_ = false;
+    // A sheet's frame that the sprite view shows: the one last clicked.
+    int64_t previewFrame_ = 0;
+    // The part of a large picture that a zoomed preview shows at full size.
+    QRect previewDetail_;
+    // What the preview's latest request converts, the origin as it stands
+    // now: a change of the hot spot alone converts nothing.
+    struct PreviewRequest {
+        std::string Path;
+        ConversionSettings Settings;
+        int64_t Frame;
+        QRect Detail;
+    };
+    std::optional<PreviewRequest> previewSent_;
+    // What the preview's clicks replaced, for Ctrl+Z.
+    struct ClickUndo {
+        QString X;
+        QString Y;
+        int64_t Frame;
+    };
+    std::vector<ClickUndo> clickUndo_;
+    QIntValidator frameSizes_{0, 65535};
     // The limits the window's decoding keeps, the one place they are chosen.
     const Limits limits_;
     PreviewLoader previewLoader_{limits_};

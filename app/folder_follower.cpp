@@ -28,7 +28,7 @@ FolderFollower::FolderFollower(TForm1& form)
     connect(&form_.Files, &FileList::FolderChanged, this, &FolderFollower::Watch);
     for (QAbstractButton* option :
          {static_cast<QAbstractButton*>(&form_.AssemblyButton), static_cast<QAbstractButton*>(&form_.BinaryButton),
-          static_cast<QAbstractButton*>(&form_.SepBox)}) {
+          static_cast<QAbstractButton*>(&form_.CSourceButton), static_cast<QAbstractButton*>(&form_.SepBox)}) {
         connect(option, &QAbstractButton::toggled, this, &FolderFollower::FollowOptions);
     }
     FollowOptions();

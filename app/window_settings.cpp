@@ -89,6 +89,7 @@ void WindowSettings::Restore() {
     if (const auto format = ReadChoice(store_, "OutputFormat", OutputFormatWords)) {
         if (*format == OutputFormat::Asm) form_.AssemblyButton.setChecked(true);
         if (*format == OutputFormat::Binary) form_.BinaryButton.setChecked(true);
+        if (*format == OutputFormat::C) form_.CSourceButton.setChecked(true);
     }
     if (const auto mode = ReadChoice(store_, "ColourMode", ColourModeWords)) {
         (*mode == ColourMode::Mode16   ? form_.Mode16Button
@@ -108,8 +109,9 @@ void WindowSettings::Restore() {
                                     : form_.SolidButton)
             .click();
     }
-    for (const auto& [key, box] : {std::pair{"Separator", &form_.SepBox}, std::pair{"RLE", &form_.RLECheck},
-                                   std::pair{"Shadow", &form_.ShadowCheck}}) {
+    for (const auto& [key, box] :
+         {std::pair{"Separator", &form_.SepBox}, std::pair{"RLE", &form_.RLECheck},
+          std::pair{"Shadow", &form_.ShadowCheck}, std::pair{"SkipEmptyFrames", &form_.SkipEmptyCheck}}) {
         if (const auto checked = ReadFlag(store_, key)) {
             box->setChecked(*checked);
         }
@@ -117,6 +119,8 @@ void WindowSettings::Restore() {
     RestoreText(store_, "Name", form_.NameEdit);
     RestoreText(store_, "XOrigin", form_.XOEdit);
     RestoreText(store_, "YOrigin", form_.YOEdit);
+    RestoreText(store_, "FrameWidth", form_.FrameWidthEdit);
+    RestoreText(store_, "FrameHeight", form_.FrameHeightEdit);
     store_.endGroup();
 
     form_.Files.header()->restoreState(store_.value(QStringLiteral("Window/ListColumns")).toByteArray());
@@ -131,8 +135,7 @@ void WindowSettings::Restore() {
 void WindowSettings::Save() {
     const ConversionSettings settings = form_.TakeSettings();
     store_.beginGroup(QStringLiteral("Options"));
-    WriteChoice(store_, "OutputFormat", OutputFormatWords,
-                settings.BinaryOutput ? OutputFormat::Binary : OutputFormat::Asm);
+    WriteChoice(store_, "OutputFormat", OutputFormatWords, FormatOf(settings));
     WriteChoice(store_, "ColourMode", ColourModeWords, settings.ColourChoice);
     if (settings.Dither) {
         WriteChoice(store_, "Dither", DitherKindWords, *settings.Dither);
@@ -147,6 +150,9 @@ void WindowSettings::Save() {
     store_.setValue(QStringLiteral("Name"), form_.NameEdit.text());
     store_.setValue(QStringLiteral("XOrigin"), form_.XOEdit.text());
     store_.setValue(QStringLiteral("YOrigin"), form_.YOEdit.text());
+    store_.setValue(QStringLiteral("FrameWidth"), form_.FrameWidthEdit.text());
+    store_.setValue(QStringLiteral("FrameHeight"), form_.FrameHeightEdit.text());
+    store_.setValue(QStringLiteral("SkipEmptyFrames"), form_.SkipEmptyCheck.isChecked());
     store_.endGroup();
     store_.setValue(QStringLiteral("Window/ListColumns"), form_.Files.header()->saveState());
     store_.setValue(QStringLiteral("Window/Place"), form_.saveGeometry());

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "base/failure_text.h"
+#include "base/error.h"
+#include "base/text_format.h"
 #include "cli/commands.h"
 #include "cli/convert_batch.h"
 #include "cli/convert_options.h"
@@ -13,6 +15,7 @@
 #include "cli/subcommand.h"
 #include "conversion/check_settings.h"
 #include "conversion/option_words.h"
+#include "conversion/parse_int32.h"
 
 namespace skarvo::cli {
 namespace {
@@ -50,7 +53,9 @@ std::string ConvertUsage() {
            "  --shadow                       add a drop shadow (alpha mask only)\n"
            "  --name TEXT                    label name for assembler and C output (default: from the\n"
            "                                 file name)\n"
-           "  --x-origin TEXT                x origin; -1 or a text that is not a number means the centre (default 0)\n"
+           "  --x-origin TEXT                x origin (default 0); -1 means the centre,\n"
+           "                                 as does a text that is not a number, with a\n"
+           "                                 warning (and then y is the centre too)\n"
            "  --y-origin TEXT                y origin, likewise (default 0)\n"
            "  --frames WxH                   cut the image into frames of W x H pixels, left to right,\n"
            "                                 then top to bottom, each converted as an image of its own:\n"
@@ -105,7 +110,31 @@ ConvertOptions ParseConvertArguments(const std::vector<std::string>& args) {
     return options;
 }
 
+bool Parses(const std::string& text) {
+    try {
+        ParseInt32(text);
+        return true;
+    } catch (const Error&) {
+        return false;
+    }
+}
+
+// The format's rule stands (a text that is not a number means the centre),
+// but a typo that moves the hot spot should not pass unseen.
+void WarnOfOriginsThatAreNotNumbers(const ConversionSettings& settings) {
+    if (!Parses(settings.XOriginText)) {
+        std::cerr << Printable("warning: --x-origin \"" + settings.XOriginText +
+                               "\" is not a number: the centre is used for both x and y")
+                  << "\n";
+    } else if (!Parses(settings.YOriginText)) {
+        std::cerr << Printable("warning: --y-origin \"" + settings.YOriginText +
+                               "\" is not a number: the centre is used for y")
+                  << "\n";
+    }
+}
+
 int ConvertImages(const ConvertOptions& options) {
+    WarnOfOriginsThatAreNotNumbers(options.Settings);
     // Before the batch starts its threads, so that they inherit the blocked signals.
     TemporaryFiles temporaries;
     const SignalCleanup cleanup(temporaries);

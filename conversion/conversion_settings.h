@@ -38,6 +38,8 @@ struct ConversionSettings {
     // Without a kind, each channel keeps its top bits, as stored sprites and
     // other tools expect. Mode 64 holds every colour and ignores it.
     std::optional<DitherKind> Dither = std::nullopt;
+
+    bool operator==(const ConversionSettings&) const = default;
 };
 
 // What a conversion writes: a binary sprite file, assembler source, or C

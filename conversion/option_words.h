@@ -32,7 +32,7 @@ inline constexpr OptionWord<ColourMode> ColourModeWords[] = {
 inline constexpr OptionWord<OutputFormat> OutputFormatWords[] = {
     {OutputFormat::Binary, "binary", "Binary"},
     {OutputFormat::Asm, "asm", "Assembly"},
-    {OutputFormat::C, "c", ""},
+    {OutputFormat::C, "c", "C source"},
 };
 
 inline constexpr OptionWord<DitherKind> DitherKindWords[] = {

@@ -292,6 +292,7 @@ void DecodeUncompressed(const std::string& path, FileBytes& file, const BmpLayou
         }
         if (layout.TopDown) report.RowsDone(row + 1);
         file.ReleaseBefore(static_cast<std::size_t>(source - file.data()));
+        report.StopIfWanted();
     }
     report.Finished();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 
 namespace skarvo {
 
@@ -13,9 +14,19 @@ namespace skarvo {
 class DecodeProgress {
 public:
     virtual void RowsDone(int32_t rows) noexcept = 0;
+    // Whether the decoding's result is no longer wanted: a decoder asks
+    // between rows, where it can leave by DecodingStopped.
+    virtual bool StopWanted() const noexcept { return false; }
 
 protected:
     ~DecodeProgress() = default;
+};
+
+// Thrown by a decoding that stopped because its follower asked it to: not a
+// fault of the file, so not an Error.
+class DecodingStopped : public std::exception {
+public:
+    const char* what() const noexcept override { return "decoding stopped"; }
 };
 
 // For a decoding that nobody follows.

@@ -73,6 +73,11 @@ public:
     ProgressReport(DecodeProgress& progress, int32_t height) : progress_(progress), height_(height) {}
     void RowsDone(int32_t rows) noexcept { progress_.RowsDone(rows); }
     void Finished() noexcept { progress_.RowsDone(height_); }
+    // Throws DecodingStopped when the follower wants no more rows; called
+    // only where no C library's frame lies between it and the caller.
+    void StopIfWanted() const {
+        if (progress_.StopWanted()) throw DecodingStopped();
+    }
 
 private:
     DecodeProgress& progress_;

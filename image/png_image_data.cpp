@@ -172,6 +172,7 @@ bool DecodePngImageData(const std::string& path, FileBytes& file, const std::vec
         expander.Expand(current, image.Row(y));
         std::swap(prior, current);
         report.RowsDone(y + 1);
+        report.StopIfWanted();
     }
     return true;
 }

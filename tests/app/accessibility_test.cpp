@@ -61,6 +61,10 @@ void AccessibilityTest::TheFieldsAreToldApart_data() {
                        << "Origin y";
     QTest::newRow("path") << "PathBox"
                           << "Folder";
+    QTest::newRow("frame width") << "FrameWidthEdit"
+                                 << "Frame width";
+    QTest::newRow("frame height") << "FrameHeightEdit"
+                                  << "Frame height";
 }
 
 // All three fields read as "Sprite data".

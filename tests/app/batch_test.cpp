@@ -497,6 +497,7 @@ void BatchTest::ABatchRunsBesideTheWindowAndHoldsItsInput() {
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QVERIFY(SelectFolder(form.DirTree, temp.path()) != nullptr);
     for (const QString& name : names) RowNamed(form.Files, name)->setSelected(true);
+    QVERIFY(AwaitPreview(form));
     const skarvo::ConversionSettings settings = form.TakeSettings();
     QSignalSpy ended(&form, &TForm1::BatchEnded);
 
@@ -521,6 +522,11 @@ void BatchTest::ABatchRunsBesideTheWindowAndHoldsItsInput() {
     QVERIFY(other->isSelected());
     QCOMPARE(form.Files.selectedItems().size(), 1);
     QVERIFY(AwaitPreview(form));
+    // A click on the preview would set the hot spot, but the options are locked.
+    QVERIFY(form.Img.PixelAt(form.Img.viewport()->rect().center()).has_value());
+    QTest::mouseClick(form.Img.viewport(), Qt::LeftButton, {}, form.Img.viewport()->rect().center());
+    QTest::keyClick(&form.Img, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(form.XOEdit.text(), QString("0"));
     QVERIFY(ended.wait(60000));
 
     QVERIFY(!form.BatchRunning());
@@ -530,6 +536,7 @@ void BatchTest::ABatchRunsBesideTheWindowAndHoldsItsInput() {
     QVERIFY(form.Mode16Button.isEnabled() && form.NameEdit.isEnabled() && form.DirTree.isEnabled());
     QVERIFY(form.Mode32Button.isChecked() && form.RLECheck.isChecked() && form.NameEdit.text().isEmpty());
     // The batch converted the files it was given, not the one selected since.
+    QCOMPARE(form.XOEdit.text(), QString("0"));
     VerifyWholeOrNothing(folder, names, settings, {});
     QVERIFY(!folder.exists("other.spr"));
     QVERIFY(!form.StatusBar.Progress().isVisible());

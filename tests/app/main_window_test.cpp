@@ -44,31 +44,45 @@ const ControlDefault Defaults[] = {
     {"DirTree", "skarvo::FolderTree", "ClientArea", {8, 8, 288, 271}, {}, Check::None},
     {"Files", "skarvo::FileList", "ClientArea", {304, 8, 400, 271}, {}, Check::None},
     {"Panel1", "QFrame", "ClientArea", {712, 8, 272, 271}, {}, Check::None},
-    {"Img", "skarvo::ImageView", "Panel1", {1, 1, 270, 269}, {}, Check::None},
-    {"GroupBox2", "QGroupBox", "ClientArea", {8, 282, 105, 100}, "Output format", Check::None},
+    {"Img", "skarvo::SpritePreview", "Panel1", {1, 1, 270, 269}, {}, Check::None},
+    {"GroupBox2", "QGroupBox", "ClientArea", {8, 282, 105, 80}, "Output format", Check::None},
     {"AssemblyButton", "QRadioButton", "GroupBox2", {6, 2, 71, 19}, "Assembly", Check::Unchecked},
     {"BinaryButton", "QRadioButton", "GroupBox2", {6, 20, 53, 19}, "Binary", Check::Checked},
     {"SepBox", "QCheckBox", "GroupBox2", {6, 38, 78, 19}, "\"_\" Ext.sep.", Check::Unchecked},
-    {"GroupBox1", "QGroupBox", "ClientArea", {120, 282, 161, 100}, "Colour mode", Check::None},
+    {"GroupBox1", "QGroupBox", "ClientArea", {120, 282, 161, 80}, "Colour mode", Check::None},
     {"Mode16Button", "QRadioButton", "GroupBox1", {6, 2, 139, 19}, "Mode 16 (8 bit Aurora)", Check::Unchecked},
     {"Mode32Button", "QRadioButton", "GroupBox1", {6, 20, 133, 19}, "Mode 32 (16 bit Kelbo)", Check::Checked},
     {"Mode64Button", "QRadioButton", "GroupBox1", {6, 38, 131, 19}, "Mode 64 (32 bit RGB)", Check::Unchecked},
     {"DitherBox", "QComboBox", "GroupBox1", {6, 58, 139, 22}, "No dithering", Check::None},
-    {"GroupBox3", "QGroupBox", "ClientArea", {288, 282, 97, 100}, "Mask", Check::None},
+    {"GroupBox3", "QGroupBox", "ClientArea", {288, 282, 97, 80}, "Mask", Check::None},
     {"BitmaskButton", "QRadioButton", "GroupBox3", {6, 2, 62, 19}, "Bitmask", Check::Unchecked},
     {"AlphaButton", "QRadioButton", "GroupBox3", {6, 20, 51, 19}, "Alpha", Check::Checked},
     {"SolidButton", "QRadioButton", "GroupBox3", {6, 38, 46, 19}, "Solid", Check::Unchecked},
-    {"GroupBox5", "QGroupBox", "ClientArea", {392, 282, 145, 100}, "Extras", Check::None},
+    {"GroupBox5", "QGroupBox", "ClientArea", {392, 282, 145, 80}, "Extras", Check::None},
     {"RLECheck", "QCheckBox", "GroupBox5", {6, 2, 110, 19}, "RLE compression", Check::Checked},
     {"ShadowCheck", "QCheckBox", "GroupBox5", {6, 20, 86, 19}, "Add shadow", Check::Unchecked},
-    {"GroupBox4", "QGroupBox", "ClientArea", {544, 282, 336, 100}, "Sprite data", Check::None},
+    {"GroupBox4", "QGroupBox", "ClientArea", {544, 282, 336, 80}, "Sprite data", Check::None},
     {"Label5", "QLabel", "GroupBox4", {8, 4, 196, 15}, "Name (ASM only, blank for filename)", Check::None},
     {"NameEdit", "QLineEdit", "GroupBox4", {213, 0, 113, 23}, "", Check::None},
     {"Label6", "QLabel", "GroupBox4", {8, 32, 102, 15}, "Origin (-1 = center)", Check::None},
     {"XOEdit", "QLineEdit", "GroupBox4", {213, 29, 49, 23}, "0", Check::None},
     {"YOEdit", "QLineEdit", "GroupBox4", {277, 29, 49, 23}, "0", Check::None},
-    {"ConvertButton", "QPushButton", "ClientArea", {888, 357, 96, 25}, "Convert", Check::None},
+    {"ConvertButton", "QPushButton", "ClientArea", {888, 337, 96, 25}, "Convert", Check::None},
+    // Below the design's controls, for what the command line also writes:
+    // C source and sheets.
+    {"CSourceButton", "QRadioButton", "GroupBox2", {6, 56, 80, 19}, "C source", Check::Unchecked},
+    {"FrameLabel", "QLabel", "GroupBox5", {8, 41, 46, 15}, "Frames", Check::None},
+    {"FrameWidthEdit", "QLineEdit", "GroupBox5", {56, 38, 34, 21}, "", Check::None},
+    {"FrameByLabel", "QLabel", "GroupBox5", {92, 41, 10, 15}, "\u00d7", Check::None},
+    {"FrameHeightEdit", "QLineEdit", "GroupBox5", {104, 38, 34, 21}, "", Check::None},
+    {"SkipEmptyCheck", "QCheckBox", "GroupBox5", {6, 60, 130, 19}, "Skip empty frames", Check::Unchecked},
 };
+
+// The option row grows by the same amount in every box to hold the rows
+// added below the design's, as much as the style's margins need; Convert
+// and the window's foot move down with it.
+int OptionRowGrowth(const TForm1& form) { return form.GroupBox2.height() - 80; }
+QSize WindowSize(const TForm1& form) { return {992, 368 + OptionRowGrowth(form)}; }
 
 // As shown: a mnemonic's "&" is not.
 QString CaptionOf(const QWidget& control) {
@@ -124,11 +138,13 @@ private slots:
 void MainWindowTest::WindowStartsAtTheDesignAndGrows() {
     TForm1 form;
     QCOMPARE(form.windowTitle(), QStringLiteral("Skarvo sprite converter v1.05"));
+    // Room for the added rows, and the window still fits an 800 x 600 screen's height.
+    QVERIFY(OptionRowGrowth(form) >= 18 && OptionRowGrowth(form) <= 40);
     QVERIFY(form.PreviewPicture != nullptr);
     QVERIFY(form.PreviewPicture->IsEmpty());
     // The design is the smallest size; it grows without bound (shown growing under X).
-    QCOMPARE(form.ClientArea.minimumSize(), QSize(992, 388));
-    QCOMPARE(form.size(), QSize(992, 388 + form.PathBar.sizeHint().height() + form.StatusBar.height()));
+    QCOMPARE(form.ClientArea.minimumSize(), WindowSize(form));
+    QCOMPARE(form.size(), WindowSize(form) + QSize(0, form.PathBar.sizeHint().height() + form.StatusBar.height()));
     QVERIFY(form.maximumWidth() > 4000 && form.maximumHeight() > 4000);
 }
 
@@ -142,6 +158,11 @@ void MainWindowTest::ControlsStartAtTheirDefaults() {
         const QWidget* parent = control->parentWidget();
         QCOMPARE(parent->objectName(), QString::fromLatin1(expected.Parent));
         QRect rect = expected.Rect;
+        if (qobject_cast<const QGroupBox*>(control) != nullptr) {
+            rect.setHeight(rect.height() + OptionRowGrowth(form));
+        } else if (control == &form.ConvertButton) {
+            rect.translate(0, OptionRowGrowth(form));
+        }
         if (const auto* box = qobject_cast<const QGroupBox*>(parent)) {
             rect.translate(box->contentsRect().topLeft());
             QVERIFY2(box->contentsRect().contains(rect), expected.Name);
@@ -163,7 +184,8 @@ void MainWindowTest::ControlsStartAtTheirDefaults() {
         QVERIFY(!form.DirTree.topLevelItem(i)->isExpanded());
         QCOMPARE(form.DirTree.topLevelItem(i)->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
     }
-    QVERIFY(!form.Img.HasSurface());
+    QVERIFY(!form.Img.HasPicture());
+    QVERIFY(form.Img.Message().isEmpty());
 }
 
 void MainWindowTest::CaptionsShowInFull() {
@@ -321,6 +343,19 @@ void MainWindowTest::SettingsComeFromTheControls_data() {
         form.XOEdit.setText(" 0x10");
         form.YOEdit.clear();
     }) << text;
+
+    ConversionSettings sheet = defaults;
+    sheet.BinaryOutput = false;
+    sheet.CSource = true;
+    sheet.FrameWidth = 16;
+    sheet.FrameHeight = 24;
+    sheet.SkipEmptyFrames = true;
+    QTest::newRow("C source, a sheet") << std::function<void(TForm1&)>([](TForm1& form) {
+        form.CSourceButton.click();
+        form.FrameWidthEdit.setText("16");
+        form.FrameHeightEdit.setText("24");
+        form.SkipEmptyCheck.click();
+    }) << sheet;
 }
 
 void MainWindowTest::SettingsComeFromTheControls() {
@@ -339,6 +374,10 @@ void MainWindowTest::SettingsComeFromTheControls() {
     QCOMPARE(QString::fromStdString(settings.XOriginText), QString::fromStdString(expected.XOriginText));
     QCOMPARE(QString::fromStdString(settings.YOriginText), QString::fromStdString(expected.YOriginText));
     QCOMPARE(settings.Dither, expected.Dither);
+    QCOMPARE(skarvo::FormatOf(settings), skarvo::FormatOf(expected));
+    QCOMPARE(settings.FrameWidth, expected.FrameWidth);
+    QCOMPARE(settings.FrameHeight, expected.FrameHeight);
+    QCOMPARE(settings.SkipEmptyFrames, expected.SkipEmptyFrames);
 }
 
 void MainWindowTest::CentredWithItsTopLeftOnTheScreen_data() {
@@ -383,7 +422,7 @@ void MainWindowTest::OnASmallScreenTheContentScrolls() {
     QCOMPARE(form.width(), screen.width() - (form.frameGeometry().width() - form.width()));
     QVERIFY(form.frameGeometry().height() <= screen.height());
     QCOMPARE(form.ClientArea.width(), 992);
-    QVERIFY(form.ClientArea.height() >= 388);
+    QVERIFY(form.ClientArea.height() >= WindowSize(form).height());
     auto* scroller = form.findChild<QScrollArea*>();
     QVERIFY(scroller != nullptr);
     QCOMPARE(scroller->geometry(), form.rect().adjusted(0, form.PathBar.height(), 0, -form.StatusBar.height()));
@@ -524,19 +563,17 @@ void MainWindowTest::NoStyleClipsAControl() {
     QApplication::setStyle(chosen);
     QStringList clipped;
     QSize size;
+    QSize designed;
     {
         TForm1 form;
         clipped = skarvo::test::ClippedControls(form);
         size = form.ClientArea.size();
+        designed = WindowSize(form);
     }
     QApplication::setStyle(QStyleFactory::create(usual));
     QCOMPARE(clipped, QStringList());
-    // The row of option groups is as high as the Colour mode group's
-    // contents need in the style.
-    if (style == "Fusion") {
-        QCOMPARE(size, QSize(992, 388));
-    } else if (style == "Windows") {
-        QCOMPARE(size, QSize(992, 385));
+    if (style == "Fusion" || style == "Windows") {
+        QCOMPARE(size, designed);
     }
 }
 

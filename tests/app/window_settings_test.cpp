@@ -57,7 +57,7 @@ void WindowSettingsTest::EverythingIsKeptAcrossARestart() {
     {
         Run first;
         QVERIFY(skarvo::test::SelectFolder(first.Form.DirTree, folder.path()) != nullptr);
-        first.Form.AssemblyButton.setChecked(true);
+        first.Form.CSourceButton.setChecked(true);
         first.Form.Mode16Button.setChecked(true);
         first.Form.DitherBox.setCurrentIndex(first.Form.DitherBox.findText("Ordered", Qt::MatchContains));
         first.Form.ShadowCheck.setChecked(true);
@@ -65,6 +65,9 @@ void WindowSettingsTest::EverythingIsKeptAcrossARestart() {
         first.Form.SepBox.setChecked(true);
         first.Form.RLECheck.setChecked(false);
         first.Form.NameEdit.setText("hero");
+        first.Form.FrameWidthEdit.setText("16");
+        first.Form.FrameHeightEdit.setText("8");
+        first.Form.SkipEmptyCheck.setChecked(true);
         first.Form.XOEdit.setText("-1");
         first.Form.YOEdit.setText("7");
         first.Form.Files.header()->resizeSection(0, 123);
@@ -75,7 +78,7 @@ void WindowSettingsTest::EverythingIsKeptAcrossARestart() {
     QVERIFY(written.open(QIODevice::ReadOnly));
     const QByteArray text = written.readAll();
     for (const char* line :
-         {"ColourMode=16", "Dither=ordered", "Mask=solid", "OutputFormat=asm", "Name=hero", "RLE=false"}) {
+         {"ColourMode=16", "Dither=ordered", "Mask=solid", "OutputFormat=c", "Name=hero", "RLE=false"}) {
         QVERIFY2(text.contains(line), line);
     }
     Run second;
@@ -87,6 +90,10 @@ void WindowSettingsTest::EverythingIsKeptAcrossARestart() {
     QCOMPARE(settings.UnderscoreSeparator, true);
     QCOMPARE(settings.RLECompression, false);
     QCOMPARE(settings.SpriteName, std::string("hero"));
+    QCOMPARE(skarvo::FormatOf(settings), skarvo::OutputFormat::C);
+    QCOMPARE(settings.FrameWidth, 16);
+    QCOMPARE(settings.FrameHeight, 8);
+    QVERIFY(settings.SkipEmptyFrames);
     QCOMPARE(settings.XOriginText, std::string("-1"));
     QCOMPARE(settings.YOriginText, std::string("7"));
     // Solid disables the shadow and keeps its check mark for Alpha.
@@ -155,7 +162,7 @@ void WindowSettingsTest::ABadSettingsFileGivesTheDefaults_data() {
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("not text") << QByteArray("\x00\xff\xfe[[[\x01=\n\x80\x81", 12);
     QTest::newRow("values out of range") << QByteArray(
-        "[Options]\nOutputFormat=c\nColourMode=24\nMask=chroma\nSeparator=maybe\nRLE=0\nShadow=yes\n"
+        "[Options]\nOutputFormat=pdf\nColourMode=24\nMask=chroma\nSeparator=maybe\nRLE=0\nShadow=yes\n"
         "[Window]\nListColumns=@ByteArray(xyz)\nPlace=@ByteArray(\\x1\\x2)\nFolder=@ByteArray(/no/such/folder/)\n"
         "[RecentFolders]\nsize=99999\n1\\Path=relative\n");
     QTest::newRow("wrong types") << QByteArray(

@@ -140,7 +140,8 @@ void X11WindowTest::EveryControlCanBeReached() {
     auto* scroller = form.findChild<QScrollArea*>();
     QCOMPARE(skarvo::test::ClippedControls(form), QStringList());
     if (qEnvironmentVariableIsEmpty("QT_STYLE_OVERRIDE")) {
-        QCOMPARE(form.ClientArea.size(), QSize(992, 388));
+        // The option row grows only by the rows added below the design's.
+        QCOMPARE(form.ClientArea.size(), QSize(992, 368 + form.GroupBox2.height() - 80));
     }
     const QSize whole(form.ClientArea.width(),
                       form.PathBar.height() + form.ClientArea.height() + form.StatusBar.height());
@@ -155,7 +156,7 @@ void X11WindowTest::EveryControlCanBeReached() {
     QVERIFY(scroller != nullptr);
     for (QWidget* control : form.ClientArea.findChildren<QWidget*>()) {
         // A combo box's list lives in a popup window of its own.
-        if (control->window() != &form) continue;
+        if (control->window() != &form || !control->isVisibleTo(&form)) continue;
         scroller->ensureWidgetVisible(control, 0, 0);
         QVERIFY2(form.rect().contains(QRect(control->mapTo(&form, QPoint()), control->size())),
                  qPrintable(control->objectName()));

@@ -48,6 +48,38 @@ TEST_F(ConvertCommand, OptionsReachTheConversion) {
               "s32p_Hero\n\tdc.l\t$FF000000,$0000FF00\n\n");
 }
 
+// "abc" as an origin silently meant the centre. It still does, as the
+// format's rule has it, but the command says so; the status and the bytes
+// stay as they were.
+TEST_F(ConvertCommand, AnOriginThatIsNotANumberIsWarnedOf) {
+    const auto centred = RunSkarvoSprite({"convert", "--x-origin", "-1", "--y-origin", "-1", dir_.File("ship.png")});
+    ASSERT_EQ(centred.Status, 0) << centred.Err;
+    EXPECT_EQ(centred.Err, "");
+    const Bytes centre = ReadFileBytes(dir_.File("ship.spr"));
+    const struct {
+        std::vector<std::string> Options;
+        std::string Warning;
+    } cases[] = {
+        {{"--x-origin", "abc", "--y-origin", "5"},
+         "warning: --x-origin \"abc\" is not a number: the centre is used for both x and y\n"},
+        {{"--x-origin", "-1", "--y-origin", "1O"},
+         "warning: --y-origin \"1O\" is not a number: the centre is used for y\n"},
+    };
+    for (const auto& [options, warning] : cases) {
+        std::vector<std::string> args = {"convert"};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back(dir_.File("ship.png"));
+        const auto result = RunSkarvoSprite(args);
+        EXPECT_EQ(result.Status, 0) << result.Err;
+        EXPECT_EQ(result.Err, warning);
+        EXPECT_EQ(ReadFileBytes(dir_.File("ship.spr")), centre) << options[1];
+    }
+    // A number, in any of the forms the field takes, is no cause for a warning.
+    const auto numbers = RunSkarvoSprite({"convert", "--x-origin", "$1", "--y-origin", " -0x2", dir_.File("ship.png")});
+    EXPECT_EQ(numbers.Status, 0);
+    EXPECT_EQ(numbers.Err, "");
+}
+
 TEST_F(ConvertCommand, ShadowGrowsTheSprite) {
     const auto result = RunSkarvoSprite({"convert", "--shadow", "--no-rle", dir_.File("ship.png")});
     EXPECT_EQ(result.Status, 0) << result.Err;
@@ -383,6 +415,19 @@ TEST_F(ConvertCommand, HelpAndVersion) {
     const auto help = RunSkarvoSprite({"convert", "--help"});
     EXPECT_EQ(help.Status, 0);
     EXPECT_NE(help.Out.find("--x-origin"), std::string::npos);
+    // The origin's lines say that a text that is not a number means the
+    // centre and is warned of, within a terminal's 80 columns.
+    const std::size_t origin = help.Out.find("  --x-origin");
+    const std::size_t originEnd = help.Out.find('\n', help.Out.find("  --y-origin"));
+    ASSERT_NE(originEnd, std::string::npos);
+    const std::string originLines = help.Out.substr(origin, originEnd - origin);
+    EXPECT_NE(originLines.find("not a number"), std::string::npos) << originLines;
+    EXPECT_NE(originLines.find("warning"), std::string::npos) << originLines;
+    for (std::size_t at = 0; at < originLines.size();) {
+        const std::size_t end = std::min(originLines.find('\n', at), originLines.size());
+        EXPECT_LE(end - at, std::size_t{80}) << originLines.substr(at, end - at);
+        at = end + 1;
+    }
     EXPECT_NE(help.Out.find("--frames WxH"), std::string::npos);
     EXPECT_NE(help.Out.find("NAME_frame_count"), std::string::npos);
     const auto version = RunSkarvoSprite({"--version"});

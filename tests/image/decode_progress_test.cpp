@@ -159,6 +159,39 @@ TEST(DecodeProgress, AFailureAfterTheFirstRowsReportsOnlyThose) {
     EXPECT_LT(progress.Reports.back(), Height);
 }
 
+// A decoding whose result is no longer wanted stops at the next row rather
+// than decoding the rest, and says so apart from a fault of the file.
+class StopAtOnce final : public DecodeProgress {
+public:
+    void RowsDone(int32_t rows) noexcept override { Reported = rows; }
+    bool StopWanted() const noexcept override {
+        ++Asked;
+        return true;
+    }
+
+    int32_t Reported = 0;
+    mutable int Asked = 0;
+};
+
+class DecodingStopsWhenAsked : public testing::TestWithParam<ProgressCase> {};
+
+TEST_P(DecodingStopsWhenAsked, AfterOneRow) {
+    const ProgressCase& c = GetParam();
+    const TempDir dir;
+    const std::string path = dir.File(c.FileName);
+    WriteFileBytes(path, c.Make());
+    StopAtOnce progress;
+    EXPECT_THROW(LoadRgbaImage(path, progress, Limits{}), DecodingStopped);
+    EXPECT_EQ(progress.Asked, 1);
+    EXPECT_LT(progress.Reported, Height);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, DecodingStopsWhenAsked,
+                         testing::Values(ProgressCase{"Png", "a.png", [] { return RgbaPng(false); }, true},
+                                         ProgressCase{"BottomUpBmp", "a.bmp", [] { return Bmp(false); }, false},
+                                         ProgressCase{"TopDownBmp", "a.bmp", [] { return Bmp(true); }, true}),
+                         [](const testing::TestParamInfo<ProgressCase>& info) { return std::string(info.param.Name); });
+
 // Files from a megabyte on give their memory back while they are decoded;
 // nothing may be read from it after that. (JPEG: with its decoder's tests.)
 TEST(DecodeProgress, LargeFilesDecodeWhole) {
