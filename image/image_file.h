@@ -73,6 +73,9 @@ public:
     ProgressReport(DecodeProgress& progress, int32_t height) : progress_(progress), height_(height) {}
     void RowsDone(int32_t rows) noexcept { progress_.RowsDone(rows); }
     void Finished() noexcept { progress_.RowsDone(height_); }
+    // Whether the follower wants no more rows, for a loop in a frame that
+    // holds a setjmp: it returns, and its caller calls StopIfWanted.
+    bool StopWanted() const noexcept { return progress_.StopWanted(); }
     // Throws DecodingStopped when the follower wants no more rows; called
     // only where no C library's frame lies between it and the caller.
     void StopIfWanted() const {

@@ -154,7 +154,10 @@ bool ReadJpegRows(j_decompress_ptr cinfo, JpegErrorState* error, uint8_t* pixels
     while (cinfo->output_scanline < cinfo->output_height) {
         JSAMPROW row = pixels + rowBytes * cinfo->output_scanline;
         jpeg_read_scanlines(cinfo, &row, 1);
-        if (report != nullptr) report->RowsDone(static_cast<int32_t>(cinfo->output_scanline));
+        if (report != nullptr) {
+            report->RowsDone(static_cast<int32_t>(cinfo->output_scanline));
+            if (report->StopWanted()) return true;  // the caller throws
+        }
         // What the source has not yet handed to libjpeg lies at the data's end.
         file->ReleaseBefore(dataEnd - std::min(dataEnd, cinfo->src->bytes_in_buffer));
     }
@@ -324,6 +327,7 @@ private:
                           extent_.End)) {
             throw Error(path_, FailureMessage(*error));
         }
+        report.StopIfWanted();
         if (error->DataEnded && !ScansComplete(cinfo)) {
             throw Error(path_, error->DataEndedMessage);
         }

@@ -164,13 +164,9 @@ TEST(DecodeProgress, AFailureAfterTheFirstRowsReportsOnlyThose) {
 class StopAtOnce final : public DecodeProgress {
 public:
     void RowsDone(int32_t rows) noexcept override { Reported = rows; }
-    bool StopWanted() const noexcept override {
-        ++Asked;
-        return true;
-    }
+    bool StopWanted() const noexcept override { return true; }
 
     int32_t Reported = 0;
-    mutable int Asked = 0;
 };
 
 class DecodingStopsWhenAsked : public testing::TestWithParam<ProgressCase> {};
@@ -182,12 +178,12 @@ TEST_P(DecodingStopsWhenAsked, AfterOneRow) {
     WriteFileBytes(path, c.Make());
     StopAtOnce progress;
     EXPECT_THROW(LoadRgbaImage(path, progress, Limits{}), DecodingStopped);
-    EXPECT_EQ(progress.Asked, 1);
-    EXPECT_LT(progress.Reported, Height);
+    EXPECT_LE(progress.Reported, 1) << "rows were decoded after the stop was asked for";
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, DecodingStopsWhenAsked,
                          testing::Values(ProgressCase{"Png", "a.png", [] { return RgbaPng(false); }, true},
+                                         ProgressCase{"BaselineJpeg", "a.jpg", [] { return Jpeg(3, false); }, true},
                                          ProgressCase{"BottomUpBmp", "a.bmp", [] { return Bmp(false); }, false},
                                          ProgressCase{"TopDownBmp", "a.bmp", [] { return Bmp(true); }, true}),
                          [](const testing::TestParamInfo<ProgressCase>& info) { return std::string(info.param.Name); });
