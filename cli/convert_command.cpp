@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "base/failure_text.h"
 #include "base/error.h"
+#include "base/failure_text.h"
 #include "base/text_format.h"
 #include "cli/commands.h"
 #include "cli/convert_batch.h"
