@@ -545,11 +545,17 @@ void PreviewTest::ASheetShowsItsGridAndTheFrameClicked() {
     QCOMPARE(source.pixel(corner + QPoint(33, 5)), qRgb(0, 255, 0));
     QCOMPARE(source.pixel(corner + QPoint(31, 5)), qRgb(255, 0, 0));
 
-    QTest::mouseClick(form.Img.viewport(), Qt::LeftButton, {}, form.Img.PointOf(QPoint(40, 7)));
+    // On a screen scaled by 2 a point covers two pixels at 1x: the click
+    // lands on the pixel under the point nearest (40, 7).
+    const QPoint point = form.Img.PointOf(QPoint(40, 7));
+    const std::optional<QPoint> under = form.Img.PixelAt(point);
+    QVERIFY(under.has_value());
+    if (form.Img.devicePixelRatio() == 1) QCOMPARE(*under, QPoint(40, 7));
+    QTest::mouseClick(form.Img.viewport(), Qt::LeftButton, {}, point);
     QVERIFY(AwaitPreview(form));
     QCOMPARE(form.PreviewPicture->Frame(), 1);
-    QCOMPARE(form.XOEdit.text(), QString("8"));
-    QCOMPARE(form.YOEdit.text(), QString("7"));
+    QCOMPARE(form.XOEdit.text(), QString::number(under->x() - 32));
+    QCOMPARE(form.YOEdit.text(), QString::number(under->y()));
     form.Img.SetShowsSource(false);
     QCOMPARE(QColor(ShownOnScreen(form.Img).pixel(form.Img.PictureCorner() + QPoint(3, 3))), QColor(Qt::green));
 
