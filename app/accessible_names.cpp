@@ -32,11 +32,11 @@ void NameForAccessibility(TForm1& form) {
         Tr("The sprite that Convert would write for the image last selected; a click sets the origin"));
     form.DitherBox.setAccessibleName(Tr("Dithering"));
     form.DitherBox.setAccessibleDescription(Tr("How Mode 16 and Mode 32 show colours they cannot hold"));
+    const QString frameSize = Tr("Cuts the image into frames of this size; blank converts it whole");
     form.FrameWidthEdit.setAccessibleName(Tr("Frame width"));
+    form.FrameWidthEdit.setAccessibleDescription(frameSize);
     form.FrameHeightEdit.setAccessibleName(Tr("Frame height"));
-    for (QWidget* size : {static_cast<QWidget*>(&form.FrameWidthEdit), static_cast<QWidget*>(&form.FrameHeightEdit)}) {
-        size->setAccessibleDescription(Tr("Cuts the image into frames of this size; blank converts it whole"));
-    }
+    form.FrameHeightEdit.setAccessibleDescription(frameSize);
     form.SkipEmptyCheck.setAccessibleDescription(Tr("Leaves out the frames that are wholly transparent"));
     form.PathBar.Box.setAccessibleName(Tr("Folder"));
     form.PathBar.Box.setAccessibleDescription(Tr("The list's folder; type another, or choose one shown lately"));
